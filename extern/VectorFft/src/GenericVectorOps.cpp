@@ -1,0 +1,3 @@
+#include "VectorFft/VectorOps.h"
+
+int installGenericVectorOps(VectorOpTable&) { return vectorLevelPortable; }
