@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev
+    libfftw3-dev libsoxr-dev
     nlohmann-json3-dev
 )
 
