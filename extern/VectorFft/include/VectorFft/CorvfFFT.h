@@ -65,30 +65,35 @@ public:
     const float* getWindow() const noexcept { return window; }
 
 protected:
-    CorvfFFT_If(int fftSizeToUse, int blockSizeToUse) : fftSize(fftSizeToUse), blockSize(blockSizeToUse) {}
+    CorvfFFT_If(int fftSizeToUse, int blockSizeToUse)
+        : fftSize(fftSizeToUse), blockSize(blockSizeToUse)
+    {
+    }
 
     /** Fills the window for the given FftWindowType (0 to 7). */
     void generateWindow(int type);
 
-    int fftSize;           ///< blockSize * zeroPadFactor, the transform length
-    int blockSize;         ///< samples taken per frame; window length
+    int fftSize;             ///< blockSize * zeroPadFactor, the transform length
+    int blockSize;           ///< samples taken per frame; window length
     float* window = nullptr; ///< blockSize floats from vecAlloc
-    int initError = 0;     ///< OR of createPlan() results during init()
+    int initError = 0;       ///< OR of createPlan() results during init()
 
     CorvfFFT_If(const CorvfFFT_If&) = delete;
     CorvfFFT_If& operator=(const CorvfFFT_If&) = delete;
 };
 
-/** ceil(log2(n)) for n >= 1. */
+/** ceil(log2(n)) for n >= 1; 0 for n < 1. */
 int getFftOrder(int n);
 
-/** The smallest power of two that is at least n, for n >= 1. */
+/** The smallest power of two that is at least n: 1 for n <= 1, and 0 when
+    n is above 2^30 (no int power of two is large enough). */
 int nextPowerOfTwo(int n);
 
 /** Factory pair of the portable level (CorvfFFTGen). createFftGen returns
     vectorLibInvalidArgument (and creates nothing) unless blockSize and
-    zeroPadFactor are positive powers of two, blockSize is a multiple of 4 and
-    the window type is 0 to 7; it throws std::bad_alloc when memory runs out and
+    zeroPadFactor are positive powers of two, blockSize is a multiple of 4,
+    fftSize = blockSize * zeroPadFactor is at most 2^29 and the window type is
+    0 to 7; out must not be null. It throws std::bad_alloc when memory runs out and
     then leaves nothing behind. destroyFftGen refuses (vectorLibInvalidArgument)
     a null pointer or an object of another level. */
 int createFftGen(CorvfFFT_If** out, int blockSize, int zeroPadFactor, int windowType);

@@ -1,0 +1,360 @@
+#include "RealFft.h"
+
+#include <cmath>
+
+namespace
+{
+// The complex core works on the n/2 values in bit-reversed order and runs its
+// stages from the smallest span to the largest. In that arrangement every
+// butterfly of a block shares one twiddle tau, and for block b of a stage with
+// B blocks tau is e^(2 pi i bitrev_B(b) / (4B)): exactly entry b of the
+// bit-reversed twiddle table, whatever the size the table was built for. A
+// table built for a larger n therefore serves every smaller n as well.
+//
+// Radix-4 butterfly over the values x0..x3 at stride s floats:
+//   y0 = x0 + x1 + x2 + x3
+//   y1 = tau   (x0 - x1 + i (x2 - x3))
+//   y2 = tau^2 (x0 + x1 - x2 - x3)
+//   y3 = tau^3 (x0 - x1 - i (x2 - x3))
+struct Twiddles
+{
+    float w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+inline void butterfly4(float* a, int s, const Twiddles& t)
+{
+    float* p0 = a;
+    float* p1 = a + s;
+    float* p2 = a + 2 * s;
+    float* p3 = a + 3 * s;
+    const float t0r = p0[0] + p1[0], t0i = p0[1] + p1[1];
+    const float t1r = p0[0] - p1[0], t1i = p0[1] - p1[1];
+    const float t2r = p2[0] + p3[0], t2i = p2[1] + p3[1];
+    const float t3r = p2[0] - p3[0], t3i = p2[1] - p3[1];
+
+    const float it3r = -t3i, it3i = t3r; // i * t3
+
+    p0[0] = t0r + t2r;
+    p0[1] = t0i + t2i;
+
+    const float ur = t0r - t2r, ui = t0i - t2i;
+    p2[0] = t.w2r * ur - t.w2i * ui;
+    p2[1] = t.w2r * ui + t.w2i * ur;
+
+    const float vr = t1r + it3r, vi = t1i + it3i;
+    p1[0] = t.w1r * vr - t.w1i * vi;
+    p1[1] = t.w1r * vi + t.w1i * vr;
+
+    const float xr = t1r - it3r, xi = t1i - it3i;
+    p3[0] = t.w3r * xr - t.w3i * xi;
+    p3[1] = t.w3r * xi + t.w3i * xr;
+}
+
+inline void butterfly4NoTwiddle(float* a, int s)
+{
+    float* p0 = a;
+    float* p1 = a + s;
+    float* p2 = a + 2 * s;
+    float* p3 = a + 3 * s;
+    const float t0r = p0[0] + p1[0], t0i = p0[1] + p1[1];
+    const float t1r = p0[0] - p1[0], t1i = p0[1] - p1[1];
+    const float t2r = p2[0] + p3[0], t2i = p2[1] + p3[1];
+    const float t3r = p2[0] - p3[0], t3i = p2[1] - p3[1];
+    const float it3r = -t3i, it3i = t3r;
+    p0[0] = t0r + t2r;
+    p0[1] = t0i + t2i;
+    p2[0] = t0r - t2r;
+    p2[1] = t0i - t2i;
+    p1[0] = t1r + it3r;
+    p1[1] = t1i + it3i;
+    p3[0] = t1r - it3r;
+    p3[1] = t1i - it3i;
+}
+
+// tau^3 from tau and tau^2 for a unit tau: cos 3x = cos x - 2 sin 2x sin x and
+// sin 3x = 2 sin 2x cos x - sin x; four products instead of a full multiply.
+inline void setCube(Twiddles& t)
+{
+    t.w3r = t.w1r - 2.0f * t.w2i * t.w1i;
+    t.w3i = 2.0f * t.w2i * t.w1r - t.w1i;
+}
+
+// One radix-4 stage of span l floats (l/2 complex values) over n floats. The
+// blocks go in pairs: with T the table, block 2p takes tau = T[2p] and
+// tau^2 = T[p]; block 2p+1 takes tau = T[2p+1] and tau^2 = i T[p].
+void radix4Stage(int n, int l, float* a, const float* w)
+{
+    const int block = 4 * l;
+    const int pairs = n / (2 * block);
+    for (int p = 0; p < pairs; ++p)
+    {
+        float* first = a + 2 * p * block;
+        float* second = first + block;
+        const float sqr = w[2 * p], sqi = w[2 * p + 1];
+
+        if (p == 0)
+        {
+            for (int k = 0; k < l; k += 2)
+                butterfly4NoTwiddle(first + k, l);
+        }
+        else
+        {
+            Twiddles t{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f};
+            setCube(t);
+            for (int k = 0; k < l; k += 2)
+                butterfly4(first + k, l, t);
+        }
+
+        Twiddles t{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
+        setCube(t);
+        for (int k = 0; k < l; k += 2)
+            butterfly4(second + k, l, t);
+    }
+}
+
+void complexCore(int n, float* a, const float* w)
+{
+    int l = 2;
+    if (n > 8)
+    {
+        radix4Stage(n, l, a, w);
+        l = 8;
+        while (4 * l < n)
+        {
+            radix4Stage(n, l, a, w);
+            l *= 4;
+        }
+    }
+
+    if (4 * l == n)
+    {
+        for (int k = 0; k < l; k += 2)
+            butterfly4NoTwiddle(a + k, l);
+    }
+    else
+    {
+        for (int k = 0; k < l; k += 2)
+        {
+            const float xr = a[k] - a[k + l], xi = a[k + 1] - a[k + l + 1];
+            a[k] += a[k + l];
+            a[k + 1] += a[k + l + 1];
+            a[k + l] = xr;
+            a[k + l + 1] = xi;
+        }
+    }
+}
+
+int log2Of(int powerOfTwo)
+{
+    int bits = 0;
+    while ((1 << bits) < powerOfTwo)
+        ++bits;
+    return bits;
+}
+
+inline void swapComplex(float* a, int i, int j)
+{
+    const float r = a[2 * i], m = a[2 * i + 1];
+    a[2 * i] = a[2 * j];
+    a[2 * i + 1] = a[2 * j + 1];
+    a[2 * j] = r;
+    a[2 * j + 1] = m;
+}
+} // namespace
+
+void bitReversePermute(int n, int* offsets, float* a)
+{
+    const int values = n / 2;
+    if (values <= 2)
+        return;
+
+    // Split the index bits into a high half, an optional middle bit and a low
+    // half; reversing swaps and reverses the halves and keeps the middle bit,
+    // so one table of sqrt-size reversals covers every index.
+    const int bits = log2Of(values);
+    const int half = bits / 2;
+    const int size = 1 << half;
+    const int middle = bits & 1;
+
+    offsets[0] = 0;
+    for (int len = 1; len < size; len *= 2)
+    {
+        for (int x = 0; x < len; ++x)
+        {
+            offsets[x + len] = 2 * offsets[x] + 1;
+            offsets[x] *= 2;
+        }
+    }
+
+    const int highStride = size << middle;
+    for (int hi = 0; hi < size; ++hi)
+    {
+        for (int mid = 0; mid <= middle; ++mid)
+        {
+            const int base = hi * highStride + mid * size;
+            const int reversedBase = mid * size + offsets[hi];
+            for (int lo = 0; lo < size; ++lo)
+            {
+                const int i = base + lo;
+                const int j = offsets[lo] * highStride + reversedBase;
+                if (i < j)
+                    swapComplex(a, i, j);
+            }
+        }
+    }
+}
+
+void makeFftTwiddles(int nw, int* workIndex, float* w)
+{
+    workIndex[0] = nw;
+    workIndex[1] = 1;
+    if (nw <= 2)
+        return;
+
+    const int nwh = nw / 2;
+    const float delta = std::atan(1.0f) / static_cast<float>(nwh);
+    w[0] = 1.0f;
+    w[1] = 0.0f;
+    w[nwh] = std::cos(delta * static_cast<float>(nwh));
+    w[nwh + 1] = w[nwh];
+    if (nwh > 2)
+    {
+        for (int j = 2; j < nwh; j += 2)
+        {
+            const float x = std::cos(delta * static_cast<float>(j));
+            const float y = std::sin(delta * static_cast<float>(j));
+            w[j] = x;
+            w[j + 1] = y;
+            w[nw - j] = y;
+            w[nw - j + 1] = x;
+        }
+        bitReversePermute(nw, workIndex + 2, w);
+    }
+}
+
+void makeFftCosTable(int nc, int* workIndex, float* c)
+{
+    workIndex[1] = nc;
+    if (nc <= 1)
+        return;
+
+    const int nch = nc / 2;
+    const float delta = std::atan(1.0f) / static_cast<float>(nch);
+    c[0] = std::cos(delta * static_cast<float>(nch));
+    c[nch] = 0.5f * c[0];
+    for (int j = 1; j < nch; ++j)
+    {
+        c[j] = 0.5f * std::cos(delta * static_cast<float>(j));
+        c[nc - j] = 0.5f * std::sin(delta * static_cast<float>(j));
+    }
+}
+
+void complexFftForwardCore(int n, float* a, const float* w)
+{
+    complexCore(n, a, w);
+}
+
+void complexFftBackwardCore(int n, float* a, const float* w)
+{
+    // The backward split step hands over the conjugate of the half-length
+    // spectrum, so conj(forward(v)), which is the backward transform of
+    // conj(v), returns the interleaved samples.
+    complexCore(n, a, w);
+    for (int i = 1; i < n; i += 2)
+        a[i] = -a[i];
+}
+
+void realFftSplitForward(int n, float* a, int nc, const float* c)
+{
+    // A table built for a larger n is read with a stride.
+    const int stride = 4 * nc / n;
+    for (int k = 1, kk = stride; k < n / 4; ++k, kk += stride)
+    {
+        const int j = 2 * k;
+        const int jm = n - j;
+        const float wkr = 0.5f - c[nc - kk];
+        const float wki = c[kk];
+        const float xr = a[j] - a[jm];
+        const float xi = a[j + 1] + a[jm + 1];
+        const float yr = wkr * xr - wki * xi;
+        const float yi = wkr * xi + wki * xr;
+        a[j] -= yr;
+        a[j + 1] = yi - a[j + 1];
+        a[jm] += yr;
+        a[jm + 1] = yi - a[jm + 1];
+    }
+}
+
+void realFftSplitBackward(int n, float* a, int nc, const float* c)
+{
+    a[1] = -a[1];
+    const int stride = 4 * nc / n;
+    for (int k = 1, kk = stride; k < n / 4; ++k, kk += stride)
+    {
+        const int j = 2 * k;
+        const int jm = n - j;
+        const float wkr = 0.5f - c[nc - kk];
+        const float wki = c[kk];
+        const float xr = a[j] - a[jm];
+        const float xi = a[j + 1] + a[jm + 1];
+        const float yr = wkr * xr - wki * xi;
+        const float yi = wkr * xi + wki * xr;
+        a[j] -= yr;
+        a[j + 1] -= yi;
+        a[jm] += yr;
+        a[jm + 1] -= yi;
+    }
+    a[n / 2 + 1] = -a[n / 2 + 1];
+}
+
+void realFft(int n, int direction, float* a, int* workIndex, float* trigTable)
+{
+    int nw = workIndex[0];
+    if (4 * nw < n)
+    {
+        nw = n / 4;
+        makeFftTwiddles(nw, workIndex, trigTable);
+    }
+    int nc = workIndex[1];
+    if (4 * nc < n)
+    {
+        nc = n / 4;
+        makeFftCosTable(nc, workIndex, trigTable + nw);
+    }
+    const float* cosTable = trigTable + nw;
+
+    if (direction >= 0)
+    {
+        if (n > 4)
+        {
+            bitReversePermute(n, workIndex + 2, a);
+            complexFftForwardCore(n, a, trigTable);
+            realFftSplitForward(n, a, nc, cosTable);
+        }
+        else
+        {
+            complexFftForwardCore(n, a, trigTable);
+        }
+        const float nyquist = a[0] - a[1];
+        a[0] += a[1];
+        a[1] = nyquist;
+        a[n / 2 + 1] = -a[n / 2 + 1];
+    }
+    else
+    {
+        a[n / 2 + 1] = -a[n / 2 + 1];
+        a[1] = 0.5f * (a[0] - a[1]);
+        a[0] -= a[1];
+        if (n > 4)
+        {
+            realFftSplitBackward(n, a, nc, cosTable);
+            bitReversePermute(n, workIndex + 2, a);
+            complexFftBackwardCore(n, a, trigTable);
+        }
+        else
+        {
+            // Two points: the butterfly is its own inverse up to the factor 2.
+            complexFftForwardCore(n, a, trigTable);
+        }
+    }
+}

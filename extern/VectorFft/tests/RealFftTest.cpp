@@ -1,0 +1,184 @@
+#include "RealFft.h"
+#include "FftReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace fftreference;
+
+namespace
+{
+// The portable transform with its own work areas, sized as CorvfFFTGen sizes them.
+struct RealFftWork
+{
+    explicit RealFftWork(int n)
+        : index(static_cast<size_t>(std::sqrt(n * 0.5)) + 2, -1),
+          trig(static_cast<size_t>(n) * 5 / 4 + 1, 0.0f)
+    {
+        index[0] = 0;
+    }
+
+    void run(int n, int direction, float* a)
+    {
+        realFft(n, direction, a, index.data(), trig.data());
+    }
+
+    std::vector<int> index;
+    std::vector<float> trig;
+};
+
+// Single-precision rounding grows with log2(n) and stays far below this.
+constexpr double tolerance = 1e-5;
+} // namespace
+
+TEST(RealFft, referenceFftMatchesDirectDft)
+{
+    for (int n = 2; n <= 512; n *= 2)
+    {
+        const std::vector<float> x = randomSignal(n, 7u + static_cast<unsigned>(n));
+        const std::vector<double> xd(x.begin(), x.end());
+        EXPECT_LT(relativeError(pack(fastDft(xd)), pack(directDft(xd))), 1e-12) << "n = " << n;
+    }
+}
+
+TEST(RealFft, forwardMatchesDoublePrecisionDftAndInverseGivesHalfNTimesInput)
+{
+    for (int n = 4; n <= 65536; n *= 2)
+    {
+        const std::vector<float> x = randomSignal(n, static_cast<unsigned>(n));
+        const std::vector<double> xd(x.begin(), x.end());
+        const std::vector<double> want = n <= 1024 ? pack(directDft(xd)) : pack(fastDft(xd));
+
+        RealFftWork work(n);
+        std::vector<float> a = x;
+        work.run(n, 1, a.data());
+        EXPECT_LT(relativeError(a, want), tolerance) << "forward, n = " << n;
+
+        work.run(n, -1, a.data());
+        std::vector<double> scaled(xd);
+        for (double& v : scaled)
+            v *= n / 2;
+        EXPECT_LT(relativeError(a, scaled), tolerance) << "inverse, n = " << n;
+    }
+}
+
+TEST(RealFft, fourPointExample)
+{
+    RealFftWork work(4);
+    std::vector<float> a = {1, 2, 3, 4};
+    work.run(4, 1, a.data());
+    EXPECT_EQ(a, (std::vector<float>{10, -2, -2, 2}));
+    work.run(4, -1, a.data());
+    EXPECT_EQ(a, (std::vector<float>{2, 4, 6, 8}));
+}
+
+TEST(RealFft, impulseAtSampleOneOfEight)
+{
+    RealFftWork work(8);
+    std::vector<float> a = {0, 1, 0, 0, 0, 0, 0, 0};
+    work.run(8, 1, a.data());
+    const float h = 0.70710677f;
+    const std::vector<float> want = {1, -1, h, -h, 0, -1, -h, -h};
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(a[i], want[i], 1e-7f) << "float " << i;
+}
+
+TEST(RealFft, thirtyTwoPointTables)
+{
+    RealFftWork work(32);
+    std::vector<float> a(32, 0.0f);
+    work.run(32, 1, a.data());
+
+    const float twiddles[] = {1.0f,         0.0f,         0.707106769f, 0.707106769f,
+                              0.923879504f, 0.382683456f, 0.382683456f, 0.923879504f};
+    const float cosines[] = {0.707106769f, 0.490392625f, 0.461939752f, 0.415734798f,
+                             0.353553385f, 0.277785122f, 0.191341728f, 0.0975451618f};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_FLOAT_EQ(work.trig[i], twiddles[i]) << "twiddle " << i;
+        EXPECT_FLOAT_EQ(work.trig[8 + i], cosines[i]) << "cosine " << i;
+    }
+}
+
+TEST(RealFft, tablesAreBuiltOnceAndReused)
+{
+    const int n = 256;
+    RealFftWork work(n);
+    std::vector<float> a = randomSignal(n, 3u);
+    work.run(n, 1, a.data());
+    EXPECT_EQ(work.index[0], n / 4);
+    EXPECT_EQ(work.index[1], n / 4);
+
+    // A rebuild would overwrite the marked twiddle.
+    work.trig[3] = 123.0f;
+    work.run(n, 1, a.data());
+    EXPECT_EQ(work.trig[3], 123.0f);
+    EXPECT_EQ(work.index[0], n / 4);
+    EXPECT_EQ(work.index[1], n / 4);
+}
+
+TEST(RealFft, tablesBuiltForALargerSizeServeSmallerSizes)
+{
+    RealFftWork work(4096);
+    std::vector<float> big(4096, 0.0f);
+    work.run(4096, 1, big.data());
+
+    for (int n = 4; n <= 2048; n *= 2)
+    {
+        const std::vector<float> x = randomSignal(n, 11u);
+        const std::vector<double> xd(x.begin(), x.end());
+        std::vector<float> a = x;
+        work.run(n, 1, a.data());
+        EXPECT_LT(relativeError(a, pack(fastDft(xd))), tolerance) << "n = " << n;
+        EXPECT_EQ(work.index[0], 1024) << "tables kept";
+    }
+}
+
+TEST(RealFft, backwardCoreConjugatesForwardCore)
+{
+    for (int n : {4, 8, 16, 32, 64, 128})
+    {
+        RealFftWork work(n);
+        std::vector<float> warm(static_cast<size_t>(n), 0.0f);
+        work.run(n, 1, warm.data()); // builds the twiddles
+
+        const std::vector<float> x = randomSignal(n, 5u);
+        std::vector<float> forward = x, backward = x;
+        complexFftForwardCore(n, forward.data(), work.trig.data());
+        complexFftBackwardCore(n, backward.data(), work.trig.data());
+        for (int i = 0; i < n; i += 2)
+        {
+            EXPECT_EQ(backward[i], forward[i]);
+            EXPECT_EQ(backward[i + 1], -forward[i + 1]);
+        }
+    }
+}
+
+TEST(RealFft, bitReversalMovesEveryValueToItsReversedIndex)
+{
+    for (int values : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024})
+    {
+        std::vector<float> a(2 * static_cast<size_t>(values));
+        for (int i = 0; i < values; ++i)
+        {
+            a[2 * i] = static_cast<float>(i);
+            a[2 * i + 1] = static_cast<float>(-i);
+        }
+        std::vector<int> offsets(static_cast<size_t>(std::sqrt(values)) + 1);
+        bitReversePermute(2 * values, offsets.data(), a.data());
+
+        int bits = 0;
+        while ((1 << bits) < values)
+            ++bits;
+        for (int i = 0; i < values; ++i)
+        {
+            int reversed = 0;
+            for (int b = 0; b < bits; ++b)
+                reversed |= ((i >> b) & 1) << (bits - 1 - b);
+            ASSERT_EQ(a[2 * reversed], static_cast<float>(i)) << values << " values";
+            ASSERT_EQ(a[2 * reversed + 1], static_cast<float>(-i)) << values << " values";
+        }
+    }
+}
