@@ -11,6 +11,11 @@
     check as it is written. Checks run before anything is stored or moved, so
     a failed call leaves the object as it was.
 
+    A condition whose quoted text has a space before a parenthesis, such as
+    "inputHop.hasDimensions (numChannels, hopSize)", sits between
+    "// clang-format off" and "// clang-format on" so that the formatter
+    cannot change the text the message quotes.
+
     @code
     ORV_PREPARE_CHECK (parameters.blockSize > 0);
     ORV_PROCESS_CHECK (pimpl != nullptr);
