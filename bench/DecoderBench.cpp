@@ -1,0 +1,85 @@
+// Speed and memory of the beat tracker's Viterbi decoder: five minutes of network
+// output (30,000 frames of 10 ms) decoded over the tracker's state space (60-240 BPM,
+// bars of 3 and 4). The counters report the process's peak resident memory, what the
+// state space and models hold, and how much the decoding itself added (back pointers,
+// observation rows and scores).
+
+#include "PendrelHmm.h"
+#include "PendrelObservationModel.h"
+#include "PendrelStateSpace.h"
+#include "PendrelTransitionModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <random>
+
+namespace
+{
+constexpr std::uint64_t numFrames = 30000;
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
+}
+
+/** Beats every 50 frames, a downbeat every fourth, over a noisy no-beat floor. */
+orvale::Vector<float> madeUpActivations()
+{
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> jitter(0.5f, 1.5f);
+    orvale::Vector<float> out(numFrames * 3);
+    for (std::uint64_t f = 0; f < numFrames; ++f)
+    {
+        float beat = 1e-4f * jitter(generator);
+        float downbeat = 1e-4f * jitter(generator);
+        const std::uint64_t phase = (f + 200 - 30) % 200;
+        const std::uint64_t beatPhase = phase % 50;
+        const bool near = beatPhase <= 1 || beatPhase == 49;
+        if (near)
+        {
+            const float height = beatPhase == 0 ? 0.95f : 0.85f;
+            (phase < 2 || phase >= 199 ? downbeat : beat) = height * jitter(generator) / 1.5f;
+        }
+        const float noBeat = 1.0f - beat - downbeat;
+        out[f * 3] = beat;
+        out[f * 3 + 1] = downbeat;
+        out[f * 3 + 2] = noBeat;
+    }
+    return out;
+}
+
+void decodeFiveMinutes(benchmark::State& state)
+{
+    const double atStart = peakResidentMegabytes();
+    const orvale::PendrelStateSpace space(10, 60.0f, 240.0f, 50, {3, 4}, true);
+    const orvale::PendrelTransitionModel transitions(space, 180.0f, 0.95f);
+    const orvale::PendrelObservationModel observations(space, 40.0f);
+    orvale::PendrelHmm hmm(transitions, observations);
+    const orvale::Vector<float> activations = madeUpActivations();
+    const double beforeDecoding = peakResidentMegabytes();
+
+    orvale::Vector<int> path;
+    for (auto _ : state)
+    {
+        hmm.decode(activations, path);
+        benchmark::DoNotOptimize(path.data());
+    }
+
+    const double peak = peakResidentMegabytes();
+    state.counters["peakRssMB"] = peak;
+    state.counters["modelsMB"] = beforeDecoding - atStart;
+    state.counters["decodingMB"] = peak - beforeDecoding;
+    state.counters["backPointerBytesPerFrame"] =
+        static_cast<double>(hmm.getBackPointers().bytesPerFrame());
+    state.counters["frames"] = static_cast<double>(path.size());
+}
+
+} // namespace
+
+BENCHMARK(decodeFiveMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
