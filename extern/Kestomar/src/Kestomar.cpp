@@ -57,6 +57,9 @@ void Kestomar::reset()
     rms.reset();
     logBassEnergy.reset();
     inputQueue.reset();
+    phaseSummary.reset();
+    noveltySummary.reset();
+    similaritySummary.reset();
     resampler.reset();
     entryLimit = defaultEntryLimit;
 }

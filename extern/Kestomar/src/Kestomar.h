@@ -3,6 +3,7 @@
 #include "CScopedPtr.h"
 #include "CTBuffer.h"
 #include "FeatureMatrix.h"
+#include "KestomarFeatSummary.h"
 #include "LogBassEnergy.h"
 #include "MFCC.h"
 #include "RMS.h"
@@ -146,6 +147,9 @@ protected:
     CScopedPtr<MFCC> mfcc;
     CScopedPtr<LogBassEnergy> logBassEnergy;
     CScopedPtr<RMS> rms;
+    CScopedPtr<KestomarFeatSummary> phaseSummary;      ///< estimates the beat phase
+    CScopedPtr<KestomarFeatSummary> noveltySummary;    ///< lag mode: novelty of a run
+    CScopedPtr<KestomarFeatSummary> similaritySummary; ///< full mode: similarity of a run
     CorvfFFT_If* fft = nullptr;
     CScopedPtr<CFastResample> resampler;
     int entryCount = 0;
