@@ -63,12 +63,14 @@ public:
     /** The beat phase of the last analysis; -1 when not analysed. */
     virtual int getBeatPhase() = 0;
 
-    /** The index of the most similar beat of the beat after t; -1 when there is
-        no analysed beat list. */
+    /** The index of the most similar beat (in another section) of the first
+        beat after t, or of beat 0 when no beat is later; -1 when the engine is
+        not analysed. */
     virtual float getSimilarBeatAt(float t) = 0;
 
     /** The time of the beat that best matches the beat after t0 inside the
-        section holding t1; -1 when there is no analysed beat list. */
+        section holding the beat after t1; t0 itself (so a jump there goes
+        nowhere) when the engine is not analysed. */
     virtual float getBestMatchTime(float t0, float t1) = 0;
 
     /** Copies the cue entries into result, an object from createKestomarResult.
@@ -83,8 +85,9 @@ public:
         incomplete. */
     virtual uint64_t getFeatureDataSize() = 0;
 
-    /** Appends the frames of stored feature data; 6 for data that is not
-        valid. */
+    /** Appends the frames of stored feature data of numBytes bytes. 6 for data
+        that is not valid (nothing appended, features then incomplete), 3 on an
+        engine that was never initialised, 2 for a null pointer. */
     virtual KestomarStatus readFeatures(const void* in, uint32_t numBytes) = 0;
 
     virtual ~KestomarIf() = default;
