@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libsoxr-dev
     nlohmann-json3-dev
+    clang libclang-rt-14-dev   # tools/fuzz: libFuzzer and the sanitizer runtimes
 )
 
 missing=()
