@@ -107,6 +107,16 @@ protected:
         and appends them with the frame's time. */
     void processFrame(float* frame, int n);
 
+    /** The core of every analysis: novelty, boundary candidates, labels,
+        pruned cue entries, the similarity matrix and the similar-beat table of
+        the given beats. 0 when the engine is analysed afterwards; 5 when the
+        run stopped early (too few beats), the engine then not analysed. */
+    KestomarStatus analyseSections(const std::vector<orvale::PendrelBeat>& beats);
+
+    /** Merges neighbouring entries of equal label and thins the entries out
+        towards the entry limit (see KestomarLabels.h for the labels). */
+    void pruneEntries();
+
     int frameLength() const noexcept { return static_cast<int>(blockSize / stepFactor); }
     int hopLength() const noexcept { return static_cast<int>(hopBase / stepFactor); }
 
@@ -160,6 +170,9 @@ protected:
     int beatCount = 0;
     CTBuffer<float> beatTimes;
     int beatsPerBar = 0;
+    /** The bar length the last run pruned with: the beats per bar, halved when
+        even. Kept apart so that a repeated run does not halve it again. */
+    int pruningBeatsPerBar = 0;
     int beatPhase = 0;
     int labelCount = 0;
     int frameIndex = 0;
