@@ -1,0 +1,156 @@
+// Builds the section analyser's full beat similarity matrix, as every section
+// analysis does: a full-mode feature summary of the beats (one frame per beat,
+// the cosine distance of every pair) copied out as similarities into a beats x
+// beats matrix. 600 beats are five minutes at 120 BPM, 7200 beats an hour.
+//
+// Reports the time per matrix and the memory it takes: the peak of the vector
+// library's allocations during the run (the frames are made before counting
+// starts) next to the two B x B float matrices the analysis keeps, the
+// summary's distances and the engine's similarities.
+
+#include "FeatureMatrix.h"
+#include "KestomarFeatSummary.h"
+
+#include "VectorFft/AlignedMemory.h"
+#include "VectorFft/VectorOps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+using namespace orvkestomar;
+
+namespace
+{
+constexpr int numFeatures = 28;
+/** The analyser's frame hop at 11025 Hz, and a beat every half second. */
+constexpr float frameHop = 512.0f / 11025.0f;
+constexpr float beatPeriod = 0.5f;
+
+/** Counts the bytes held through the vector library's allocator. */
+struct AllocationTracker
+{
+    static MemoryHooks original;
+    static std::unordered_map<void*, size_t> sizes;
+    static size_t current;
+    static size_t peak;
+
+    static void* allocate(size_t bytes, int alignment)
+    {
+        void* block = original.allocate(bytes, alignment);
+        if (block != nullptr)
+            added(block, bytes);
+        return block;
+    }
+
+    static void* reallocate(void* block, size_t bytes, int alignment)
+    {
+        void* moved = original.reallocate(block, bytes, alignment);
+        if (moved != nullptr)
+        {
+            removed(block);
+            added(moved, bytes);
+        }
+        return moved;
+    }
+
+    static void release(void* block)
+    {
+        removed(block);
+        original.free(block);
+    }
+
+    static void added(void* block, size_t bytes)
+    {
+        sizes[block] = bytes;
+        current += bytes;
+        if (current > peak)
+            peak = current;
+    }
+
+    static void removed(void* block)
+    {
+        const auto found = sizes.find(block);
+        if (found == sizes.end())
+            return;
+        current -= found->second;
+        sizes.erase(found);
+    }
+
+    static void install()
+    {
+        original = memoryHooks;
+        memoryHooks = {allocate, reallocate, release};
+        current = 0;
+        peak = 0;
+    }
+
+    static void uninstall() { memoryHooks = original; }
+};
+
+MemoryHooks AllocationTracker::original{};
+std::unordered_map<void*, size_t> AllocationTracker::sizes;
+size_t AllocationTracker::current = 0;
+size_t AllocationTracker::peak = 0;
+
+/** Frames covering numBeats beats, with pseudo-random feature values. */
+void makeFrames(FeatureMatrix& frames, int numBeats)
+{
+    const int numFrames =
+        static_cast<int>(static_cast<float>(numBeats) * beatPeriod / frameHop) + 1;
+    frames.init(2000, 2000, numFeatures);
+    float row[numFeatures];
+    uint32_t noise = 1u;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        for (float& v : row)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            v = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+        }
+        frames.appendRow(row, (512.0f * static_cast<float>(i) + 2048.0f) / 11025.0f);
+    }
+}
+
+void fullSimilarityMatrix(benchmark::State& state)
+{
+    const int numBeats = static_cast<int>(state.range(0));
+    FeatureMatrix frames;
+    makeFrames(frames, numBeats);
+    CTBuffer<float> beatTimes;
+    beatTimes.allocate(1, numBeats);
+    for (int i = 0; i < numBeats; ++i)
+        beatTimes.getRow(0)[i] = beatPeriod * static_cast<float>(i);
+
+    AllocationTracker::install();
+    for (auto _ : state)
+    {
+        KestomarFeatSummary summary(KestomarFeatSummary::fullMode, 32, 2.5f);
+        summary.computeBeatFeatures(frames, beatTimes, false);
+        int rows = 0, columns = 0;
+        summary.getMatrixSize(rows, columns);
+        CTBuffer<float> similarity;
+        similarity.allocate(rows, columns);
+        summary.getSimilarityMatrix(similarity, false);
+        benchmark::DoNotOptimize(similarity.getRow(0));
+    }
+    AllocationTracker::uninstall();
+
+    const double mebibyte = 1024.0 * 1024.0;
+    state.counters["beats"] = numBeats;
+    state.counters["frames"] = frames.getCount();
+    state.counters["two_BxB_MiB"] = 2.0 * 4.0 * numBeats * static_cast<double>(numBeats) / mebibyte;
+    state.counters["peak_alloc_MiB"] = static_cast<double>(AllocationTracker::peak) / mebibyte;
+    state.counters["vector_level"] = currentVectorLevel();
+}
+} // namespace
+
+BENCHMARK(fullSimilarityMatrix)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(fullSimilarityMatrix)
+    ->Arg(7200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+BENCHMARK_MAIN();
