@@ -8,7 +8,7 @@ packages=(
     build-essential g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libsoxr-dev
-    nlohmann-json3-dev
+    nlohmann-json3-dev libeigen3-dev
     clang libclang-rt-14-dev   # tools/fuzz: libFuzzer and the sanitizer runtimes
 )
 

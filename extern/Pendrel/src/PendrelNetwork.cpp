@@ -1,0 +1,174 @@
+#include "PendrelNetwork.h"
+
+#include <Eigen/Core>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace orvale
+{
+namespace
+{
+using Shape = PendrelNetworkShape;
+using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstRowMap = Eigen::Map<const RowMatrix>;
+using RowMap = Eigen::Map<RowMatrix>;
+using ConstRowVectorMap = Eigen::Map<const Eigen::RowVectorXf>;
+
+constexpr int units = Shape::lstmUnits;
+constexpr int gateWidth = Shape::gateWidth;
+constexpr int layerOutputs = 2 * units;
+
+// Frames per input-projection product: large enough for an efficient product, small enough
+// that the block's projections (256 x 100 floats, 100 KB) stay in cache for the recurrence.
+constexpr std::uint64_t blockFrames = 256;
+
+// Both activations are built on expf: the C library's tanhf goes through expm1f and costs
+// several times as much, and the recurrence evaluates 125 activations per frame and
+// direction. An overflowing exponential gives the exact limits (0 and 1, -1 and 1), never NaN;
+// near 0 tanh loses relative but not absolute accuracy, which is what the network needs.
+inline float sigmoid(float x)
+{
+    return 1.0f / (1.0f + std::exp(-x));
+}
+
+inline float hyperbolicTangent(float x)
+{
+    return 1.0f - 2.0f / (1.0f + std::exp(2.0f * x));
+}
+
+/** The hidden and cell state of one LSTM direction; zero at the start of a sequence. */
+struct LstmState
+{
+    float hidden[units] = {};
+    float cell[units] = {};
+};
+
+/** The recurrence over count frames whose input projections (x W + b, 100 values per frame)
+    are given in frame order. The backward direction walks them from the last. The hidden
+    state of frame t goes to outputs[t * 50 ...], i.e. always in frame order. */
+void runRecurrence(const float* projections, std::uint64_t count, const float* recurrentKernel,
+                   bool backwards, LstmState& state, float* outputs)
+{
+    float gates[gateWidth];
+    for (std::uint64_t step = 0; step < count; ++step)
+    {
+        const std::uint64_t t = backwards ? count - 1 - step : step;
+        const float* projection = projections + t * gateWidth;
+        std::copy(projection, projection + gateWidth, gates);
+        for (int k = 0; k < units; ++k)
+        {
+            const float h = state.hidden[k];
+            const float* row = recurrentKernel + k * gateWidth;
+            for (int j = 0; j < gateWidth; ++j)
+                gates[j] += h * row[j];
+        }
+        // Keras gate order: input, forget, cell, output.
+        for (int u = 0; u < units; ++u)
+        {
+            const float inputGate = sigmoid(gates[u]);
+            const float forgetGate = sigmoid(gates[units + u]);
+            const float cellInput = hyperbolicTangent(gates[2 * units + u]);
+            const float outputGate = sigmoid(gates[3 * units + u]);
+            state.cell[u] = forgetGate * state.cell[u] + inputGate * cellInput;
+            state.hidden[u] = outputGate * hyperbolicTangent(state.cell[u]);
+        }
+        std::copy(state.hidden, state.hidden + units, outputs + t * layerOutputs);
+    }
+}
+
+/** One LSTM direction over all frames of input (numFrames x lstm.numInputs); writes the 25
+    hidden values of every frame to output + frame * 50. */
+void runDirection(const PendrelLstmParameters& lstm, const float* input, std::uint64_t numFrames,
+                  bool backwards, RowMatrix& projections, float* output)
+{
+    const ConstRowMap kernel(lstm.kernel.data(), lstm.numInputs, gateWidth);
+    const ConstRowVectorMap bias(lstm.bias.data(), gateWidth);
+    const std::uint64_t numBlocks = (numFrames + blockFrames - 1) / blockFrames;
+    LstmState state;
+    for (std::uint64_t b = 0; b < numBlocks; ++b)
+    {
+        const std::uint64_t block = backwards ? numBlocks - 1 - b : b;
+        const std::uint64_t first = block * blockFrames;
+        const std::uint64_t count = std::min(blockFrames, numFrames - first);
+        const auto rows = static_cast<Eigen::Index>(count);
+        const ConstRowMap x(input + first * lstm.numInputs, rows, lstm.numInputs);
+        auto blockProjections = projections.topRows(rows);
+        // Starting from the bias spares the product its own zero fill.
+        blockProjections = bias.replicate(rows, 1);
+        blockProjections.noalias() += x * kernel;
+        runRecurrence(projections.data(), count, lstm.recurrentKernel.data(), backwards, state,
+                      output + first * layerOutputs);
+    }
+}
+
+/** Softmax of each row of three, shifted by the row's maximum so that no exponential
+    overflows whatever the logits. */
+void softmaxRows(float* values, std::uint64_t numFrames)
+{
+    constexpr int n = Shape::outputsPerFrame;
+    for (std::uint64_t t = 0; t < numFrames; ++t)
+    {
+        float* row = values + t * n;
+        const float largest = *std::max_element(row, row + n);
+        float sum = 0.0f;
+        for (int j = 0; j < n; ++j)
+        {
+            row[j] = std::exp(row[j] - largest);
+            sum += row[j];
+        }
+        for (int j = 0; j < n; ++j)
+            row[j] /= sum;
+    }
+}
+
+} // namespace
+
+PendrelNetwork::PendrelNetwork(const std::string& modelJson)
+    : PendrelNetwork(readPendrelModel(modelJson))
+{
+}
+
+PendrelNetwork::PendrelNetwork(PendrelModel checkedModel) : model(std::move(checkedModel)) {}
+
+Vector<float> PendrelNetwork::predict(VectorView<const float> features) const
+{
+    if (features.size() % Shape::inputsPerFrame != 0)
+        throw std::invalid_argument("network input is not a whole number of frames of " +
+                                    std::to_string(Shape::inputsPerFrame) + " features");
+    const std::uint64_t numFrames = features.size() / Shape::inputsPerFrame;
+    Vector<float> activations(numFrames * Shape::outputsPerFrame);
+    if (numFrames == 0)
+        return activations;
+
+    const auto rows = static_cast<Eigen::Index>(numFrames);
+    RowMatrix projections(static_cast<Eigen::Index>(std::min(blockFrames, numFrames)), gateWidth);
+    RowMatrix layerInput;
+    RowMatrix layerOutput(rows, layerOutputs);
+    const float* input = features.data();
+
+    for (const auto& layer : model.recurrentLayers)
+    {
+        // Forward values in columns 0-24, backward values in 25-49 of each frame.
+        runDirection(layer.forward, input, numFrames, false, projections, layerOutput.data());
+        runDirection(layer.backward, input, numFrames, true, projections,
+                     layerOutput.data() + units);
+        layerInput.swap(layerOutput);
+        if (layerOutput.rows() != rows)
+            layerOutput.resize(rows, layerOutputs);
+        input = layerInput.data();
+    }
+
+    const ConstRowMap hidden(input, rows, layerOutputs);
+    const ConstRowMap kernel(model.denseKernel.data(), layerOutputs, Shape::outputsPerFrame);
+    const ConstRowVectorMap bias(model.denseBias.data(), Shape::outputsPerFrame);
+    RowMap logits(activations.data(), rows, Shape::outputsPerFrame);
+    logits = bias.replicate(rows, 1);
+    logits.noalias() += hidden * kernel;
+    softmaxRows(activations.data(), numFrames);
+    return activations;
+}
+
+} // namespace orvale
