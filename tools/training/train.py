@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""Trains the beat tracker's network on a folder made by make_dataset.py.
+
+The network is exactly the tracker's: three bidirectional LSTM layers of 25
+units over the 320 features, a dense layer of 3 per frame (softmax at run time;
+column 0 beat, 1 downbeat, 2 no beat). Inputs are standardised for training;
+export.py folds the scaling into the first layer so the model takes raw
+features. Training uses random crops of the songs; the folder is rescanned at
+every epoch, so training may start while songs are still being made. After
+every epoch a checkpoint is written (last.pt, and best.pt for the best
+validation score) so a usable model exists whenever training must stop.
+
+Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
+                [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
+"""
+
+import argparse
+import glob
+import json
+import math
+import os
+import time
+
+import mir_eval
+import numpy as np
+import torch
+
+FEATURES = 320
+UNITS = 25
+LAYERS = 3
+HEADER = 16  # "PNDRFEAT", frame count, values per frame
+
+
+class Network(torch.nn.Module):
+    """The tracker's network, returning logits (the softmax belongs to the loss)."""
+
+    def __init__(self):
+        super().__init__()
+        self.lstms = torch.nn.ModuleList(
+            torch.nn.LSTM(FEATURES if i == 0 else 2 * UNITS, UNITS, batch_first=True,
+                          bidirectional=True) for i in range(LAYERS))
+        self.dense = torch.nn.Linear(2 * UNITS, 3)
+
+    def forward(self, x):
+        for lstm in self.lstms:
+            x, _ = lstm(x)
+        return self.dense(x)
+
+
+def load_features(path):
+    with open(path, "rb") as f:
+        head = f.read(HEADER)
+    if head[:8] != b"PNDRFEAT":
+        raise ValueError("%s: not a feature file" % path)
+    frames = int.from_bytes(head[8:12], "little")
+    if int.from_bytes(head[12:16], "little") != FEATURES:
+        raise ValueError("%s: not %d values per frame" % (path, FEATURES))
+    return np.memmap(path, dtype="<f4", mode="r", offset=HEADER, shape=(frames, FEATURES))
+
+
+def load_beats(path):
+    data = np.loadtxt(path, ndmin=2)
+    return data[:, 0], data[:, 1].astype(int)
+
+
+def targets(times, positions, frames, widen=0.5):
+    """Per-frame class probabilities: the frame round(t x 100) of each beat gets its
+    class, its two neighbours share it with weight `widen`."""
+    y = np.zeros((frames, 3), dtype=np.float32)
+    y[:, 2] = 1.0
+    for t, pos in zip(times, positions):
+        f = int(round(t * 100))
+        c = 1 if pos == 1 else 0
+        for g, w in ((f - 1, widen), (f + 1, widen), (f, 1.0)):
+            if 0 <= g < frames and y[g, 2] > 0 and (w == 1.0 or y[g, 0] + y[g, 1] < w):
+                y[g] = 0.0
+                y[g, c] = w
+                y[g, 2] = 1.0 - w
+    return y
+
+
+class Songs:
+    """Memory-mapped features and their targets of every complete song in a folder."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.names = []
+        self.feats = []
+        self.ys = []
+        self.beats = []
+        self.meta = []
+
+    def rescan(self):
+        for js in sorted(glob.glob(os.path.join(self.folder, "*.json"))):
+            name = js[:-5]
+            if name in self.names or not os.path.exists(name + ".feat"):
+                continue
+            x = load_features(name + ".feat")
+            times, pos = load_beats(name + ".beats")
+            self.names.append(name)
+            self.feats.append(x)
+            self.ys.append(targets(times, pos, len(x)))
+            self.beats.append((times, pos))
+            with open(js) as f:
+                self.meta.append(json.load(f))
+        return len(self.names)
+
+
+def standardisation(songs, limit=300):
+    total = np.zeros(FEATURES)
+    squares = np.zeros(FEATURES)
+    n = 0
+    for x in songs.feats[:limit]:
+        x = np.asarray(x, dtype=np.float64)
+        total += x.sum(0)
+        squares += (x * x).sum(0)
+        n += len(x)
+    mean = total / n
+    std = np.sqrt(np.maximum(squares / n - mean * mean, 1e-8))
+    return mean.astype(np.float32), np.maximum(std, 1e-3).astype(np.float32)
+
+
+def peaks(act, threshold, distance=5):
+    """Frames of local maxima above the threshold, at least `distance` frames apart."""
+    out = []
+    for f in np.flatnonzero(act > threshold):
+        lo, hi = max(0, f - distance), min(len(act), f + distance + 1)
+        if act[f] == act[lo:hi].max() and (not out or f - out[-1] > distance):
+            out.append(f)
+    return np.array(out, dtype=float) / 100.0
+
+
+def validate(net, songs, mean, std):
+    """Validation loss and beat/downbeat F-measure of simple peak picking."""
+    net.eval()
+    loss = 0.0
+    frames = 0
+    fb, fd = [], []
+    with torch.no_grad():
+        for x, y, (times, pos) in zip(songs.feats, songs.ys, songs.beats):
+            inp = torch.from_numpy((np.asarray(x) - mean) / std)[None]
+            logits = net(inp)[0]
+            loss += float(-(torch.from_numpy(y) * torch.log_softmax(logits, -1)).sum())
+            frames += len(y)
+            p = torch.softmax(logits, -1).numpy()
+            est = peaks(p[:, 0] + p[:, 1], 0.4)
+            fb.append(mir_eval.beat.f_measure(mir_eval.beat.trim_beats(times), mir_eval.beat.trim_beats(est)))
+            down = times[pos == 1]
+            fd.append(mir_eval.beat.f_measure(down, peaks(p[:, 1], 0.2, 20)))
+    net.train()
+    return loss / frames, float(np.mean(fb)), float(np.mean(fd))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--train", required=True)
+    ap.add_argument("--val", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--epochs", type=int, default=12)
+    ap.add_argument("--steps", type=int, default=150, help="steps per epoch")
+    ap.add_argument("--batch", type=int, default=64)
+    ap.add_argument("--frames", type=int, default=500, help="frames per training crop")
+    ap.add_argument("--lr", type=float, default=2e-3)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--hours", type=float, default=0.0, help="stop after this long (0: no limit)")
+    ap.add_argument("--threads", type=int, default=1)
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    torch.set_num_threads(args.threads)
+    torch.manual_seed(args.seed)
+    rng = np.random.default_rng(args.seed)
+
+    train = Songs(args.train)
+    val = Songs(args.val)
+    train.rescan()
+    val.rescan()
+    mean, std = standardisation(train)
+    np.savez(os.path.join(args.out, "scaling.npz"), mean=mean, std=std)
+    net = Network()
+    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
+    log = open(os.path.join(args.out, "train.log"), "a")
+
+    def say(text):
+        print(text, flush=True)
+        log.write(text + "\n")
+        log.flush()
+
+    say("config %s" % json.dumps(vars(args)))
+    best = -1.0
+    start = time.time()
+    for epoch in range(1, args.epochs + 1):
+        n = train.rescan()
+        val.rescan()
+        lengths = np.array([len(x) - args.frames for x in train.feats], dtype=float)
+        prob = np.maximum(lengths, 1) / np.maximum(lengths, 1).sum()
+        # Cosine decay of the learning rate over the planned epochs.
+        lr = args.lr * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * (epoch - 1) / args.epochs)))
+        for g in opt.param_groups:
+            g["lr"] = lr
+        t0 = time.time()
+        total = 0.0
+        for step in range(args.steps):
+            xb = np.empty((args.batch, args.frames, FEATURES), dtype=np.float32)
+            yb = np.empty((args.batch, args.frames, 3), dtype=np.float32)
+            for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
+                o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
+                xb[i] = train.feats[s][o:o + args.frames]
+                yb[i] = train.ys[s][o:o + args.frames]
+            xb = (xb - mean) / std
+            logits = net(torch.from_numpy(xb))
+            loss = -(torch.from_numpy(yb) * torch.log_softmax(logits, -1)).sum(-1).mean()
+            opt.zero_grad()
+            loss.backward()
+            torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+            opt.step()
+            total += float(loss)
+        dt = time.time() - t0
+        vloss, fb, fd = validate(net, val, mean, std)
+        score = fb + fd
+        state = {"model": net.state_dict(), "mean": mean, "std": std, "epoch": epoch,
+                 "val": {"loss": vloss, "beat_f": fb, "downbeat_f": fd}}
+        torch.save(state, os.path.join(args.out, "last.pt"))
+        if score > best:
+            best = score
+            torch.save(state, os.path.join(args.out, "best.pt"))
+        say("epoch %d songs %d lr %.5f train loss %.4f  %.2f s/step %.0f frames/s  val loss %.4f "
+            "beat F %.3f downbeat F %.3f (peak picking)  %.0f s"
+            % (epoch, n, lr, total / args.steps, dt / args.steps,
+               args.steps * args.batch * args.frames / dt, vloss, fb, fd, time.time() - start))
+        if args.hours and time.time() - start > args.hours * 3600:
+            say("time limit reached")
+            break
+
+
+if __name__ == "__main__":
+    main()
