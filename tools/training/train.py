@@ -12,6 +12,7 @@ validation score) so a usable model exists whenever training must stop.
 
 Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
+                [--threads N] [--val-songs N]
 """
 
 import argparse
@@ -130,14 +131,15 @@ def peaks(act, threshold, distance=5):
     return np.array(out, dtype=float) / 100.0
 
 
-def validate(net, songs, mean, std):
-    """Validation loss and beat/downbeat F-measure of simple peak picking."""
+def validate(net, songs, mean, std, limit):
+    """Validation loss and beat/downbeat F-measure of simple peak picking over the
+    first `limit` songs."""
     net.eval()
     loss = 0.0
     frames = 0
     fb, fd = [], []
     with torch.no_grad():
-        for x, y, (times, pos) in zip(songs.feats, songs.ys, songs.beats):
+        for x, y, (times, pos) in list(zip(songs.feats, songs.ys, songs.beats))[:limit]:
             inp = torch.from_numpy((np.asarray(x) - mean) / std)[None]
             logits = net(inp)[0]
             loss += float(-(torch.from_numpy(y) * torch.log_softmax(logits, -1)).sum())
@@ -164,6 +166,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--hours", type=float, default=0.0, help="stop after this long (0: no limit)")
     ap.add_argument("--threads", type=int, default=1)
+    ap.add_argument("--val-songs", type=int, default=30, help="songs scored after each epoch")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     torch.set_num_threads(args.threads)
@@ -193,8 +196,12 @@ def main():
         val.rescan()
         lengths = np.array([len(x) - args.frames for x in train.feats], dtype=float)
         prob = np.maximum(lengths, 1) / np.maximum(lengths, 1).sum()
-        # Cosine decay of the learning rate over the planned epochs.
-        lr = args.lr * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * (epoch - 1) / args.epochs)))
+        # Cosine decay of the learning rate over the planned epochs, or over the time
+        # limit when one is given.
+        progress = (epoch - 1) / args.epochs
+        if args.hours:
+            progress = min(1.0, (time.time() - start) / (args.hours * 3600))
+        lr = args.lr * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * progress)))
         for g in opt.param_groups:
             g["lr"] = lr
         t0 = time.time()
@@ -215,7 +222,7 @@ def main():
             opt.step()
             total += float(loss)
         dt = time.time() - t0
-        vloss, fb, fd = validate(net, val, mean, std)
+        vloss, fb, fd = validate(net, val, mean, std, args.val_songs)
         score = fb + fd
         state = {"model": net.state_dict(), "mean": mean, "std": std, "epoch": epoch,
                  "val": {"loss": vloss, "beat_f": fb, "downbeat_f": fd}}

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Measures the whole beat tracker against annotated audio, beside aubio.
+
+For every NAME.wav with NAME.beats (time and position in bar per line) in the
+folder, runs pendrel-beats (the tracker through its plain functions, as the
+application uses it) and `aubio beat`, then scores both with mir_eval: beat
+F-measure (+-70 ms), CMLt and AMLt, and for the tracker the downbeat
+F-measure. No part of the songs is skipped (no trimming of the first seconds).
+When NAME.json holds the generator's metadata, the figures are also broken
+down by meter, tempo band and with or without drums.
+
+Usage: evaluate.py FOLDER --beats-tool PATH/pendrel-beats [--jobs N]
+                   [--out RESULTS.tsv] [--show NAME ...]
+"""
+
+import argparse
+import glob
+import json
+import os
+import subprocess
+from multiprocessing import Pool
+
+import mir_eval
+import numpy as np
+
+
+def load_truth(path):
+    data = np.loadtxt(path, ndmin=2)
+    return data[:, 0], data[:, 1].astype(int)
+
+
+def run_tools(job):
+    wav, tool = job
+    out = subprocess.run([tool, wav], check=True, capture_output=True, text=True).stdout
+    ours = np.array([[float(v) for v in line.split()] for line in out.splitlines()]).reshape(-1, 3)
+    out = subprocess.run(["aubio", "beat", wav], check=True, capture_output=True, text=True).stdout
+    aubio = np.array([float(line.split()[0]) for line in out.splitlines() if line.strip()])
+    return wav, ours, aubio
+
+
+def scores(times, pos, ours, aubio):
+    est = ours[:, 0]
+    cml = mir_eval.beat.continuity(times, est)
+    return {
+        "beat_f": mir_eval.beat.f_measure(times, est),
+        "cmlt": cml[1],
+        "amlt": cml[3],
+        "downbeat_f": mir_eval.beat.f_measure(times[pos == 1], est[ours[:, 1] == 1]),
+        "aubio_f": mir_eval.beat.f_measure(times, aubio),
+        "aubio_amlt": mir_eval.beat.continuity(times, aubio)[3] if len(aubio) > 1 else 0.0,
+    }
+
+
+COLUMNS = ["beat_f", "cmlt", "amlt", "downbeat_f", "aubio_f", "aubio_amlt"]
+
+
+def table(title, groups):
+    print("\n%s" % title)
+    print("%-22s %5s %7s %7s %7s %7s %9s %9s" % ("", "songs", "beat F", "CMLt", "AMLt", "down F",
+                                                 "aubio F", "aubio AMLt"))
+    for name, rows in groups:
+        if not rows:
+            continue
+        m = {c: np.mean([r[c] for r in rows]) for c in COLUMNS}
+        print("%-22s %5d %7.3f %7.3f %7.3f %7.3f %9.3f %9.3f" % (
+            name, len(rows), m["beat_f"], m["cmlt"], m["amlt"], m["downbeat_f"], m["aubio_f"],
+            m["aubio_amlt"]))
+
+
+def tempo_band(t):
+    return "60-90" if t < 90 else "90-130" if t < 130 else "130-180" if t < 180 else "180-240"
+
+
+def show(name, times, pos, ours, meta):
+    print("\n%s: %s" % (os.path.basename(name), json.dumps(meta)))
+    print("%10s %4s   %10s %4s  %8s" % ("truth s", "pos", "tracker s", "pos", "diff ms"))
+    j = 0
+    for t, p in zip(times, pos):
+        if len(ours) == 0:
+            break
+        j = int(np.argmin(np.abs(ours[:, 0] - t)))
+        o = ours[j]
+        hit = abs(o[0] - t) <= 0.07
+        print("%10.3f %4d   %10s %4s  %8s" % (t, p, "%.3f" % o[0] if hit else "-",
+                                             "%d" % o[1] if hit else "", "%+.0f" % ((o[0] - t) * 1000) if hit else ""))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("folder")
+    ap.add_argument("--beats-tool", required=True)
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--out")
+    ap.add_argument("--show", nargs="*", default=[])
+    args = ap.parse_args()
+
+    wavs = sorted(w for w in glob.glob(os.path.join(args.folder, "*.wav"))
+                  if os.path.exists(w[:-4] + ".beats"))
+    with Pool(args.jobs) as pool:
+        results = pool.map(run_tools, [(w, args.beats_tool) for w in wavs])
+    rows = []
+    for wav, ours, aubio in results:
+        base = wav[:-4]
+        times, pos = load_truth(base + ".beats")
+        meta = {}
+        if os.path.exists(base + ".json"):
+            with open(base + ".json") as f:
+                meta = json.load(f)
+        row = scores(times, pos, ours, aubio)
+        row.update({"name": os.path.basename(base), "meta": meta})
+        rows.append(row)
+        if os.path.basename(base) in args.show:
+            show(base, times, pos, ours, meta)
+
+    table("All songs", [("all", rows)])
+    with_meta = [r for r in rows if r["meta"]]
+    if with_meta:
+        table("By meter", [
+            ("3/4", [r for r in with_meta if r["meta"]["meters"] == [3]]),
+            ("4/4", [r for r in with_meta if r["meta"]["meters"] == [4]]),
+            ("3/4 and 4/4 mixed", [r for r in with_meta if len(r["meta"]["meters"]) > 1])])
+        table("By tempo band (BPM at the start)", [
+            (b, [r for r in with_meta if tempo_band(r["meta"]["tempo"]) == b])
+            for b in ("60-90", "90-130", "130-180", "180-240")])
+        table("By tempo course", [
+            (m, [r for r in with_meta if r["meta"]["tempo_mode"] == m])
+            for m in ("steady", "drift", "jump")])
+        table("Drums", [("with drums", [r for r in with_meta if r["meta"]["drums"]]),
+                        ("without drums", [r for r in with_meta if not r["meta"]["drums"]])])
+        styles = sorted({r["meta"]["style"] for r in with_meta})
+        table("By style", [(s, [r for r in with_meta if r["meta"]["style"] == s]) for s in styles])
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write("name\t" + "\t".join(COLUMNS) + "\tstyle\tmeters\ttempo\ttempo_mode\n")
+            for r in rows:
+                m = r["meta"]
+                f.write("%s\t%s\t%s\t%s\t%s\t%s\n" % (
+                    r["name"], "\t".join("%.4f" % r[c] for c in COLUMNS), m.get("style", ""),
+                    m.get("meters", ""), m.get("tempo", ""), m.get("tempo_mode", "")))
+
+
+if __name__ == "__main__":
+    main()
