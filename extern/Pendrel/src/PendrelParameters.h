@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace orvale
+{
+
+/** What the tracker's decoder may choose from, and how its models weigh the choices.
+    Copied by value; the defaults are the tracker's own settings. */
+struct PendrelParameters
+{
+    float minBpm = 60.0f;                        ///< slowest tempo of the state space
+    float maxBpm = 240.0f;                       ///< fastest tempo
+    std::vector<std::int64_t> beatsPerBar{3, 4}; ///< bar lengths the decoder may choose
+    float transitionLambda = 180.0f;             ///< steepness of the tempo-change penalty
+    float meterStayProbability = 0.95f;          ///< weight of keeping the bar length at a bar end
+    float observationLambda = 40.0f; ///< the no-beat activation is divided by this minus 1
+};
+
+/** How many tempi the decoder's state space asks for: maxBpm - minBpm rounded to the
+    nearest integer (halves away from zero), at most 50, 0 for a range that is not
+    positive. The state space needs at least 2, i.e. a range of at least 1.5 BPM. */
+int pendrelNumTempi(float minBpm, float maxBpm) noexcept;
+
+} // namespace orvale
