@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -188,8 +189,8 @@ TEST(KestomarFeatureData, refusedBlocksChangeNoFrame)
         ++reads;
         const auto held = frameBits(*engine);
         // The exact size is handed over, so the sanitizer sees any read past it.
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.bytes.size() + 1]);
-        std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.bytes.size()]);
+        std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
         EXPECT_EQ(engine->readFeatures(exact.get(), static_cast<uint32_t>(c.bytes.size())), 6)
             << c.what;
         EXPECT_FALSE(engine->areFeaturesComplete()) << c.what;
