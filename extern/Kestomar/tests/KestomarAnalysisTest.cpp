@@ -280,3 +280,31 @@ TEST(KestomarAnalysis, repeatedSectionsOfFramesGetRepeatedLabels)
     EXPECT_EQ(cues.labels, (std::vector<int>{1, 2, 3, 1, 2, 3}));
     EXPECT_EQ(engine.positions(), (std::vector<int>{0, 32, 64, 96, 128, 160}));
 }
+
+TEST(KestomarAnalysis, nonFiniteFeaturesGiveAnAnswerWithoutFault)
+{
+    // Stored feature data may hold anything; a run over it must end normally.
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    for (const float bad : {nan, inf, -inf})
+    {
+        SectionTestEngine engine;
+        std::vector<std::vector<float>> rows;
+        std::vector<float> times;
+        for (int k = 0; k < 1200; ++k)
+        {
+            std::vector<float> row(numFeatures, std::sin(static_cast<float>(k / 160)));
+            if (k % 7 == 0)
+                row[static_cast<size_t>(k % numFeatures)] = bad;
+            rows.push_back(row);
+            times.push_back(0.05f * static_cast<float>(k));
+        }
+        engine.setFrames(rows, times);
+        EXPECT_EQ(engine.analyseBeats(beatList(120), 10), 0);
+        EXPECT_EQ(engine.analyse(10), 0);
+        const float similar = engine.getSimilarBeatAt(10.0f);
+        EXPECT_TRUE(similar == -1.0f || (similar >= 0.0f && similar < 600.0f));
+        const float match = engine.getBestMatchTime(10.0f, 20.0f);
+        EXPECT_TRUE(match == 10.0f || (match >= 0.0f && match <= 60.0f));
+    }
+}

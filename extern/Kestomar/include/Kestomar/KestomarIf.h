@@ -56,7 +56,8 @@ public:
                                         int limit) = 0;
 
     /** Analyses the bar grid of a beat source (or of the feature frames when
-        source is null). 4, 8 or 9 when no analysis can start. */
+        source is null). 4, 8 or 9 when no analysis can start; 2 for a source
+        whose phase lies outside its beats or whose bar length is negative. */
     virtual KestomarStatus analyseWithTracker(BeatSourceIf* source, bool trustSourcePhase,
                                               int limit) = 0;
 
