@@ -22,6 +22,11 @@ import math
 import os
 import time
 
+# OpenBLAS otherwise starts a thread per core for these small matrices; on a busy
+# machine the threads wait for each other and a step runs ten times slower.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
 import mir_eval
 import numpy as np
 import torch
