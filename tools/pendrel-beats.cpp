@@ -1,0 +1,106 @@
+// Prints the beats the whole tracker finds in WAV files, through the same plain
+// functions and block size the application uses, so accuracy can be measured on
+// exactly what users get.
+
+#include "Pendrel/Pendrel.h"
+#include "PendrelWavReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const usage =
+    R"(usage: pendrel-beats INPUT.wav [OUTPUT]
+
+Runs the beat tracker over INPUT.wav in blocks of 1024 samples (60 to 240 BPM,
+bars of 3 or 4 beats, as the application does) and writes one beat per line:
+time in seconds, a tab, the beat's position in its bar (1 = downbeat), a tab,
+the number of beats in its bar. Writes to OUTPUT, or to standard output.
+)";
+
+constexpr int blockSize = 1024;
+
+void check(orvale::PendrelStatus status, const char* what)
+{
+    if (status != orvale::PendrelStatus::ok)
+        throw std::runtime_error(std::string(what) + " failed with status " +
+                                 std::to_string(static_cast<int>(status)));
+}
+
+std::vector<orvale::PendrelBeat> trackBeats(const orvale::WavAudio& audio)
+{
+    const auto numChannels = static_cast<int>(audio.channels.size());
+    const auto numSamples = audio.getNumSamples();
+    if (numChannels == 0 || numSamples == 0)
+        throw std::runtime_error("the file holds no audio");
+
+    orvale::PendrelHandle tracker = nullptr;
+    std::vector<orvale::PendrelBeat> beats;
+    try
+    {
+        check(orvale::createPendrel(&tracker, static_cast<float>(audio.sampleRate), numChannels,
+                                    blockSize, 60.0f, 240.0f, {}),
+              "createPendrel");
+        std::vector<const float*> pointers(audio.channels.size());
+        for (std::uint64_t start = 0; start < numSamples; start += blockSize)
+        {
+            const auto count =
+                static_cast<int>(std::min<std::uint64_t>(blockSize, numSamples - start));
+            for (std::size_t c = 0; c < pointers.size(); ++c)
+                pointers[c] = audio.channels[c].data() + start;
+            check(orvale::processPendrel(&tracker, pointers.data(), count), "processPendrel");
+        }
+        check(orvale::flushPendrel(&tracker, true), "flushPendrel");
+        check(orvale::analysePendrel(&tracker), "analysePendrel");
+        const auto status = orvale::getPendrelBeats(&tracker, &beats);
+        if (status != orvale::PendrelStatus::noBeats)
+            check(status, "getPendrelBeats");
+    }
+    catch (...)
+    {
+        orvale::destroyPendrel(&tracker);
+        throw;
+    }
+    orvale::destroyPendrel(&tracker);
+    return beats;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))
+    {
+        std::cout << usage;
+        return 0;
+    }
+    if (argc != 2 && argc != 3)
+    {
+        std::cerr << usage;
+        return 2;
+    }
+    try
+    {
+        const auto beats = trackBeats(orvale::readWavFile(argv[1]));
+        FILE* out = argc == 3 ? std::fopen(argv[2], "w") : stdout;
+        if (out == nullptr)
+            throw std::runtime_error(std::string("cannot write ") + argv[2]);
+        for (const auto& beat : beats)
+            std::fprintf(out, "%.3f\t%d\t%d\n", static_cast<double>(beat.time),
+                         static_cast<int>(beat.beatInBar), static_cast<int>(beat.beatsInBar));
+        if (out != stdout && std::fclose(out) != 0)
+            throw std::runtime_error(std::string("cannot write ") + argv[2]);
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "pendrel-beats: " << e.what() << "\n";
+        return 1;
+    }
+}
