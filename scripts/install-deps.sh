@@ -10,6 +10,12 @@ packages=(
     libfftw3-dev libsoxr-dev
     nlohmann-json3-dev libeigen3-dev
     clang libclang-rt-14-dev   # tools/fuzz: libFuzzer and the sanitizer runtimes
+    # app: JUCE (Debian ships it without its bundled codecs), FFmpeg for MP3
+    # and WMA (the command line makes test files), Xvfb for the window tests
+    juce-modules-source libasound2-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+    xvfb ccache
 )
 
 missing=()
