@@ -1,0 +1,92 @@
+#include "ProcessorAdapters.h"
+
+namespace orvale::dsp
+{
+
+namespace
+{
+// The libraries take one pointer per channel, each starting at the block's first sample.
+void collectChannels(std::vector<const float*>& channels,
+                     const juce::dsp::AudioBlock<const float>& block)
+{
+    channels.resize(block.getNumChannels());
+    for (size_t c = 0; c < channels.size(); ++c)
+        channels[c] = block.getChannelPointer(c);
+}
+} // namespace
+
+Kestomar::~Kestomar()
+{
+    release();
+}
+
+void Kestomar::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    failed = false;
+    channels.reserve(spec.numChannels);
+    // The fresh instance is made before the old one goes, as the library's factory
+    // never replaces an instance itself. An engine that only refused its arguments is
+    // stored all the same and answers "not initialised" from then on.
+    KestomarIf* fresh = nullptr;
+    createKestomar(&fresh, (float)spec.sampleRate, (int)spec.numChannels);
+    release();
+    instance = fresh;
+}
+
+void Kestomar::process(const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto& block = context.getInputBlock();
+    if (instance == nullptr || block.getNumSamples() == 0)
+        return;
+    collectChannels(channels, block);
+    try
+    {
+        instance->process(channels.data(), (int)block.getNumSamples());
+    }
+    catch (...)
+    {
+        failed = true;
+    }
+}
+
+void Kestomar::reset() {}
+
+void Kestomar::release() noexcept
+{
+    if (instance != nullptr)
+        destroyKestomar(&instance);
+    instance = nullptr;
+}
+
+Pendrel::~Pendrel()
+{
+    release();
+}
+
+void Pendrel::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    channels.reserve(spec.numChannels);
+    release();
+    createPendrel(&handle, (float)spec.sampleRate, (int)spec.numChannels,
+                  (int)spec.maximumBlockSize, 60.0f, 240.0f, {});
+}
+
+void Pendrel::process(const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto& block = context.getInputBlock();
+    collectChannels(channels, block);
+    // The tracker's functions catch everything themselves and check the handle.
+    processPendrel(&handle, channels.data(), (int)block.getNumSamples());
+}
+
+void Pendrel::reset()
+{
+    resetPendrel(&handle);
+}
+
+void Pendrel::release() noexcept
+{
+    destroyPendrel(&handle);
+}
+
+} // namespace orvale::dsp

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <Kestomar/Kestomar.h>
+#include <Pendrel/Pendrel.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+/* The two analysis libraries as stages of a juce::dsp::ProcessorChain.
+
+   prepare() makes a fresh library instance for the specification's sample
+   rate and channel count (the old one is destroyed, never reused), process()
+   hands the block's channels to it. Neither adapter changes the audio or looks
+   at the bypass flag. The instances stay alive after the analysis so that the
+   section analyser can answer beat queries during playback.
+
+   ProcessorChain::process is noexcept, so an exception thrown by a library
+   while a block is processed is caught here and remembered (hasFailed())
+   instead of ending the program.
+*/
+namespace orvale::dsp
+{
+
+/** Holds a section-analyser instance, made by createKestomar in prepare(). */
+class Kestomar : public juce::dsp::ProcessorBase
+{
+public:
+    Kestomar() = default;
+    ~Kestomar() override;
+
+    /** Replaces the instance with a fresh one for spec's rate and channel count. */
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    /** Hands the block's samples to KestomarIf::process. */
+    void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
+    /** Does nothing: an instance cannot start over. */
+    void reset() override;
+
+    /** The held instance, or nullptr before prepare() and after release(). */
+    KestomarIf* getInstance() const noexcept { return instance; }
+    /** Destroys the held instance, if any. */
+    void release() noexcept;
+    /** True when a library call in process() threw since the last prepare(). */
+    bool hasFailed() const noexcept { return failed; }
+
+    Kestomar(const Kestomar&) = delete;
+    Kestomar& operator=(const Kestomar&) = delete;
+
+private:
+    KestomarIf* instance = nullptr;
+    std::vector<const float*> channels;
+    bool failed = false;
+};
+
+/** Holds a tracker handle, made by createPendrel in prepare(). */
+class Pendrel : public juce::dsp::ProcessorBase
+{
+public:
+    Pendrel() = default;
+    ~Pendrel() override;
+
+    /** Replaces the instance with a fresh tracker (60 to 240 BPM, default bars); a
+        refused rate (below 11,025 Hz) leaves the handle empty. */
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    /** Hands the block's samples to processPendrel. */
+    void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
+    /** resetPendrel on the handle. */
+    void reset() override;
+
+    /** The handle the tracker's plain functions take. */
+    PendrelHandle* getHandle() noexcept { return &handle; }
+    /** Destroys the instance, if any, and empties the handle. */
+    void release() noexcept;
+
+    Pendrel(const Pendrel&) = delete;
+    Pendrel& operator=(const Pendrel&) = delete;
+
+private:
+    PendrelHandle handle = nullptr;
+    std::vector<const float*> channels;
+};
+
+} // namespace orvale::dsp
