@@ -9,7 +9,11 @@ F-measure. No part of the songs is skipped (no trimming of the first seconds).
 When NAME.json holds the generator's metadata, the figures are also broken
 down by meter, tempo band and with or without drums.
 
+Songs whose length lies outside --min-duration ... --max-duration are left out
+(the generator's tempo changes can stretch a song past its planned length).
+
 Usage: evaluate.py FOLDER --beats-tool PATH/pendrel-beats [--jobs N]
+                   [--min-duration S] [--max-duration S]
                    [--out RESULTS.tsv] [--show NAME ...]
 """
 
@@ -18,6 +22,7 @@ import glob
 import json
 import os
 import subprocess
+import wave
 from multiprocessing import Pool
 
 import mir_eval
@@ -90,12 +95,19 @@ def main():
     ap.add_argument("folder")
     ap.add_argument("--beats-tool", required=True)
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--min-duration", type=float, default=30.0)
+    ap.add_argument("--max-duration", type=float, default=120.0)
     ap.add_argument("--out")
     ap.add_argument("--show", nargs="*", default=[])
     args = ap.parse_args()
 
+    def duration(wav):
+        with wave.open(wav, "rb") as w:
+            return w.getnframes() / w.getframerate()
+
     wavs = sorted(w for w in glob.glob(os.path.join(args.folder, "*.wav"))
-                  if os.path.exists(w[:-4] + ".beats"))
+                  if os.path.exists(w[:-4] + ".beats")
+                  and args.min_duration <= duration(w) <= args.max_duration)
     with Pool(args.jobs) as pool:
         results = pool.map(run_tools, [(w, args.beats_tool) for w in wavs])
     rows = []

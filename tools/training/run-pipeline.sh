@@ -7,7 +7,7 @@
 #
 # Usage: tools/training/run-pipeline.sh
 # Settings (environment): DATA (work folder, default /work/data/training),
-# TRAIN_SONGS (1200), VAL_SONGS (120), HOURS (training time, 1.5), JOBS (rendering
+# TRAIN_SONGS (1200), VAL_SONGS (130), HOURS (training time, 1.5), JOBS (rendering
 # processes, 5), THREADS (PyTorch threads, 1).
 # Needs the packages of install-training-deps.sh.
 set -eu
@@ -15,7 +15,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 DATA=${DATA:-/work/data/training}
 TRAIN_SONGS=${TRAIN_SONGS:-1200}
-VAL_SONGS=${VAL_SONGS:-120}
+VAL_SONGS=${VAL_SONGS:-130}
 HOURS=${HOURS:-1.5}
 JOBS=${JOBS:-5}
 THREADS=${THREADS:-1}

@@ -12,7 +12,7 @@ validation score) so a usable model exists whenever training must stop.
 
 Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
-                [--threads N] [--val-songs N]
+                [--threads N] [--val-songs N] [--init CHECKPOINT]
 """
 
 import argparse
@@ -171,6 +171,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--hours", type=float, default=0.0, help="stop after this long (0: no limit)")
     ap.add_argument("--threads", type=int, default=1)
+    ap.add_argument("--init", help="checkpoint to continue from")
     ap.add_argument("--val-songs", type=int, default=30, help="songs scored after each epoch")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -182,9 +183,15 @@ def main():
     val = Songs(args.val)
     train.rescan()
     val.rescan()
-    mean, std = standardisation(train)
-    np.savez(os.path.join(args.out, "scaling.npz"), mean=mean, std=std)
     net = Network()
+    if args.init:
+        # Continue from a checkpoint, with the scaling it was trained with.
+        state = torch.load(args.init)
+        net.load_state_dict(state["model"])
+        mean, std = state["mean"], state["std"]
+    else:
+        mean, std = standardisation(train)
+    np.savez(os.path.join(args.out, "scaling.npz"), mean=mean, std=std)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
     log = open(os.path.join(args.out, "train.log"), "a")
 
