@@ -29,6 +29,7 @@ struct Lists
     std::vector<KestomarResultEntry> cuePoints;
     std::vector<float> beatTimes;
     JumpTable jumps;
+    std::vector<orvale::PendrelBeat> trackedBeats;
 };
 } // namespace
 
@@ -149,6 +150,7 @@ private:
         if (cancelRequested())
             return AnalysisOutcome::cancelled;
 
+        lists.trackedBeats = beats;
         createKestomarResult(&fresh);
         if (engine == nullptr)
             return AnalysisOutcome::completed; // the analyser could not be made: no sections
@@ -178,6 +180,7 @@ private:
         state.beatTimes.swap(lists.beatTimes);
         state.jumpTimes.swap(lists.jumps.times);
         state.jumpTargets.swap(lists.jumps.targets);
+        state.trackedBeats.swap(lists.trackedBeats);
         dropResult();
         state.result = fresh;
     }
@@ -207,6 +210,7 @@ private:
         state.beatTimes.clear();
         state.jumpTimes.clear();
         state.jumpTargets.clear();
+        state.trackedBeats.clear();
     }
 
     void dropResult()

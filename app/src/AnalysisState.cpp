@@ -10,6 +10,7 @@ AnalysisState::~AnalysisState()
     beatTimes.clear();
     jumpTimes.clear();
     jumpTargets.clear();
+    trackedBeats.clear();
     chain.get<0>().release();
     chain.get<1>().release();
 }

@@ -39,8 +39,14 @@ class AnalysisState
 public:
     /** The section cues of the last analysis, in order of time. */
     const std::vector<KestomarResultEntry>& getCuePoints() const noexcept { return cuePoints; }
-    /** Every beat time of the last analysis, in seconds. */
+    /** Every beat time of the last analysis, in seconds; empty when it found no sections. */
     const std::vector<float>& getBeatTimes() const noexcept { return beatTimes; }
+    /** The tracker's beats of the last completed analysis, with their place in the bar,
+        also when the section analysis found nothing (for tools and evaluations). */
+    const std::vector<orvale::PendrelBeat>& getTrackedBeats() const noexcept
+    {
+        return trackedBeats;
+    }
     /** The beats at which a jump may start (a copy). */
     std::vector<float> getJumpTimes() const { return jumpTimes; }
     /** For each jump time, the index into getBeatTimes() to land on (a copy). */
@@ -75,6 +81,7 @@ private:
     std::vector<int> jumpTargets;
     AudioFileInfo fileInfo;
     KestomarResultIf* result = nullptr; // owned; belongs to cuePoints
+    std::vector<orvale::PendrelBeat> trackedBeats;
 };
 
 /** Makes a state with empty lists, no library instances and zero file info. */
