@@ -1,0 +1,296 @@
+#include "AnalysisDriver.h"
+#include "TestAudio.h"
+#include "TestMusic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+using namespace testaudio;
+
+namespace
+{
+
+constexpr double rate = 44100.0;
+
+// A quiet tone of exactly `length` samples.
+juce::AudioBuffer<float> makeTone(int length, int numChannels)
+{
+    juce::AudioBuffer<float> audio(numChannels, length);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < length; ++i)
+            audio.setSample(c, i, float(0.1 * std::sin(0.05 * i)));
+    return audio;
+}
+
+bool listsAreEmpty(const AnalysisState& state)
+{
+    return state.getCuePoints().empty() && state.getBeatTimes().empty() &&
+           state.getJumpTimes().empty() && state.getJumpTargets().empty();
+}
+
+// Runs the analysis and records every progress value it reports.
+struct RecordedRun
+{
+    AnalysisOutcome outcome;
+    std::vector<float> progress;
+};
+
+RecordedRun analyseRecording(AnalysisState& state, const juce::File& file, int cancelAtCall = 0)
+{
+    RecordedRun run;
+    AnalysisProgress progress;
+    progress.onProgress = [&]
+    {
+        run.progress.push_back(progress.progress.load());
+        if ((int)run.progress.size() == cancelAtCall)
+            progress.cancelRequested = true;
+    };
+    run.outcome = analyseAudioFile(state, file, progress);
+    return run;
+}
+
+juce::File writeSong(const juce::File& file, double sampleRate, double seconds)
+{
+    EXPECT_TRUE(writeWav(file, testmusic::makeDrumSong(sampleRate, 2, seconds, 120.0), sampleRate));
+    return file;
+}
+
+class AnalysisDriver : public testing::Test
+{
+protected:
+    // A piece long enough for the section analysis to find cues, written once.
+    static void SetUpTestSuite()
+    {
+        songFolder = new ScratchFolder();
+        writeSong(song(), rate, songSeconds);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete songFolder;
+        songFolder = nullptr;
+    }
+
+    static juce::File song() { return songFolder->file("song.wav"); }
+
+    static constexpr double songSeconds = 45.0; // 90 beats: 81 are needed for sections
+    static ScratchFolder* songFolder;
+
+    ScratchFolder scratch;
+    AnalysisStatePtr state{createAnalysisState()};
+};
+
+ScratchFolder* AnalysisDriver::songFolder = nullptr;
+
+TEST_F(AnalysisDriver, startsEmpty)
+{
+    EXPECT_TRUE(listsAreEmpty(*state));
+    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 0);
+    EXPECT_EQ(state->getAudioFileInfo().sampleRate, 0.0);
+    EXPECT_EQ(state->getAudioFileInfo().numChannels, 0);
+    EXPECT_EQ(state->getBestMatchTime(3.5f, 1.0f), 3.5f);
+    EXPECT_TRUE(AnalysisState::getVersionText().isNotEmpty());
+}
+
+// One progress call per block of 1024 samples (the last one possibly short),
+// each the share handed over so far; the last is exactly 1.
+TEST_F(AnalysisDriver, reportsProgressOncePerBlock)
+{
+    for (int length : {0, 1, 1023, 1024, 1025, 3 * 1024, 3 * 1024 + 7})
+    {
+        SCOPED_TRACE(testing::Message() << length << " samples");
+        const juce::File file = scratch.file("tone" + juce::String(length) + ".wav");
+        ASSERT_TRUE(writeWav(file, makeTone(length, 1), rate));
+
+        const RecordedRun run = analyseRecording(*state, file);
+        EXPECT_EQ(run.outcome, AnalysisOutcome::completed);
+        EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, length);
+        EXPECT_EQ(state->getAudioFileInfo().sampleRate, rate);
+        EXPECT_EQ(state->getAudioFileInfo().numChannels, 1);
+
+        const size_t blocks = size_t((length + 1023) / 1024);
+        ASSERT_EQ(run.progress.size(), blocks);
+        for (size_t k = 1; k <= blocks; ++k)
+            EXPECT_FLOAT_EQ(run.progress[k - 1],
+                            float(std::min(1.0, 1024.0 * double(k) / double(length))));
+        if (blocks > 0)
+        {
+            EXPECT_EQ(run.progress.back(), 1.0f);
+        }
+        // Far too short for beats or sections.
+        EXPECT_TRUE(listsAreEmpty(*state));
+    }
+}
+
+TEST_F(AnalysisDriver, cancelOnTheSecondBlockLeavesEmptyListsAndTheNewFileInfo)
+{
+    ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+    const auto cues = state->getCuePoints();
+    const auto beats = state->getBeatTimes();
+    const auto jumpTimes = state->getJumpTimes();
+
+    const juce::File other = scratch.file("other.wav");
+    ASSERT_TRUE(writeWav(other, makeTone(20 * 1024, 2), 22050.0));
+    const RecordedRun cancelled = analyseRecording(*state, other, 2);
+    EXPECT_EQ(cancelled.outcome, AnalysisOutcome::cancelled);
+    EXPECT_EQ(cancelled.progress.size(), 2u);
+    EXPECT_TRUE(listsAreEmpty(*state));
+    EXPECT_TRUE(state->getTrackedBeats().empty());
+    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 20 * 1024);
+    EXPECT_EQ(state->getAudioFileInfo().sampleRate, 22050.0);
+    EXPECT_EQ(state->getAudioFileInfo().numChannels, 2);
+
+    // The next run starts from fresh library instances: the half-fed ones
+    // would give other beats.
+    ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+    EXPECT_EQ(state->getBeatTimes(), beats);
+    EXPECT_EQ(state->getJumpTimes(), jumpTimes);
+    ASSERT_EQ(state->getCuePoints().size(), cues.size());
+    for (size_t i = 0; i < cues.size(); ++i)
+    {
+        EXPECT_EQ(state->getCuePoints()[i].time, cues[i].time);
+        EXPECT_EQ(state->getCuePoints()[i].label, cues[i].label);
+    }
+}
+
+TEST_F(AnalysisDriver, cancelBeforeTheFirstBlockReadsNothing)
+{
+    const juce::File file = scratch.file("tone.wav");
+    ASSERT_TRUE(writeWav(file, makeTone(5000, 1), rate));
+    AnalysisProgress progress;
+    int calls = 0;
+    progress.onProgress = [&] { ++calls; };
+    progress.cancelRequested = true;
+    EXPECT_EQ(analyseAudioFile(*state, file, progress), AnalysisOutcome::cancelled);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 5000);
+}
+
+// The analysis window stops its thread by asking it to exit. A request that
+// arrives after the last block, where no progress callback passes it on, still
+// ends the analysis before the finishing steps have committed anything.
+TEST_F(AnalysisDriver, exitRequestOfTheAnalysingThreadCancelsAfterTheLastBlock)
+{
+    struct AnalysisThread : juce::Thread
+    {
+        AnalysisThread(AnalysisState& s, juce::File f)
+            : juce::Thread("analysis"), state(s), file(std::move(f))
+        {
+        }
+
+        void run() override
+        {
+            progress.onProgress = [this]
+            {
+                if (progress.progress.load() == 1.0f)
+                    signalThreadShouldExit();
+            };
+            outcome = analyseAudioFile(state, file, progress);
+        }
+
+        AnalysisState& state;
+        juce::File file;
+        AnalysisProgress progress;
+        AnalysisOutcome outcome = AnalysisOutcome::failed;
+    };
+
+    AnalysisThread thread(*state, song());
+    ASSERT_TRUE(thread.startThread());
+    ASSERT_TRUE(thread.waitForThreadToExit(-1));
+    EXPECT_EQ(thread.outcome, AnalysisOutcome::cancelled);
+    EXPECT_TRUE(thread.progress.cancelRequested.load());
+    EXPECT_TRUE(listsAreEmpty(*state));
+    EXPECT_TRUE(state->getTrackedBeats().empty());
+}
+
+// A rate the tracker refuses gives no beats, so nothing at all, and never the
+// lists of the file before.
+TEST_F(AnalysisDriver, fileAt8kHzAfterOneAt44kHzIsNeverStale)
+{
+    ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+    const auto previousBeats = state->getBeatTimes();
+
+    const double lowRate = 8000.0;
+    const double seconds = 20.0;
+    const RecordedRun run =
+        analyseRecording(*state, writeSong(scratch.file("low.wav"), lowRate, seconds));
+    EXPECT_EQ(run.outcome, AnalysisOutcome::completed);
+    EXPECT_EQ(state->getAudioFileInfo().sampleRate, lowRate);
+    if (!listsAreEmpty(*state))
+    {
+        EXPECT_NE(state->getBeatTimes(), previousBeats);
+        for (float t : state->getBeatTimes())
+            EXPECT_LE(t, seconds);
+    }
+    EXPECT_TRUE(state->getTrackedBeats().empty()) << "the tracker takes no 8 kHz audio";
+}
+
+// Files no reader can be made for: zero file info and empty lists, never the
+// previous file's, and no analyser left behind to answer waveform clicks.
+TEST_F(AnalysisDriver, unreadableFilesGiveEmptyListsAndZeroInfo)
+{
+    const juce::File tone = scratch.file("tone.wav");
+    ASSERT_TRUE(writeWav(tone, makeTone(3000, 2), rate));
+    ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+
+    std::mt19937 random(7);
+    juce::MemoryBlock noise(4096);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = char(random() & 0xff);
+    juce::MemoryBlock truncated;
+    song().loadFileAsData(truncated);
+    truncated.setSize(30);
+
+    struct BadFile
+    {
+        const char* name;
+        juce::MemoryBlock content;
+    };
+    const BadFile badFiles[] = {
+        {"noise.wav", noise}, {"empty.mp3", {}},         {"noise.mp3", noise},
+        {"noise.wma", noise}, {"header.wav", truncated}, {"empty.aiff", {}},
+    };
+    for (const auto& bad : badFiles)
+    {
+        SCOPED_TRACE(bad.name);
+        const juce::File file = scratch.file(bad.name);
+        ASSERT_TRUE(file.replaceWithData(bad.content.getData(), bad.content.getSize()));
+
+        const RecordedRun run = analyseRecording(*state, file);
+        EXPECT_EQ(run.outcome, AnalysisOutcome::unreadableFile);
+        EXPECT_TRUE(run.progress.empty());
+        EXPECT_TRUE(listsAreEmpty(*state));
+        EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 0);
+        EXPECT_EQ(state->getAudioFileInfo().sampleRate, 0.0);
+        EXPECT_EQ(state->getAudioFileInfo().numChannels, 0);
+        EXPECT_EQ(state->getBestMatchTime(12.0f, 3.0f), 12.0f);
+
+        // The next bad file follows a readable one.
+        ASSERT_EQ(analyseRecording(*state, tone).outcome, AnalysisOutcome::completed);
+        ASSERT_EQ(state->getAudioFileInfo().lengthInSamples, 3000);
+    }
+    EXPECT_EQ(analyseRecording(*state, scratch.file("missing.wav")).outcome,
+              AnalysisOutcome::unreadableFile);
+}
+
+// An exception during the analysis ends it as a failure with empty lists; the
+// state stays usable.
+TEST_F(AnalysisDriver, exceptionDuringTheAnalysisLeavesEmptyLists)
+{
+    ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+
+    AnalysisProgress progress;
+    progress.onProgress = [] { throw std::runtime_error("out of luck"); };
+    EXPECT_EQ(analyseAudioFile(*state, song(), progress), AnalysisOutcome::failed);
+    EXPECT_TRUE(listsAreEmpty(*state));
+    EXPECT_TRUE(state->getTrackedBeats().empty());
+    EXPECT_EQ(state->getBestMatchTime(12.0f, 3.0f), 12.0f);
+
+    EXPECT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+}
+
+} // namespace

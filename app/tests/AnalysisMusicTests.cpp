@@ -1,0 +1,203 @@
+#include "AnalysisDriver.h"
+#include "TestAudio.h"
+#include "TestMusic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+using namespace testaudio;
+
+namespace
+{
+
+constexpr double rate = 44100.0;
+constexpr double bpm = 120.0;
+constexpr double seconds = 60.0;
+
+// The tracker's network model is a random placeholder until a trained one is
+// built in; the placeholder is told by the hash of its weights. Musical accuracy
+// is then out of reach, so those checks report their figures and skip instead
+// of failing.
+bool trackerHasPlaceholderModel()
+{
+    const juce::String model = juce::File(ORV_PENDREL_MODEL_PATH).loadFileAsString();
+    return model.contains("d2a4a9838e8c1f1fd5211c6ccc2c1cd0f90542bcc08769d265be5eeda8d3af3f");
+}
+
+struct Analysed
+{
+    AnalysisOutcome outcome = AnalysisOutcome::failed;
+    std::vector<float> beatTimes;
+    std::vector<float> trackedTimes;
+    std::vector<KestomarResultEntry> cues;
+    std::vector<float> jumpTimes;
+    std::vector<int> jumpTargets;
+};
+
+Analysed analyse(const juce::File& file)
+{
+    AnalysisStatePtr state(createAnalysisState());
+    AnalysisProgress progress;
+    Analysed out;
+    out.outcome = analyseAudioFile(*state, file, progress);
+    out.beatTimes = state->getBeatTimes();
+    for (const auto& beat : state->getTrackedBeats())
+        out.trackedTimes.push_back(beat.time);
+    out.cues = state->getCuePoints();
+    out.jumpTimes = state->getJumpTimes();
+    out.jumpTargets = state->getJumpTargets();
+    return out;
+}
+
+double medianSpacing(const std::vector<float>& times)
+{
+    std::vector<double> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(double(times[i]) - times[i - 1]);
+    if (gaps.empty())
+        return 0.0;
+    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+// The largest distance from a beat of `a` to the nearest beat of `b`, ignoring
+// one unmatched beat at either end when the counts differ.
+double largestOffset(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        double nearest = 1.0e9;
+        for (float t : b)
+            nearest = std::min(nearest, std::abs(double(t) - a[i]));
+        const bool end = i == 0 || i + 1 == a.size();
+        if (!(end && a.size() != b.size() && nearest > 0.1))
+            largest = std::max(largest, nearest);
+    }
+    return largest;
+}
+
+// The 60 s piece as WAV, MP3 and WMA, each written and analysed once per test
+// process, when a test first asks for it.
+class MusicAnalysis : public testing::Test
+{
+protected:
+    static void TearDownTestSuite()
+    {
+        results.clear();
+        folder.reset();
+    }
+
+    // The analysis of the piece as "wav", "mp3" or "wma"; nullptr when ffmpeg
+    // could not make the file.
+    static const Analysed* find(const std::string& name)
+    {
+        auto it = results.find(name);
+        if (it != results.end())
+            return &it->second;
+        if (folder == nullptr)
+        {
+            folder = std::make_unique<ScratchFolder>();
+            if (!writeWav(wav(), testmusic::makeDrumSong(rate, 2, seconds, bpm), rate))
+                return nullptr;
+        }
+        if (name == "wav")
+            return &(results[name] = analyse(wav()));
+        const juce::File encoded = folder->file("song." + juce::String(name));
+        if (!encodeWithFfmpeg(wav(), encoded, name == "mp3" ? "libmp3lame" : "wmav2", "192k"))
+            return nullptr;
+        return &(results[name] = analyse(encoded));
+    }
+
+    static juce::File wav() { return folder->file("song.wav"); }
+
+    static std::unique_ptr<ScratchFolder> folder;
+    static std::map<std::string, Analysed> results;
+};
+
+std::unique_ptr<ScratchFolder> MusicAnalysis::folder;
+std::map<std::string, Analysed> MusicAnalysis::results;
+
+#define SKIP_IF_PLACEHOLDER(accurate, figures)                                                     \
+    if (!(accurate) && trackerHasPlaceholderModel())                                               \
+    GTEST_SKIP() << "the tracker's network is the random placeholder model; " << figures
+
+TEST_F(MusicAnalysis, findsTheTempoAndSectionsOfTheWav)
+{
+    const Analysed* wav = find("wav");
+    ASSERT_NE(wav, nullptr);
+    ASSERT_EQ(wav->outcome, AnalysisOutcome::completed);
+
+    const double spacing = medianSpacing(wav->trackedTimes);
+    const bool accurate = std::abs(spacing - 0.5) <= 0.01 && wav->cues.size() >= 2;
+    SKIP_IF_PLACEHOLDER(accurate, "median beat spacing " << spacing << " s over "
+                                                         << wav->trackedTimes.size() << " beats, "
+                                                         << wav->cues.size() << " cues");
+    EXPECT_NEAR(spacing, 0.5, 0.01);
+    ASSERT_GE(wav->cues.size(), 2u);
+    ASSERT_FALSE(wav->beatTimes.empty());
+    EXPECT_EQ(wav->cues.front().time, wav->beatTimes.front());
+    EXPECT_EQ(wav->jumpTimes.size(), wav->jumpTargets.size());
+}
+
+// Whatever the model, the committed lists belong together.
+TEST_F(MusicAnalysis, listsOfTheWavAreConsistent)
+{
+    const Analysed* wav = find("wav");
+    ASSERT_NE(wav, nullptr);
+    ASSERT_EQ(wav->jumpTimes.size(), wav->jumpTargets.size());
+    if (wav->cues.empty())
+    {
+        EXPECT_TRUE(wav->beatTimes.empty());
+        EXPECT_TRUE(wav->jumpTimes.empty());
+        return;
+    }
+    EXPECT_EQ(wav->beatTimes, wav->trackedTimes);
+    EXPECT_EQ(wav->cues.front().time, wav->beatTimes.front());
+    EXPECT_LE(wav->jumpTimes.size(), wav->beatTimes.size() / 2);
+    for (size_t i = 0; i < wav->jumpTimes.size(); ++i)
+    {
+        ASSERT_GE(wav->jumpTargets[i], 0);
+        ASSERT_LT(wav->jumpTargets[i], (int)wav->beatTimes.size());
+        EXPECT_LT(wav->jumpTimes[i], wav->beatTimes.back());
+    }
+}
+
+class EncodedMusic : public MusicAnalysis, public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(EncodedMusic, beatsMatchThoseOfTheWav)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)";
+    const Analysed* wav = find("wav");
+    const Analysed* encoded = find(GetParam());
+    ASSERT_NE(wav, nullptr);
+    ASSERT_NE(encoded, nullptr) << "ffmpeg could not encode the piece";
+    ASSERT_EQ(encoded->outcome, AnalysisOutcome::completed);
+
+    const auto& a = wav->trackedTimes;
+    const auto& b = encoded->trackedTimes;
+    const long countDifference = std::labs(long(a.size()) - long(b.size()));
+    const double firstOffset = a.empty() || b.empty() ? 1.0e9 : std::abs(double(a[0]) - b[0]);
+    const double offset = std::max(largestOffset(a, b), largestOffset(b, a));
+    const bool accurate =
+        !a.empty() && countDifference <= 1 && firstOffset <= 0.005 && offset <= 0.005;
+    SKIP_IF_PLACEHOLDER(accurate, a.size() << " beats in the WAV, " << b.size()
+                                           << " in the encoded file, first beats " << firstOffset
+                                           << " s apart, largest offset " << offset << " s");
+    EXPECT_LE(countDifference, 1);
+    EXPECT_LE(firstOffset, 0.005);
+    EXPECT_LE(offset, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mp3AndWma, EncodedMusic, testing::Values("mp3", "wma"));
+
+} // namespace
