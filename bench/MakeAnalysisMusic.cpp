@@ -1,0 +1,47 @@
+// Writes the generated drum piece of the analysis tests as a 16-bit WAV file,
+// so the analysis benchmark can time the command-line analysis against other
+// beat trackers on the same input.
+
+#include "TestMusic.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fputs("usage: make-analysis-music OUTPUT.wav [SECONDS [BPM [RATE [CHANNELS]]]]\n"
+                   "defaults: 180 s, 120 BPM, 44100 Hz, 2 channels\n",
+                   stderr);
+        return 1;
+    }
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 180.0;
+    const double bpm = argc > 3 ? std::atof(argv[3]) : 120.0;
+    const double rate = argc > 4 ? std::atof(argv[4]) : 44100.0;
+    const int channels = argc > 5 ? std::atoi(argv[5]) : 2;
+    if (!(seconds > 0.0 && seconds < 36000.0 && bpm >= 30.0 && bpm <= 300.0 && rate >= 8000.0 &&
+          rate <= 192000.0 && channels >= 1 && channels <= 2))
+    {
+        std::fputs("make-analysis-music: argument out of range\n", stderr);
+        return 1;
+    }
+
+    const auto audio = testmusic::makeDrumSong(rate, channels, seconds, bpm);
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (stream->openedOk())
+        writer.reset(wav.createWriterFor(stream.get(), rate, (unsigned int)channels, 16, {}, 0));
+    if (writer == nullptr)
+    {
+        std::fprintf(stderr, "make-analysis-music: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    stream.release(); // owned by the writer now
+    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) ? 0 : 1;
+}

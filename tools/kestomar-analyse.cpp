@@ -1,0 +1,135 @@
+// Runs the application's analysis of one audio file without any window and
+// prints what the application would show and play by: the beats, the section
+// cues and the jump table, as JSON. Benchmarks and accuracy evaluations run it.
+
+#include "AnalysisDriver.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace
+{
+const char* const usage =
+    R"(usage: kestomar-analyse [--indent N] FILE
+
+Analyses FILE (.wav, .aiff, .aif, .mp3, .wma) exactly as the application does:
+blocks of 1024 samples through the section analyser and the beat tracker
+(60 to 240 BPM, bars of 3 or 4 beats), then at most about ten section cues.
+Prints one JSON object to standard output:
+
+  file, outcome ("completed", "cancelled", "unreadableFile", "failed"),
+  sampleRate, lengthInSamples, numChannels, version,
+  beats: [{time, beatInBar, beatsInBar}]   every beat the tracker found
+  cues:  [{time, label}]                   section starts, labels from 1
+  jumps: [{time, target, targetTime}]      jump times and the beat index
+                                           (and its time) they land on
+
+Exit status: 0 when the analysis completed, 1 for a usage error, 2 when the
+file could not be read, 3 when a library failed.
+)";
+
+const char* outcomeName(AnalysisOutcome outcome)
+{
+    switch (outcome)
+    {
+    case AnalysisOutcome::completed:
+        return "completed";
+    case AnalysisOutcome::cancelled:
+        return "cancelled";
+    case AnalysisOutcome::unreadableFile:
+        return "unreadableFile";
+    case AnalysisOutcome::failed:
+        return "failed";
+    }
+    return "unknown";
+}
+
+// Times to the microsecond: the float seconds of the libraries, without the
+// digits that only their conversion to double adds.
+double seconds(float t)
+{
+    return double(std::llround(double(t) * 1.0e6)) / 1.0e6;
+}
+
+nlohmann::json describe(const AnalysisState& state, const juce::File& file, AnalysisOutcome outcome)
+{
+    const AudioFileInfo info = state.getAudioFileInfo();
+    nlohmann::json out;
+    out["file"] = file.getFullPathName().toStdString();
+    out["outcome"] = outcomeName(outcome);
+    out["sampleRate"] = info.sampleRate;
+    out["lengthInSamples"] = info.lengthInSamples;
+    out["numChannels"] = info.numChannels;
+    out["version"] = AnalysisState::getVersionText().toStdString();
+
+    out["beats"] = nlohmann::json::array();
+    for (const auto& beat : state.getTrackedBeats())
+        out["beats"].push_back({{"time", seconds(beat.time)},
+                                {"beatInBar", beat.beatInBar},
+                                {"beatsInBar", beat.beatsInBar}});
+
+    out["cues"] = nlohmann::json::array();
+    for (const auto& cue : state.getCuePoints())
+        out["cues"].push_back({{"time", seconds(cue.time)}, {"label", cue.label}});
+
+    const auto& beatTimes = state.getBeatTimes();
+    const auto times = state.getJumpTimes();
+    const auto targets = state.getJumpTargets();
+    out["jumps"] = nlohmann::json::array();
+    for (size_t i = 0; i < times.size() && i < targets.size(); ++i)
+        out["jumps"].push_back({{"time", seconds(times[i])},
+                                {"target", targets[i]},
+                                {"targetTime", seconds(beatTimes[(size_t)targets[i]])}});
+    return out;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int indent = -1;
+    std::string path;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--indent" && i + 1 < argc)
+            indent = std::atoi(argv[++i]);
+        else if (arg == "-h" || arg == "--help")
+        {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        else if (path.empty() && !arg.empty() && arg[0] != '-')
+            path = arg;
+        else
+        {
+            std::fputs(usage, stderr);
+            return 1;
+        }
+    }
+    if (path.empty())
+    {
+        std::fputs(usage, stderr);
+        return 1;
+    }
+
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    AnalysisStatePtr state(createAnalysisState());
+    AnalysisProgress progress;
+    const AnalysisOutcome outcome = analyseAudioFile(*state, file, progress);
+    std::cout << describe(*state, file, outcome).dump(indent) << '\n';
+
+    switch (outcome)
+    {
+    case AnalysisOutcome::completed:
+        return 0;
+    case AnalysisOutcome::unreadableFile:
+        return 2;
+    default:
+        return 3;
+    }
+}
