@@ -88,6 +88,9 @@ def show(name, times, pos, ours, meta):
         hit = abs(o[0] - t) <= 0.07
         print("%10.3f %4d   %10s %4s  %8s" % (t, p, "%.3f" % o[0] if hit else "-",
                                              "%d" % o[1] if hit else "", "%+.0f" % ((o[0] - t) * 1000) if hit else ""))
+    extra = [o for o in ours if np.min(np.abs(times - o[0])) > 0.07]
+    print("tracker beats with no true beat within 70 ms: %d%s" % (
+        len(extra), "" if not extra else " (%s)" % ", ".join("%.2f" % o[0] for o in extra[:20])))
 
 
 def main():

@@ -13,6 +13,7 @@ validation score) so a usable model exists whenever training must stop.
 Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
                 [--threads N] [--val-songs N] [--init CHECKPOINT]
+                [--nobeat-weight W]
 """
 
 import argparse
@@ -172,6 +173,7 @@ def main():
     ap.add_argument("--hours", type=float, default=0.0, help="stop after this long (0: no limit)")
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--init", help="checkpoint to continue from")
+    ap.add_argument("--nobeat-weight", type=float, default=1.0, help="loss weight of class 2")
     ap.add_argument("--val-songs", type=int, default=30, help="songs scored after each epoch")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -200,6 +202,10 @@ def main():
         log.write(text + "\n")
         log.flush()
 
+    # A weight above 1 on "no beat" lowers the activations where the network is unsure,
+    # such as the off-beats of slow songs, which the decoder would otherwise take for
+    # beats of twice the tempo.
+    class_weights = torch.tensor([1.0, 1.0, args.nobeat_weight])
     say("config %s" % json.dumps(vars(args)))
     best = -1.0
     start = time.time()
@@ -227,7 +233,7 @@ def main():
                 yb[i] = train.ys[s][o:o + args.frames]
             xb = (xb - mean) / std
             logits = net(torch.from_numpy(xb))
-            loss = -(torch.from_numpy(yb) * torch.log_softmax(logits, -1)).sum(-1).mean()
+            loss = -(torch.from_numpy(yb) * class_weights * torch.log_softmax(logits, -1)).sum(-1).mean()
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
