@@ -7,8 +7,9 @@
 #
 # Usage: tools/training/run-pipeline.sh
 # Settings (environment): DATA (work folder, default /work/data/training),
-# TRAIN_SONGS (1200), VAL_SONGS (130), HOURS (training time, 1.5), JOBS (rendering
-# processes, 5), THREADS (PyTorch threads, 1).
+# TRAIN_SONGS (1200), VAL_SONGS (130), HOURS (first training stage, 0.9),
+# FINE_HOURS (second stage, 0.6), NOBEAT_WEIGHT (its loss weight of "no beat", 4),
+# JOBS (rendering processes, 5), THREADS (PyTorch threads, 1).
 # Needs the packages of install-training-deps.sh.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +17,9 @@ ROOT=$(cd "$HERE/../.." && pwd)
 DATA=${DATA:-/work/data/training}
 TRAIN_SONGS=${TRAIN_SONGS:-1200}
 VAL_SONGS=${VAL_SONGS:-130}
-HOURS=${HOURS:-1.5}
+HOURS=${HOURS:-0.9}
+FINE_HOURS=${FINE_HOURS:-0.6}
+NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
 JOBS=${JOBS:-5}
 THREADS=${THREADS:-1}
 BUILD="$ROOT/build-training"
@@ -48,8 +51,17 @@ $PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model"
     --threads "$THREADS" --lr 0.002 --seed 1 >"$DATA/logs/train.log" 2>&1
 wait $VAL_PID $TRAIN_DATA_PID
 
-echo "$(stamp) exporting the best checkpoint"
-$PY "$HERE/export.py" "$DATA/model/best.pt" "$(ls "$DATA"/val/*.feat | head -1)" \
+# Second stage: the weight on "no beat" pushes down the activations the network is
+# unsure of (mostly the off-beats of slow songs), which the decoder would otherwise
+# follow to twice the tempo.
+echo "$(stamp) fine-tuning for $FINE_HOURS h with no-beat weight $NOBEAT_WEIGHT"
+$PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model-fine" \
+    --init "$DATA/model/last.pt" --epochs 1000 --hours "$FINE_HOURS" --steps 40 \
+    --batch 64 --frames 500 --threads "$THREADS" --lr 0.001 --seed 4 --val-songs 20 \
+    --nobeat-weight "$NOBEAT_WEIGHT" >"$DATA/logs/train-fine.log" 2>&1
+
+echo "$(stamp) exporting the last checkpoint"
+$PY "$HERE/export.py" "$DATA/model-fine/last.pt" "$DATA/val/song1000000.feat" \
     "$ROOT/extern/Pendrel/model/pendrel-model.json"
 cmake --build "$BUILD" -j4 --target pendrel-beats >>"$DATA/logs/cmake.log"
 
