@@ -1,0 +1,234 @@
+#include "AudioEngine.h"
+
+#include "AppAudioFormats.h"
+#include "PlaybackMoves.h"
+#include "ProcessFileWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int positionIntervalMs = 20;
+} // namespace
+
+AudioEngine::AudioEngine(std::unique_ptr<juce::AudioIODeviceType> deviceType)
+    : analysis(createAnalysisState())
+{
+    transport.addChangeListener(this);
+
+    // A type added before initialisation is the only one the manager knows:
+    // it then never creates the platform's own.
+    if (deviceType != nullptr)
+        deviceManager.addAudioDeviceType(std::move(deviceType));
+
+    // The error text is not worth showing: without a device the engine is
+    // simply silent. ALSA without a sound card reports no error at all yet
+    // opens nothing, so the device itself is what tells.
+    deviceManager.initialiseWithDefaultDevices(0, 2);
+    deviceManager.addAudioCallback(&player);
+
+    registerAppAudioFormats(formatManager);
+    startTimer(positionIntervalMs);
+}
+
+AudioEngine::~AudioEngine()
+{
+    stopTimer();
+    transport.stop();
+    deviceManager.closeAudioDevice();
+    transport.setSource(nullptr);
+    player.setSource(nullptr);
+    jumpSource.setSource(nullptr);
+    deviceManager.removeAudioCallback(&player);
+    transport.removeChangeListener(this);
+}
+
+bool AudioEngine::hasAudioDevice() const
+{
+    return deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
+void AudioEngine::loadAndAnalyseFile(const juce::File& file)
+{
+    // The old file stops first (so listeners hear of it) and its jump with it:
+    // a target in the old file means nothing in the new one.
+    stopPlayback();
+    jumpSource.cancelJump();
+
+    // During the analysis the audio thread touches nothing of the engine.
+    player.setSource(nullptr);
+    transport.setSource(nullptr);
+
+    {
+        ProcessFileWindow window(file.getFullPathName(), *analysis);
+        window.runThread();
+        lastOutcome = window.getOutcome();
+    }
+
+    const AudioFileInfo info = analysis->getAudioFileInfo();
+
+    std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(file));
+    if (reader != nullptr)
+        readerSource = std::make_unique<juce::AudioFormatReaderSource>(reader.release(), true);
+    else
+        readerSource.reset();
+
+    jumpTimes = analysis->getJumpTimes();
+    jumpTargets = analysis->getJumpTargets();
+
+    // A reader that appeared although the analysis found the file unreadable
+    // reports its own rate; the transport must correct for the real one.
+    const double fileRate = readerSource != nullptr
+                                ? readerSource->getAudioFormatReader()->sampleRate
+                                : info.sampleRate;
+    transport.setSource(readerSource.get(), 0, nullptr, fileRate);
+    jumpSource.setSource(&transport);
+    player.setSource(&jumpSource);
+}
+
+void AudioEngine::togglePlayback()
+{
+    if (transport.isPlaying())
+        stopPlayback();
+    else
+        startPlayback();
+}
+
+void AudioEngine::startPlayback()
+{
+    // Without a device nothing would ever play; without a file there is nothing to.
+    if (!hasFile() || !hasAudioDevice() || transport.isPlaying())
+        return;
+    if (transport.getNextReadPosition() > transport.getTotalLength() + 1 && !transport.isLooping())
+        setPositionSeconds(0.0);
+    transport.start();
+}
+
+void AudioEngine::stopPlayback()
+{
+    transport.stop();
+    setPositionSeconds(0.0);
+}
+
+double AudioEngine::getPositionSeconds() const
+{
+    return transport.getCurrentPosition();
+}
+
+void AudioEngine::setPositionSeconds(double seconds)
+{
+    // A jump scheduled before the move would land relative to the old place.
+    jumpSource.cancelJump();
+    if (std::isfinite(seconds))
+        transport.setPosition(std::max(0.0, seconds));
+}
+
+bool AudioEngine::isPlaying() const
+{
+    return transport.isPlaying();
+}
+
+bool AudioEngine::isJumpPending() const
+{
+    return jumpSource.isJumpPending();
+}
+
+std::vector<KestomarResultEntry> AudioEngine::getCuePoints() const
+{
+    return analysis->getCuePoints();
+}
+
+AudioFileInfo AudioEngine::getAudioFileInfo() const
+{
+    return analysis->getAudioFileInfo();
+}
+
+float AudioEngine::getBestMatchTime(float t0, float t1) const
+{
+    return analysis->getBestMatchTime(t0, t1);
+}
+
+void AudioEngine::scheduleJump(double fromSeconds, float toSeconds)
+{
+    if (!hasFile() || !hasAudioDevice())
+        return;
+    jumpSource.scheduleJump(fromSeconds, double(toSeconds));
+}
+
+void AudioEngine::jumpToNextPartner()
+{
+    if (isJumpPending())
+        return;
+    const auto choice = chooseNextPartnerJump(getPositionSeconds(), jumpTimes, jumpTargets,
+                                              analysis->getBeatTimes());
+    switch (choice.kind)
+    {
+    case JumpChoice::Kind::ignore:
+        break;
+    case JumpChoice::Kind::jump:
+        scheduleJump(choice.fromSeconds, choice.toSeconds);
+        break;
+    case JumpChoice::Kind::toStart:
+        setPositionSeconds(0.0);
+        break;
+    }
+}
+
+void AudioEngine::jumpToMatch(double clickedSeconds)
+{
+    // Before an analysis with sections there is no analyser to ask.
+    if (isJumpPending() || !hasAnalysedBeats() || !std::isfinite(clickedSeconds))
+        return;
+    const float now = float(getPositionSeconds());
+    const float to = getBestMatchTime(now, float(clickedSeconds));
+    if (std::isfinite(to) && to >= 0.0f)
+        scheduleJump(double(now), to);
+}
+
+void AudioEngine::cueBack()
+{
+    setPositionSeconds(previousCueSeconds(getPositionSeconds(), analysis->getCuePoints()));
+}
+
+void AudioEngine::cueForward()
+{
+    setPositionSeconds(nextCueSeconds(getPositionSeconds(), analysis->getCuePoints()));
+}
+
+void AudioEngine::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source != &transport)
+        return;
+    // Playback that ran to the end takes its jump with it, like a stop.
+    if (!transport.isPlaying())
+        jumpSource.cancelJump();
+    tellListeners([](Listener& l) { l.playStateChanged(); });
+}
+
+void AudioEngine::timerCallback()
+{
+    if (transport.isPlaying())
+        tellListeners([](Listener& l) { l.positionChanged(); });
+}
+
+void AudioEngine::addListener(Listener* listener)
+{
+    if (listener != nullptr &&
+        std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
+
+void AudioEngine::removeListener(Listener* listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+template <typename Call>
+void AudioEngine::tellListeners(Call call)
+{
+    const auto toTell = listeners;
+    for (auto* listener : toTell)
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+            call(*listener);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "AnalysisDriver.h"
+#include "AnalysisState.h"
+#include "TimeJumpableAudioSource.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+/* Everything that makes sound, and everything an analysis leaves behind.
+
+   The engine opens the default output device (two channels, no inputs), plays
+   one loaded file through a transport behind a TimeJumpableAudioSource, and
+   keeps the AnalysisState of the last analysis. Loading a file analyses it
+   first behind the modal "Analyse" window; a cancelled or failed analysis
+   still loads the file for playback, with empty analysis lists.
+
+   Moves: "Jump" schedules a jump at the next jump time to its most similar
+   beat, a click on the waveform one from now to the best-matching beat of the
+   clicked section; the audio thread performs it at its exact sample. The cue
+   moves step to section starts at once. Stopping, loading and every cue move
+   drop a scheduled jump, so it can never land later or in another file.
+
+   Without an audio device (no sound card) the engine stays silent: files
+   load and are analysed, but nothing plays and no jump is scheduled.
+
+   Everything here runs on the message thread. Listeners hear of starts and
+   stops, and every 20 ms while playing of the position.
+
+   @code
+   AudioEngine engine;
+   engine.addListener (this);
+   engine.loadAndAnalyseFile (file);
+   engine.togglePlayback();
+   @endcode
+*/
+class AudioEngine : public juce::ChangeListener, private juce::Timer
+{
+public:
+    /* Told about the play state and, while playing, the position; the receiver
+       asks the engine for the details. */
+    class Listener
+    {
+    public:
+        /** Playback started or stopped. */
+        virtual void playStateChanged() = 0;
+        /** Every 20 ms while playing. */
+        virtual void positionChanged() = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
+    /** Opens the default output device of the platform, or, when deviceType is
+        given, the default device of that type only (for tests). */
+    explicit AudioEngine(std::unique_ptr<juce::AudioIODeviceType> deviceType = nullptr);
+    ~AudioEngine() override;
+
+    /** Stops, analyses the file behind the modal window and loads it, stopped at 0 s. */
+    void loadAndAnalyseFile(const juce::File& file);
+
+    /** Stops and rewinds when playing; otherwise starts, from 0 s after the end. */
+    void togglePlayback();
+    /** Starts playing (from 0 s when the file has played to its end). */
+    void startPlayback();
+    /** Stops and rewinds to 0 s. */
+    void stopPlayback();
+
+    /** The play position in seconds; 0 without a running device. */
+    double getPositionSeconds() const;
+    /** Moves the play position (and drops a scheduled jump). */
+    void setPositionSeconds(double seconds);
+
+    /** True while the transport plays. */
+    bool isPlaying() const;
+    /** True while a scheduled jump waits for its sample. */
+    bool isJumpPending() const;
+    /** True when an audio device is open. */
+    bool hasAudioDevice() const;
+    /** True once a file has been loaded for playback. */
+    bool hasFile() const { return readerSource != nullptr; }
+
+    /** The section cues of the last analysis (a copy). */
+    std::vector<KestomarResultEntry> getCuePoints() const;
+    /** Length, rate and channel count of the last file analysed. */
+    AudioFileInfo getAudioFileInfo() const;
+    /** The jump times taken after the last load (a copy). */
+    std::vector<float> getJumpTimes() const { return jumpTimes; }
+    /** The jump targets taken after the last load (a copy). */
+    std::vector<int> getJumpTargets() const { return jumpTargets; }
+    /** The beat most like the one after t0, within the section holding t1. */
+    float getBestMatchTime(float t0, float t1) const;
+    /** The state of the last analysis. */
+    const AnalysisState& getAnalysisState() const { return *analysis; }
+    /** How the last analysis ended. */
+    AnalysisOutcome getLastOutcome() const noexcept { return lastOutcome; }
+    /** The formats the engine reads, for the waveform display. */
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
+
+    /** Schedules a jump from one time to another; ignored while one is pending. */
+    void scheduleJump(double fromSeconds, float toSeconds);
+    /** "Jump": to the partner of the next jump time, or back to 0 s when none lies ahead. */
+    void jumpToNextPartner();
+    /** A click on the waveform: from now to the best match within the clicked section. */
+    void jumpToMatch(double clickedSeconds);
+    /** "cueBack": to the current section's start, or the one before within 0.4 s of it. */
+    void cueBack();
+    /** "cueFwd": to the next section's start, or 0 s after the last. */
+    void cueForward();
+
+    /** Registers a listener (not owned); a listener already registered is not added twice. */
+    void addListener(Listener* listener);
+    /** Unregisters a listener. */
+    void removeListener(Listener* listener);
+
+    /** Passes the transport's start and stop on to the listeners. */
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+private:
+    void timerCallback() override;
+    bool hasAnalysedBeats() const { return !analysis->getBeatTimes().empty(); }
+    template <typename Call>
+    void tellListeners(Call call);
+
+    juce::AudioFormatManager formatManager;
+    juce::AudioTransportSource transport;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioSourcePlayer player;
+    TimeJumpableAudioSource jumpSource;
+    std::vector<float> jumpTimes;
+    std::vector<int> jumpTargets;
+    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    AnalysisStatePtr analysis;
+    AnalysisOutcome lastOutcome = AnalysisOutcome::unreadableFile;
+    // A plain list rather than juce::ListenerList, whose iterator GCC 12 takes
+    // for a dangling pointer; callbacks run over a copy, so a listener may
+    // remove itself.
+    std::vector<Listener*> listeners;
+};

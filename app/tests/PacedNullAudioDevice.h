@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <cstdint>
+
+/* An audio output that plays into nothing, in real time: its own thread calls
+   the device callback with one block of 512 samples every 512 / 44,100 s, as a
+   sound card would. The playback tests hand it to AudioEngine, which then runs
+   its whole signal chain on a real audio thread without a sound card. ALSA's
+   null plug-in cannot serve: it takes blocks as fast as they come.
+
+   For tests only; the program never registers it.
+
+   @code
+   AudioEngine engine (std::make_unique<PacedNullAudioDeviceType>());
+   @endcode
+*/
+class PacedNullAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    static constexpr const char* typeName = "Paced null";
+    static constexpr const char* deviceName = "Paced null output";
+
+    PacedNullAudioDeviceType();
+
+    /** Nothing to scan: there is always the one device. */
+    void scanForDevices() override {}
+    /** The one output device; no inputs. */
+    juce::StringArray getDeviceNames(bool wantInputNames) const override;
+    /** 0 for outputs, -1 for inputs. */
+    int getDefaultDeviceIndex(bool forInput) const override;
+    /** 0 for a device of this type as output, else -1. */
+    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override;
+    /** True: inputs and outputs are listed apart (and there are no inputs). */
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    /** A new paced device when the output name is the device's or empty. */
+    juce::AudioIODevice* createDevice(const juce::String& outputDeviceName,
+                                      const juce::String& inputDeviceName) override;
+};
+
+/** The device of PacedNullAudioDeviceType: two outputs, 44,100 Hz, blocks of 512. */
+class PacedNullAudioDevice : public juce::AudioIODevice, private juce::Thread
+{
+public:
+    static constexpr double rate = 44100.0;
+    static constexpr int blockSize = 512;
+
+    PacedNullAudioDevice();
+    ~PacedNullAudioDevice() override;
+
+    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {rate}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {blockSize}; }
+    int getDefaultBufferSize() override { return blockSize; }
+
+    juce::String open(const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                      double sampleRate, int bufferSizeSamples) override;
+    void close() override;
+    bool isOpen() override { return opened; }
+    void start(juce::AudioIODeviceCallback* callback) override;
+    void stop() override;
+    bool isPlaying() override { return isThreadRunning(); }
+    juce::String getLastError() override { return {}; }
+
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return outputs; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    /** The number of blocks handed to the callback since the device was made. */
+    int64_t getBlocksRendered() const noexcept { return blocksRendered.load(); }
+
+private:
+    void run() override;
+
+    bool opened = false;
+    juce::BigInteger outputs;
+    juce::AudioBuffer<float> buffer{2, blockSize};
+    juce::AudioIODeviceCallback* callback = nullptr;
+    std::atomic<int64_t> blocksRendered{0};
+};
