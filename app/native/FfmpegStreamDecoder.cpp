@@ -193,6 +193,10 @@ struct FfmpegStreamDecoder::Impl
         converterFormat = AV_SAMPLE_FMT_NONE;
         fedSinceDecoderOpened = false;
 
+        // A demuxer that could not be reopened (the file changed or vanished
+        // under the reader) leaves nothing to decode from.
+        if (format == nullptr)
+            return false;
         const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
         if (decoder == nullptr)

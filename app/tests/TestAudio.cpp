@@ -1,5 +1,7 @@
 #include "TestAudio.h"
 
+#include <unistd.h>
+
 #include <cmath>
 
 namespace testaudio
@@ -112,9 +114,11 @@ int bestLag(const juce::AudioBuffer<float>& original, const juce::AudioBuffer<fl
     return best;
 }
 
+// CTest runs tests as parallel processes: the process id keeps their folders apart,
+// since two processes could otherwise pick the same free name before either creates it.
 ScratchFolder::ScratchFolder()
     : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("orv-app-tests", "", false))
+                 .getNonexistentChildFile("orv-app-tests-" + juce::String(int(getpid())), "", false))
 {
     folder.createDirectory();
 }
