@@ -51,10 +51,9 @@ bool AudioEngine::hasAudioDevice() const
 
 void AudioEngine::loadAndAnalyseFile(const juce::File& file)
 {
-    // The old file stops first (so listeners hear of it) and its jump with it:
-    // a target in the old file means nothing in the new one.
+    // The old file stops first (so listeners hear of it) and its jump goes
+    // with the rewind: a target in the old file means nothing in the new one.
     stopPlayback();
-    jumpSource.cancelJump();
 
     // During the analysis the audio thread touches nothing of the engine.
     player.setSource(nullptr);
