@@ -15,7 +15,7 @@ packages=(
     juce-modules-source libasound2-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
-    xvfb ccache
+    xvfb xauth ccache
 )
 
 missing=()

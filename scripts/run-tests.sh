@@ -18,4 +18,9 @@ else
 fi
 
 cd "$dir"
-ctest --output-on-failure -j "$(nproc)"
+# The window tests need an X display; without one they run on a virtual one.
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a ctest --output-on-failure -j "$(nproc)"
+else
+    ctest --output-on-failure -j "$(nproc)"
+fi
