@@ -429,4 +429,37 @@ TEST_F(ApplicationTest, closingDuringAnAnalysisCancelsItThenQuits)
     EXPECT_LT(elapsed, 10000u);
 }
 
+TEST_F(ApplicationTest, closingDuringTheFileDialogClosesItThenQuits)
+{
+    if (juce::File("/usr/bin/zenity").exists() || juce::File("/usr/bin/kdialog").exists())
+        GTEST_SKIP() << "a desktop's own file dialog runs outside the process";
+    app = std::make_unique<kestomarDemoApplication>();
+    app->initialise({});
+    ASSERT_NE(app->getMainWindow(), nullptr);
+    auto& panel = app->getMainWindow()->getMainComponent();
+
+    struct Closer : juce::Timer
+    {
+        kestomarDemoApplication* app = nullptr;
+        bool stopPostedInDialog = false;
+        void timerCallback() override
+        {
+            if (juce::Component::getCurrentlyModalComponent() == nullptr)
+                return;
+            stopTimer();
+            app->getMainWindow()->closeButtonPressed();
+            stopPostedInDialog = juce::MessageManager::getInstance()->hasStopMessageBeenSent();
+        }
+    } closer;
+    closer.app = app.get();
+    closer.startTimer(10);
+
+    panel.getLoadButton().onClick(); // returns once the dialog has closed
+
+    EXPECT_FALSE(closer.isTimerRunning());
+    EXPECT_FALSE(closer.stopPostedInDialog);
+    EXPECT_TRUE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_EQ(app->getMainWindow()->getName(), "kestomar 1.2.2");
+}
+
 } // namespace
