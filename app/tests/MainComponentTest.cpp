@@ -264,15 +264,21 @@ TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
         EXPECT_EQ(expected.getAlpha(), 0x66);
     }
 
+    // For the README: ORV_MAIN_WINDOW_SNAPSHOT=docs/main-window.png grabs the
+    // window from the X screen (Python's PIL), as a user would see it.
     if (const char* path = std::getenv("ORV_MAIN_WINDOW_SNAPSHOT"))
     {
         pumpUntil([] { return false; }, 1500); // the thumbnail reads the file meanwhile
-        const auto snapshot = window->createComponentSnapshot(window->getLocalBounds());
-        const juce::File target(juce::String::fromUTF8(path));
-        juce::FileOutputStream out(target);
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(snapshot, out);
+        const auto area = window->getScreenBounds();
+        juce::ChildProcess grab;
+        ASSERT_TRUE(grab.start(juce::StringArray{
+            "/usr/bin/python3", "-c",
+            "import sys; from PIL import ImageGrab; "
+            "ImageGrab.grab(bbox=tuple(map(int, sys.argv[1:5]))).save(sys.argv[5])",
+            juce::String(area.getX()), juce::String(area.getY()), juce::String(area.getRight()),
+            juce::String(area.getBottom()), juce::String::fromUTF8(path)}));
+        pumpUntil([&] { return !grab.isRunning(); }, 10000);
+        EXPECT_EQ(grab.getExitCode(), 0u) << grab.readAllProcessOutput();
     }
 
     // The space bar, from the focused display up to the panel, starts playback.
