@@ -4,6 +4,7 @@
 // state space and models hold, and how much the decoding itself added (back pointers,
 // observation rows and scores).
 
+#include "BenchSupport.h"
 #include "PendrelHmm.h"
 #include "PendrelObservationModel.h"
 #include "PendrelStateSpace.h"
@@ -11,20 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <random>
 
 namespace
 {
 constexpr std::uint64_t numFrames = 30000;
-
-double peakResidentMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
-}
 
 /** Beats every 50 frames, a downbeat every fourth, over a noisy no-beat floor. */
 orvale::Vector<float> madeUpActivations()
@@ -54,13 +46,13 @@ orvale::Vector<float> madeUpActivations()
 
 void decodeFiveMinutes(benchmark::State& state)
 {
-    const double atStart = peakResidentMegabytes();
+    const double atStart = orvbench::peakResidentMiB();
     const orvale::PendrelStateSpace space(10, 60.0f, 240.0f, 50, {3, 4}, true);
     const orvale::PendrelTransitionModel transitions(space, 180.0f, 0.95f);
     const orvale::PendrelObservationModel observations(space, 40.0f);
     orvale::PendrelHmm hmm(transitions, observations);
     const orvale::Vector<float> activations = madeUpActivations();
-    const double beforeDecoding = peakResidentMegabytes();
+    const double beforeDecoding = orvbench::peakResidentMiB();
 
     orvale::Vector<int> path;
     for (auto _ : state)
@@ -69,7 +61,7 @@ void decodeFiveMinutes(benchmark::State& state)
         benchmark::DoNotOptimize(path.data());
     }
 
-    const double peak = peakResidentMegabytes();
+    const double peak = orvbench::peakResidentMiB();
     state.counters["peakRssMB"] = peak;
     state.counters["modelsMB"] = beforeDecoding - atStart;
     state.counters["decodingMB"] = peak - beforeDecoding;

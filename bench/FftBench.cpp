@@ -1,6 +1,8 @@
 // Times the portable real FFT against FFTW's single-precision r2c transform at
 // the frame sizes the analysis uses, in one run, and ends with a ratio table.
 
+#include "BenchSupport.h"
+
 #include "VectorFft/CorvfFFT.h"
 
 #include <benchmark/benchmark.h>
@@ -76,51 +78,25 @@ void fftwRealFft(benchmark::State& state)
 BENCHMARK(portableRealFft)->Arg(1024)->Arg(2048)->Arg(4096);
 BENCHMARK(fftwRealFft)->Arg(1024)->Arg(2048)->Arg(4096);
 
-// Prints the usual table and remembers each run's time per transform.
-class RatioReporter : public benchmark::ConsoleReporter
+// The portable transform's time against FFTW's at each size both ran.
+void printRatios(const orvbench::TimeKeepingReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            // With --benchmark_repetitions the median stands for the size.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-                continue;
-            const std::string name = run.run_name.function_name;
-            const int n = std::stoi(run.run_name.args);
-            const double ns = run.GetAdjustedRealTime(); // in the run's time unit (ns)
-            (name == "portableRealFft" ? portable : fftw)[n] = ns;
-        }
-    }
-
-    void printRatios() const
-    {
-        std::printf("\n%8s %16s %16s %18s\n", "N", "portable (ns)", "FFTW r2c (ns)",
-                    "portable / FFTW");
-        for (const auto& [n, ns] : portable)
-        {
-            const auto other = fftw.find(n);
-            if (other != fftw.end())
-                std::printf("%8d %16.0f %16.0f %18.2f\n", n, ns, other->second, ns / other->second);
-        }
-    }
-
-private:
-    std::map<int, double> portable, fftw;
-};
+    // By size in numbers, so that 512 would come before 1024.
+    std::map<int, double> portable;
+    for (const auto& [args, ns] : reporter.timesOf("portableRealFft"))
+        portable[std::stoi(args)] = ns;
+    std::printf("\n%8s %16s %16s %18s\n", "N", "portable (ns)", "FFTW r2c (ns)", "portable / FFTW");
+    for (const auto& [n, ns] : portable)
+        if (const double* fftw = reporter.find("fftwRealFft", std::to_string(n)))
+            std::printf("%8d %16.0f %16.0f %18.2f\n", n, ns, *fftw, ns / *fftw);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    orvbench::TimeKeepingReporter reporter;
+    if (!orvbench::runBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+    printRatios(reporter);
     return 0;
 }

@@ -3,6 +3,8 @@
 // 44.1 kHz (the tracker's conversion, here at the default and at the tracker's
 // interpolator length) and CFastResample to 11,025 Hz (the section analyser's).
 
+#include "BenchSupport.h"
+
 #include "Algorithms/AudioBlockView.h"
 #include "Resample/CFastResample.h"
 #include "Resample/Resampler.h"
@@ -12,7 +14,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,11 @@ struct StereoSignal
     std::vector<float> left, right, interleaved;
     StereoSignal() : left(frames), right(frames), interleaved(2 * static_cast<size_t>(frames))
     {
-        unsigned noise = 1;
+        orvbench::WhiteNoise noise;
         for (int i = 0; i < frames; ++i)
         {
-            noise = noise * 1664525u + 1013904223u;
             const float t = static_cast<float>(i / inRate);
-            const float n = static_cast<float>(noise >> 8) / 16777216.f - 0.5f;
+            const float n = 0.5f * noise.next();
             left[i] = 0.4f * std::sin(2.f * 3.14159265f * 220.f * t) +
                       0.2f * std::sin(2.f * 3.14159265f * 3520.f * t) + 0.05f * n;
             right[i] = 0.4f * std::sin(2.f * 3.14159265f * 330.f * t) + 0.05f * n;
@@ -145,53 +145,31 @@ BENCHMARK(resamplerTo44100)->Arg(16)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(fastResampleTo11025)->Unit(benchmark::kMillisecond);
 BENCHMARK(soxrDefault)->Arg(44100)->Arg(11025)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and remembers each run's time for 60 s of audio.
-class RatioReporter : public benchmark::ConsoleReporter
+// One line of the table: our time for 60 s of audio against libsoxr's.
+void printRow(const orvbench::TimeKeepingReporter& reporter, const char* label,
+              const std::string& ours, const std::string& oursArgs, const std::string& soxrArgs)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-                continue;
-            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-            times[key] = run.GetAdjustedRealTime(); // milliseconds
-        }
-    }
+    const double* a = reporter.find(ours, oursArgs);
+    const double* b = reporter.find("soxrDefault", soxrArgs);
+    if (a != nullptr && b != nullptr)
+        std::printf("%-34s %10.1f %14.1f %12.2f\n", label, *a, *b, *a / *b); // milliseconds
+}
 
-    void printRatios() const
-    {
-        std::printf("\n%-34s %10s %14s %12s\n", "60 s stereo 48 kHz", "ours (ms)", "libsoxr (ms)",
-                    "ours / soxr");
-        row("Resampler -> 44.1 kHz, L = 16", "resamplerTo44100/16", "soxrDefault/44100");
-        row("Resampler -> 44.1 kHz, L = 3", "resamplerTo44100/3", "soxrDefault/44100");
-        row("CFastResample -> 11,025 Hz", "fastResampleTo11025/", "soxrDefault/11025");
-    }
-
-private:
-    void row(const char* label, const std::string& ours, const std::string& theirs) const
-    {
-        const auto a = times.find(ours), b = times.find(theirs);
-        if (a != times.end() && b != times.end())
-            std::printf("%-34s %10.1f %14.1f %12.2f\n", label, a->second, b->second,
-                        a->second / b->second);
-    }
-
-    std::map<std::string, double> times;
-};
+void printRatios(const orvbench::TimeKeepingReporter& reporter)
+{
+    std::printf("\n%-34s %10s %14s %12s\n", "60 s stereo 48 kHz", "ours (ms)", "libsoxr (ms)",
+                "ours / soxr");
+    printRow(reporter, "Resampler -> 44.1 kHz, L = 16", "resamplerTo44100", "16", "44100");
+    printRow(reporter, "Resampler -> 44.1 kHz, L = 3", "resamplerTo44100", "3", "44100");
+    printRow(reporter, "CFastResample -> 11,025 Hz", "fastResampleTo11025", "", "11025");
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    orvbench::TimeKeepingReporter reporter;
+    if (!orvbench::runBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+    printRatios(reporter);
     return 0;
 }

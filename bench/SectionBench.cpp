@@ -5,20 +5,21 @@
 // the run finds sections. Reports the seconds of each stage, the peak of the
 // vector library's allocations and the process's peak resident size.
 
+#include "BenchSupport.h"
+
 #include "Kestomar/Kestomar.h"
 
-#include "VectorFft/AlignedMemory.h"
 #include "VectorFft/VectorOps.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
+
+using orvbench::AllocationTracker;
+using orvbench::secondsSince;
 
 namespace
 {
@@ -30,70 +31,6 @@ constexpr int numBeats = 600;
 constexpr double beatSeconds = 0.5;
 constexpr double sectionSeconds = 32 * beatSeconds;
 
-/** Counts the bytes held through the vector library's allocator. */
-struct AllocationTracker
-{
-    static MemoryHooks original;
-    static std::unordered_map<void*, size_t> sizes;
-    static size_t current;
-    static size_t peak;
-
-    static void* allocate(size_t bytes, int alignment)
-    {
-        void* block = original.allocate(bytes, alignment);
-        if (block != nullptr)
-            added(block, bytes);
-        return block;
-    }
-
-    static void* reallocate(void* block, size_t bytes, int alignment)
-    {
-        void* moved = original.reallocate(block, bytes, alignment);
-        if (moved != nullptr)
-        {
-            removed(block);
-            added(moved, bytes);
-        }
-        return moved;
-    }
-
-    static void release(void* block)
-    {
-        removed(block);
-        original.free(block);
-    }
-
-    static void added(void* block, size_t bytes)
-    {
-        sizes[block] = bytes;
-        current += bytes;
-        if (current > peak)
-            peak = current;
-    }
-
-    static void removed(void* block)
-    {
-        const auto found = sizes.find(block);
-        if (found == sizes.end())
-            return;
-        current -= found->second;
-        sizes.erase(found);
-    }
-
-    static void install()
-    {
-        original = memoryHooks;
-        memoryHooks = {allocate, reallocate, release};
-    }
-
-    static void uninstall() { memoryHooks = original; }
-};
-
-MemoryHooks AllocationTracker::original{};
-std::unordered_map<void*, size_t> AllocationTracker::sizes;
-size_t AllocationTracker::current = 0;
-size_t AllocationTracker::peak = 0;
-
 using Loop = std::vector<std::vector<float>>; // channels x one second
 
 /** One second of each timbre, played in a loop: low tones, bright tones,
@@ -102,14 +39,13 @@ std::vector<Loop> makeTimbres()
 {
     const int n = static_cast<int>(sampleRate);
     std::vector<Loop> timbres(3, Loop(channels, std::vector<float>(static_cast<size_t>(n))));
-    uint32_t noise = 1u;
+    orvbench::WhiteNoise noise;
     const double twoPi = 6.283185307179586;
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < n; ++i)
         {
             const double t = i / static_cast<double>(sampleRate);
-            noise = noise * 1664525u + 1013904223u;
-            const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+            const double white = noise.next();
             timbres[0][c][i] = static_cast<float>(0.4 * std::sin(twoPi * 110.0 * t) +
                                                   0.2 * std::sin(twoPi * (220.0 + c) * t));
             timbres[1][c][i] = static_cast<float>(0.2 * std::sin(twoPi * 2500.0 * t) +
@@ -117,18 +53,6 @@ std::vector<Loop> makeTimbres()
             timbres[2][c][i] = static_cast<float>(0.2 * white + 0.1 * std::sin(twoPi * 660.0 * t));
         }
     return timbres;
-}
-
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void sectionAnalysisFiveMinutesStereo(benchmark::State& state)
@@ -195,9 +119,8 @@ void sectionAnalysisFiveMinutesStereo(benchmark::State& state)
     state.counters["realtime_factor"] = seconds * runs / (processTime + finishTime + analyseTime);
     state.counters["cue_entries"] = entries;
     state.counters["vector_level"] = currentVectorLevel();
-    state.counters["peak_alloc_MiB"] =
-        static_cast<double>(AllocationTracker::peak) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB()) / 1024.0;
+    state.counters["peak_alloc_MiB"] = AllocationTracker::peakMiB();
+    state.counters["peak_rss_MiB"] = orvbench::peakResidentMiB();
 }
 } // namespace
 

@@ -8,18 +8,16 @@
 // starts) next to the two B x B float matrices the analysis keeps, the
 // summary's distances and the engine's similarities.
 
+#include "BenchSupport.h"
 #include "FeatureMatrix.h"
 #include "KestomarFeatSummary.h"
 
-#include "VectorFft/AlignedMemory.h"
 #include "VectorFft/VectorOps.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <unordered_map>
-
 using namespace orvkestomar;
+using orvbench::AllocationTracker;
 
 namespace
 {
@@ -28,72 +26,6 @@ constexpr int numFeatures = 28;
 constexpr float frameHop = 512.0f / 11025.0f;
 constexpr float beatPeriod = 0.5f;
 
-/** Counts the bytes held through the vector library's allocator. */
-struct AllocationTracker
-{
-    static MemoryHooks original;
-    static std::unordered_map<void*, size_t> sizes;
-    static size_t current;
-    static size_t peak;
-
-    static void* allocate(size_t bytes, int alignment)
-    {
-        void* block = original.allocate(bytes, alignment);
-        if (block != nullptr)
-            added(block, bytes);
-        return block;
-    }
-
-    static void* reallocate(void* block, size_t bytes, int alignment)
-    {
-        void* moved = original.reallocate(block, bytes, alignment);
-        if (moved != nullptr)
-        {
-            removed(block);
-            added(moved, bytes);
-        }
-        return moved;
-    }
-
-    static void release(void* block)
-    {
-        removed(block);
-        original.free(block);
-    }
-
-    static void added(void* block, size_t bytes)
-    {
-        sizes[block] = bytes;
-        current += bytes;
-        if (current > peak)
-            peak = current;
-    }
-
-    static void removed(void* block)
-    {
-        const auto found = sizes.find(block);
-        if (found == sizes.end())
-            return;
-        current -= found->second;
-        sizes.erase(found);
-    }
-
-    static void install()
-    {
-        original = memoryHooks;
-        memoryHooks = {allocate, reallocate, release};
-        current = 0;
-        peak = 0;
-    }
-
-    static void uninstall() { memoryHooks = original; }
-};
-
-MemoryHooks AllocationTracker::original{};
-std::unordered_map<void*, size_t> AllocationTracker::sizes;
-size_t AllocationTracker::current = 0;
-size_t AllocationTracker::peak = 0;
-
 /** Frames covering numBeats beats, with pseudo-random feature values. */
 void makeFrames(FeatureMatrix& frames, int numBeats)
 {
@@ -101,14 +33,11 @@ void makeFrames(FeatureMatrix& frames, int numBeats)
         static_cast<int>(static_cast<float>(numBeats) * beatPeriod / frameHop) + 1;
     frames.init(2000, 2000, numFeatures);
     float row[numFeatures];
-    uint32_t noise = 1u;
+    orvbench::WhiteNoise noise;
     for (int i = 0; i < numFrames; ++i)
     {
         for (float& v : row)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            v = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-        }
+            v = noise.next();
         frames.appendRow(row, (512.0f * static_cast<float>(i) + 2048.0f) / 11025.0f);
     }
 }
@@ -141,7 +70,7 @@ void fullSimilarityMatrix(benchmark::State& state)
     state.counters["beats"] = numBeats;
     state.counters["frames"] = frames.getCount();
     state.counters["two_BxB_MiB"] = 2.0 * 4.0 * numBeats * static_cast<double>(numBeats) / mebibyte;
-    state.counters["peak_alloc_MiB"] = static_cast<double>(AllocationTracker::peak) / mebibyte;
+    state.counters["peak_alloc_MiB"] = AllocationTracker::peakMiB();
     state.counters["vector_level"] = currentVectorLevel();
 }
 } // namespace

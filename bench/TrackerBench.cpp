@@ -7,13 +7,12 @@
 // the audio is synthesised block by block, so it is the tracker's memory plus the
 // program's own few megabytes (baselineMB, taken before any tracker exists).
 
+#include "BenchSupport.h"
 #include "Pendrel/Pendrel.h"
 #include "PendrelBeatList.h"
 #include "PendrelTrackerCore.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -26,14 +25,7 @@ constexpr int seconds = 300;
 constexpr int blockSize = 1024;
 constexpr std::size_t numSamples = static_cast<std::size_t>(sampleRate) * seconds;
 
-double peakResidentMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
-}
-
-const double baselineMegabytes = peakResidentMegabytes();
+const double baselineMegabytes = orvbench::peakResidentMiB();
 
 /** Block after block of a stereo click track at 120 BPM over noise, made on the fly. */
 class StereoSource
@@ -109,7 +101,7 @@ void trackerStages(benchmark::State& state)
     state.counters["networkS"] = Counter(network, Counter::kAvgIterations);
     state.counters["decoderS"] = Counter(decoder, Counter::kAvgIterations);
     state.counters["beats"] = static_cast<double>(numBeats);
-    state.counters["peakRssMB"] = peakResidentMegabytes();
+    state.counters["peakRssMB"] = orvbench::peakResidentMiB();
     state.counters["baselineMB"] = baselineMegabytes;
 }
 
@@ -135,7 +127,7 @@ void wholeTracker(benchmark::State& state)
     }
     state.counters["beats"] = static_cast<double>(numBeats);
     state.counters["failures"] = failures;
-    state.counters["peakRssMB"] = peakResidentMegabytes();
+    state.counters["peakRssMB"] = orvbench::peakResidentMiB();
 }
 
 } // namespace
