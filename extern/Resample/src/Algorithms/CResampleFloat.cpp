@@ -3,8 +3,29 @@
 #include "VectorFft/AlignedMemory.h"
 #include "VectorFft/VectorOps.h"
 
+#include "PolyphaseWalk.h"
+
 #include <cstddef>
-#include <cstdint>
+
+namespace
+{
+/** One half of the filter: the taps from x[firstTap] on, tapStep elements
+    apart, while the table position h (128 sub-steps per entry, read with
+    linear interpolation) stays below limit. */
+float halfSum(const float* table, const float* diff, const float* x, std::ptrdiff_t firstTap,
+              std::ptrdiff_t tapStep, int h, int limit, int phaseStep)
+{
+    float sum = 0.f;
+    for (std::ptrdiff_t tap = firstTap; h < limit; h += phaseStep, tap += tapStep)
+    {
+        const int index = h >> 7;
+        const float coefficient =
+            table[index] + static_cast<float>(h & 127) * 0.0078125f * diff[index];
+        sum += coefficient * x[tap];
+    }
+    return sum;
+}
+} // namespace
 
 CResampleFloat::CResampleFloat(int length, int maxBlock, int channels)
     : CResampleBase(length, maxBlock, channels, sizeof(float))
@@ -63,54 +84,20 @@ double CResampleFloat::positionStepFor(float ratio) const
 void CResampleFloat::interpolate(void* output, int outputCount, double startPosition,
                                  double positionStep, int phaseStep, float gain)
 {
-    const float* frame0 = static_cast<const float*>(historyAlloc) + historyOffset;
-    float* out = static_cast<float*>(output);
     const std::ptrdiff_t stride = numChannels;
     const int leftLimit = 128 * filterLength;
     // The right half stops one table entry earlier: its first tap is never the
     // centre frame, which the left half has taken.
     const int rightLimit = leftLimit - 128;
-    double position = startPosition;
-
-    for (int k = 0; k < outputCount; ++k)
-    {
-        const std::int64_t t = static_cast<std::int64_t>(position * 32768.0);
-        const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(t >> 15);
-        const int fraction = static_cast<int>(t & 32767);
-        const int leftStart =
-            static_cast<int>((static_cast<std::int64_t>(fraction) * phaseStep) >> 15);
-        const int rightStart =
-            fraction == 0
-                ? phaseStep
-                : static_cast<int>(
-                      (static_cast<std::int64_t>((32768 - fraction) & 32767) * phaseStep) >> 15);
-
-        for (std::ptrdiff_t c = 0; c < stride; ++c)
-        {
-            const float* x = frame0 + centre * stride + c;
-
-            float left = 0.f;
-            std::ptrdiff_t tap = 0;
-            for (int h = leftStart; h < leftLimit; h += phaseStep, tap += stride)
-            {
-                const int index = h >> 7;
-                const float coefficient = filterTable[index] + static_cast<float>(h & 127) *
-                                                                   0.0078125f * filterDiff[index];
-                left += coefficient * x[-tap];
-            }
-
-            float right = 0.f;
-            tap = stride;
-            for (int h = rightStart; h < rightLimit; h += phaseStep, tap += stride)
-            {
-                const int index = h >> 7;
-                const float coefficient = filterTable[index] + static_cast<float>(h & 127) *
-                                                                   0.0078125f * filterDiff[index];
-                right += coefficient * x[tap];
-            }
-
-            out[k * stride + c] = (right + left) * gain;
-        }
-        position += positionStep;
-    }
+    float* out = static_cast<float*>(output);
+    forEachOutputSample(static_cast<const float*>(historyAlloc) + historyOffset, stride,
+                        outputCount, startPosition, positionStep, phaseStep,
+                        [&](const float* x, int leftStart, int rightStart, std::ptrdiff_t at)
+                        {
+                            const float left = halfSum(filterTable, filterDiff, x, 0, -stride,
+                                                       leftStart, leftLimit, phaseStep);
+                            const float right = halfSum(filterTable, filterDiff, x, stride, stride,
+                                                        rightStart, rightLimit, phaseStep);
+                            out[at] = (right + left) * gain;
+                        });
 }

@@ -3,9 +3,33 @@
 #include "VectorFft/AlignedMemory.h"
 #include "VectorFft/VectorOps.h"
 
+#include "PolyphaseWalk.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+namespace
+{
+/** One half of the filter in Q15: the taps from x[firstTap] on, tapStep
+    elements apart, while the table position h (128 sub-steps per entry, read
+    with linear interpolation) stays below limit. Each product drops 8 bits so
+    that the sum keeps headroom. */
+std::int64_t halfSum(const std::int16_t* table, const std::int16_t* diff, const std::int16_t* x,
+                     std::ptrdiff_t firstTap, std::ptrdiff_t tapStep, int h, int limit,
+                     int phaseStep)
+{
+    std::int64_t sum = 0;
+    for (std::ptrdiff_t tap = firstTap; h < limit; h += phaseStep, tap += tapStep)
+    {
+        const int index = h >> 7;
+        const int coefficient = table[index] + ((diff[index] * (h & 127)) >> 7);
+        sum += (static_cast<std::int64_t>(coefficient) * x[tap]) >> 8;
+    }
+    return sum;
+}
+} // namespace
 
 CResampleInt::CResampleInt(int length, int maxBlock, int channels)
     : CResampleBase(length, maxBlock, channels, sizeof(std::int16_t))
@@ -60,57 +84,27 @@ double CResampleInt::positionStepFor(float ratio) const
 void CResampleInt::interpolate(void* output, int outputCount, double startPosition,
                                double positionStep, int phaseStep, float gain)
 {
-    const std::int16_t* frame0 = static_cast<const std::int16_t*>(historyAlloc) + historyOffset;
-    std::int16_t* out = static_cast<std::int16_t*>(output);
     const std::ptrdiff_t stride = numChannels;
     const int leftLimit = 128 * filterLength;
+    // The right half stops one table entry earlier: its first tap is never the
+    // centre frame, which the left half has taken.
     const int rightLimit = leftLimit - 128;
     const std::int64_t gainQ15 = static_cast<std::int64_t>(gain * 32768.f);
-    double position = startPosition;
-
-    for (int k = 0; k < outputCount; ++k)
-    {
-        const std::int64_t t = static_cast<std::int64_t>(position * 32768.0);
-        const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(t >> 15);
-        const int fraction = static_cast<int>(t & 32767);
-        const int leftStart =
-            static_cast<int>((static_cast<std::int64_t>(fraction) * phaseStep) >> 15);
-        const int rightStart =
-            fraction == 0
-                ? phaseStep
-                : static_cast<int>(
-                      (static_cast<std::int64_t>((32768 - fraction) & 32767) * phaseStep) >> 15);
-
-        for (std::ptrdiff_t c = 0; c < stride; ++c)
+    std::int16_t* out = static_cast<std::int16_t*>(output);
+    forEachOutputSample(
+        static_cast<const std::int16_t*>(historyAlloc) + historyOffset, stride, outputCount,
+        startPosition, positionStep, phaseStep,
+        [&](const std::int16_t* x, int leftStart, int rightStart, std::ptrdiff_t at)
         {
-            const std::int16_t* x = frame0 + centre * stride + c;
-
-            std::int64_t left = 0;
-            std::ptrdiff_t tap = 0;
-            for (int h = leftStart; h < leftLimit; h += phaseStep, tap += stride)
-            {
-                const int index = h >> 7;
-                const int coefficient = filterTable[index] + ((filterDiff[index] * (h & 127)) >> 7);
-                left += (static_cast<std::int64_t>(coefficient) * x[-tap]) >> 8;
-            }
-
-            std::int64_t right = 0;
-            tap = stride;
-            for (int h = rightStart; h < rightLimit; h += phaseStep, tap += stride)
-            {
-                const int index = h >> 7;
-                const int coefficient = filterTable[index] + ((filterDiff[index] * (h & 127)) >> 7);
-                right += (static_cast<std::int64_t>(coefficient) * x[tap]) >> 8;
-            }
-
+            const std::int64_t left =
+                halfSum(filterTable, filterDiff, x, 0, -stride, leftStart, leftLimit, phaseStep);
+            const std::int64_t right = halfSum(filterTable, filterDiff, x, stride, stride,
+                                               rightStart, rightLimit, phaseStep);
             const std::int32_t sum =
                 static_cast<std::int32_t>(left) + static_cast<std::int32_t>(right);
             const std::int64_t value = (static_cast<std::int64_t>(sum >> 7) * gainQ15) >> 15;
             // Saturate rather than wrap: a full-scale input with filter overshoot
             // must not flip sign.
-            out[k * stride + c] =
-                static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
-        }
-        position += positionStep;
-    }
+            out[at] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+        });
 }
