@@ -61,9 +61,12 @@ int firstNumber(const float* x, int n)
     return i;
 }
 
-void maxWithIndex(const float* x, float* max, int* index, int n)
+// The one search both directions share: better(a, b) is true when a beats b;
+// none is the value kept when there is no number to start from.
+template <typename Better>
+void searchWithIndex(const float* x, float* result, int* index, int n, float none, Better better)
 {
-    float best = searchFloor;
+    float best = none;
     int bestIndex = 0;
     const int first = firstNumber(x, n);
     if (first < n)
@@ -72,37 +75,25 @@ void maxWithIndex(const float* x, float* max, int* index, int n)
         bestIndex = first;
         for (int i = first + 1; i < n; ++i)
         {
-            if (x[i] > best)
+            if (better(x[i], best))
             {
                 best = x[i];
                 bestIndex = i;
             }
         }
     }
-    *max = best;
+    *result = best;
     *index = bestIndex;
+}
+
+void maxWithIndex(const float* x, float* max, int* index, int n)
+{
+    searchWithIndex(x, max, index, n, searchFloor, [](float a, float b) { return a > b; });
 }
 
 void minWithIndex(const float* x, float* min, int* index, int n)
 {
-    float best = searchCeiling;
-    int bestIndex = 0;
-    const int first = firstNumber(x, n);
-    if (first < n)
-    {
-        best = x[first];
-        bestIndex = first;
-        for (int i = first + 1; i < n; ++i)
-        {
-            if (x[i] < best)
-            {
-                best = x[i];
-                bestIndex = i;
-            }
-        }
-    }
-    *min = best;
-    *index = bestIndex;
+    searchWithIndex(x, min, index, n, searchCeiling, [](float a, float b) { return a < b; });
 }
 
 float sum(const float* x, int n)
