@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace orvkestomar;
@@ -27,6 +28,15 @@ void makeCurve(FeatureMatrix& curve, const std::vector<float>& values)
     curve.init(n, n, 1);
     for (int i = 0; i < n; ++i)
         curve.appendRow(&values[static_cast<size_t>(i)], beatTimeOf(i));
+}
+
+/** n values, 0 but at the listed (index, value) pairs. */
+std::vector<float> sparse(size_t n, const std::vector<std::pair<int, float>>& values)
+{
+    std::vector<float> out(n, 0.0f);
+    for (const auto& v : values)
+        out[static_cast<size_t>(v.first)] = v.second;
+    return out;
 }
 
 std::vector<float> valuesOf(const FeatureMatrix& curve)
@@ -186,14 +196,9 @@ TEST(PickPeaks, keepsOnlyStrictMaximaAboveTwiceTheLocalMean)
     };
     for (const Case& c : cases)
     {
-        std::vector<float> novelty(64, 0.0f);
-        for (const auto& v : c.novelty)
-            novelty[static_cast<size_t>(v.first)] = v.second;
-        const std::vector<float> peaks = pick(novelty);
+        const std::vector<float> peaks = pick(sparse(64, c.novelty));
         ASSERT_EQ(peaks.size(), 63u) << c.what;
-        std::vector<float> expected(63, 0.0f);
-        for (const auto& p : c.peaks)
-            expected[static_cast<size_t>(p.first)] = p.second;
+        const std::vector<float> expected = sparse(63, c.peaks);
         for (size_t i = 0; i < peaks.size(); ++i)
             EXPECT_NEAR(peaks[i], expected[i], 1e-6f) << c.what << " at " << i;
     }
@@ -234,15 +239,9 @@ TEST(SelectStrongestPeaks, keepsPeaksOnlyMoreThanTheGuardApart)
     };
     for (const Case& c : cases)
     {
-        std::vector<float> peaks(30, 0.0f);
-        for (const auto& p : c.peaks)
-            peaks[static_cast<size_t>(p.first)] = p.second;
-        const std::vector<float> selected = select(peaks);
+        const std::vector<float> selected = select(sparse(30, c.peaks));
         ASSERT_EQ(selected.size(), 29u) << c.what;
-        std::vector<float> expected(29, 0.0f);
-        for (const auto& p : c.selected)
-            expected[static_cast<size_t>(p.first)] = p.second;
-        EXPECT_EQ(selected, expected) << c.what;
+        EXPECT_EQ(selected, sparse(29, c.selected)) << c.what;
     }
 }
 
