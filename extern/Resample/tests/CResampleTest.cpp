@@ -100,6 +100,13 @@ double filteredInput(const std::vector<float>& x, double t, int length, double r
     return sum * gain * (ratio < 1 ? ratio : 1.0);
 }
 
+/** An interpolator length and a conversion. */
+struct RateCase
+{
+    int length;
+    float inRate, outRate;
+};
+
 struct CountCase
 {
     int length;
@@ -142,13 +149,8 @@ TEST(CResample, historyGrowsInProcessWithoutSetRates)
 
 TEST(CResample, outputIsTheFilteredInputAtItsExactPosition)
 {
-    struct Case
-    {
-        int length;
-        float inRate, outRate;
-    };
-    for (const Case c : {Case{3, 48000.f, 44100.f}, Case{3, 22050.f, 44100.f},
-                         Case{16, 44100.f, 11025.f}, Case{8, 32000.f, 44100.f}})
+    for (const RateCase c : {RateCase{3, 48000.f, 44100.f}, RateCase{3, 22050.f, 44100.f},
+                             RateCase{16, 44100.f, 11025.f}, RateCase{8, 32000.f, 44100.f}})
     {
         auto resampler = makeInstance(c.length, 1000, c.inRate, c.outRate);
         const auto input = noise(6000, 3);
@@ -170,13 +172,8 @@ TEST(CResample, outputIsTheFilteredInputAtItsExactPosition)
 
 TEST(CResample, sineKeepsItsTimingAndAmplitude)
 {
-    struct Case
-    {
-        int length;
-        float inRate, outRate;
-    };
-    for (const Case c : {Case{3, 48000.f, 44100.f}, Case{16, 48000.f, 44100.f},
-                         Case{16, 44100.f, 11025.f}, Case{3, 22050.f, 44100.f}})
+    for (const RateCase c : {RateCase{3, 48000.f, 44100.f}, RateCase{16, 48000.f, 44100.f},
+                             RateCase{16, 44100.f, 11025.f}, RateCase{3, 22050.f, 44100.f}})
     {
         auto resampler = makeInstance(c.length, 1024, c.inRate, c.outRate);
         const auto input = sine(static_cast<std::size_t>(c.inRate), 1000.0, c.inRate);
@@ -194,16 +191,11 @@ TEST(CResample, sineKeepsItsTimingAndAmplitude)
 
 TEST(CResample, blockSizesDoNotChangeTheOutput)
 {
-    struct Case
-    {
-        int length;
-        float inRate, outRate;
-    };
     const int maxBlock = 1024;
     const std::vector<std::vector<int>> patterns = {
         {1}, {2}, {3}, {1000}, {maxBlock}, {1, 2, 3, 1000, maxBlock, 0}};
-    for (const Case c : {Case{3, 48000.f, 44100.f}, Case{3, 22050.f, 44100.f},
-                         Case{16, 44100.f, 11025.f}, Case{3, 96000.f, 44100.f}})
+    for (const RateCase c : {RateCase{3, 48000.f, 44100.f}, RateCase{3, 22050.f, 44100.f},
+                             RateCase{16, 44100.f, 11025.f}, RateCase{3, 96000.f, 44100.f}})
     {
         const auto input = noise(5000, 4);
         std::vector<float> reference;
