@@ -120,13 +120,15 @@ const double* TimeKeepingReporter::find(const std::string& function, const std::
     return found == ofFunction.end() ? nullptr : &found->second;
 }
 
-bool runBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter)
+int runThenPrintTable(int argc, char** argv, void (*printTable)(const TimeKeepingReporter&))
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return false;
+        return 1;
+    TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    printTable(reporter);
     benchmark::Shutdown();
-    return true;
+    return 0;
 }
 } // namespace orvbench

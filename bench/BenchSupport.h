@@ -70,7 +70,7 @@ private:
     std::map<std::string, std::map<std::string, double>> times;
 };
 
-/** Runs the benchmarks named on the command line with reporter; false when
-    the command line holds arguments the library does not know. */
-bool runBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter);
+/** A program's main: runs the benchmarks named on the command line, then
+    printTable with their times; 1 for arguments the library does not know. */
+int runThenPrintTable(int argc, char** argv, void (*printTable)(const TimeKeepingReporter&));
 } // namespace orvbench

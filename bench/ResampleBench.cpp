@@ -167,9 +167,5 @@ void printRatios(const orvbench::TimeKeepingReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    orvbench::TimeKeepingReporter reporter;
-    if (!orvbench::runBenchmarks(argc, argv, reporter))
-        return 1;
-    printRatios(reporter);
-    return 0;
+    return orvbench::runThenPrintTable(argc, argv, printRatios);
 }
