@@ -41,12 +41,28 @@ void normaliseScores(Vector<float>& scores)
         fill(scores, 1.0f / static_cast<float>(scores.size()));
 }
 
+/** The sum of n scores in eight interleaved partial sums. A single running sum
+    over some 18,000 states is one long chain of dependent additions, the
+    slowest step of a frame; how the sum is accumulated only scales all scores
+    of a frame alike, so the path does not depend on it. */
+float sumOfScores(const float* x, std::int32_t n)
+{
+    float partial[8] = {};
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            partial[k] += x[i + k];
+    for (int k = 0; i < n; ++i, ++k)
+        partial[k] += x[i];
+    return ((partial[0] + partial[1]) + (partial[2] + partial[3])) +
+           ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+}
+
 /** The same for the fast form, which takes the sum as S times the mean. */
 void normaliseScoresByMean(const VectorOpTable& ops, Vector<float>& scores)
 {
     const std::int32_t n = countOf(scores.size());
-    float mean = 0.0f;
-    ops.vecMean(scores.data(), &mean, n);
+    const float mean = sumOfScores(scores.data(), n) / static_cast<float>(n);
     const float total = static_cast<float>(n) * mean;
     if (total > 0.0f && std::isfinite(total))
         ops.vecMulScalar(scores.data(), 1.0f / total, n);
@@ -142,7 +158,6 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
 
     Vector<float> prev = initialProbabilities;
     Vector<float> cur(static_cast<std::uint64_t>(numStates));
-    Vector<float> work(static_cast<std::uint64_t>(maxPredecessors));
     const auto numOther = static_cast<std::size_t>(numStates - firstOther);
 
     for (std::uint64_t f = 0; f < numFrames; ++f)
@@ -150,19 +165,29 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
         const float* o = obs.data() + f * pendrelActivationColumns;
         const float* before = prev.data();
         float* now = cur.data();
-        float* gathered = work.data();
         int* row = backPointers.row(f);
 
         for (int i = 0; i < firstOther; ++i)
         {
+            // Gather, weigh and take the first maximum in one pass: the same
+            // products and the same choice as multiplying the gathered scores
+            // and searching them, without two more passes over them. Scores
+            // and weights are finite, so no NaN can lead the search.
             const int first = offsets[i];
-            const int count = offsets[i + 1] - first;
-            for (int k = 0; k < count; ++k)
-                gathered[k] = before[predecessors[first + k]];
-            ops.vecMulInPlace(gathered, weights + first, count);
-            int bestIndex = 0;
-            ops.vecMaxWithIndex(gathered, now + i, &bestIndex, count);
-            row[i] = predecessors[first + bestIndex];
+            const int last = offsets[i + 1];
+            float best = before[predecessors[first]] * weights[first];
+            int bestAt = first;
+            for (int k = first + 1; k < last; ++k)
+            {
+                const float candidate = before[predecessors[k]] * weights[k];
+                if (candidate > best)
+                {
+                    best = candidate;
+                    bestAt = k;
+                }
+            }
+            now[i] = best;
+            row[i] = predecessors[bestAt];
         }
         if (firstBeat > 0)
             ops.vecMulScalar(now, o[PendrelObservationModel::downbeatClass], firstBeat);
@@ -172,11 +197,15 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
 
         if (numOther > 0)
         {
-            std::memcpy(now + firstOther, before + firstOther - 1, numOther * sizeof(float));
+            // Every other state follows the state just before it: shift and
+            // weigh in one pass, then redo the few whose predecessor differs.
+            const float noBeat = o[PendrelObservationModel::noBeatClass];
+            const float* from = before + firstOther - 1;
+            float* to = now + firstOther;
+            for (std::size_t j = 0; j < numOther; ++j)
+                to[j] = from[j] * noBeat;
             for (const auto& e : exceptions)
-                now[e.first] = before[e.second];
-            ops.vecMulScalar(now + firstOther, o[PendrelObservationModel::noBeatClass],
-                             static_cast<int>(numOther));
+                now[e.first] = before[e.second] * noBeat;
         }
 
         normaliseScoresByMean(ops, cur);
