@@ -1,15 +1,15 @@
 #!/bin/sh
-# Retrains the beat tracker's network from nothing and measures the result:
-# builds the tools, makes the validation songs (unseen soundfont) and the training
-# songs, trains, exports the model into the source tree, rebuilds the tracker with
-# it and evaluates it beside aubio. Training starts as soon as the first training
-# songs exist and takes in the others as they are finished.
+# Retrains the beat tracker's network from nothing and measures the result: builds
+# the tools, makes the validation and test songs (unseen soundfont) and the training
+# songs, trains in two stages, exports the model into the source tree, rebuilds the
+# tracker with it and evaluates it beside aubio. Training starts as soon as the
+# first training songs exist and takes in the others as they are finished.
 #
 # Usage: tools/training/run-pipeline.sh
 # Settings (environment): DATA (work folder, default /work/data/training),
-# TRAIN_SONGS (1200), VAL_SONGS (130), HOURS (first training stage, 0.9),
-# FINE_HOURS (second stage, 0.6), NOBEAT_WEIGHT (its loss weight of "no beat", 4),
-# JOBS (rendering processes, 5), THREADS (PyTorch threads, 1).
+# TRAIN_SONGS (1200), VAL_SONGS (130), TEST_SONGS (115), HOURS (first training
+# stage, 0.9), FINE_HOURS (second stage, 0.6), NOBEAT_WEIGHT (its loss weight of
+# "no beat", 4), JOBS (rendering processes, 5), THREADS (PyTorch threads, 1).
 # Needs the packages of install-training-deps.sh.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +17,7 @@ ROOT=$(cd "$HERE/../.." && pwd)
 DATA=${DATA:-/work/data/training}
 TRAIN_SONGS=${TRAIN_SONGS:-1200}
 VAL_SONGS=${VAL_SONGS:-130}
+TEST_SONGS=${TEST_SONGS:-115}
 HOURS=${HOURS:-0.9}
 FINE_HOURS=${FINE_HOURS:-0.6}
 NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
@@ -32,12 +33,17 @@ echo "$(stamp) building the feature and beat tools"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_APP=OFF >"$DATA/logs/cmake.log"
 cmake --build "$BUILD" -j4 --target pendrel-features pendrel-beats >>"$DATA/logs/cmake.log"
 
-echo "$(stamp) making $VAL_SONGS validation and $TRAIN_SONGS training songs (logs in $DATA/logs)"
+echo "$(stamp) making $VAL_SONGS validation, $TEST_SONGS test and $TRAIN_SONGS training songs (logs in $DATA/logs)"
 $PY "$HERE/make_dataset.py" --out "$DATA/val" --first-seed 1000000 --count "$VAL_SONGS" \
     --jobs 2 --keep-audio --min-length 30 --max-length 120 \
     --soundfont /usr/share/sounds/sf3/MuseScore_General.sf3 \
     --features "$BUILD/tools/pendrel-features" >"$DATA/logs/val.log" 2>&1 &
 VAL_PID=$!
+$PY "$HERE/make_dataset.py" --out "$DATA/test" --first-seed 2000000 --count "$TEST_SONGS" \
+    --jobs 2 --keep-audio --min-length 30 --max-length 120 \
+    --soundfont /usr/share/sounds/sf3/MuseScore_General.sf3 \
+    --features "$BUILD/tools/pendrel-features" >"$DATA/logs/test-data.log" 2>&1 &
+TEST_PID=$!
 $PY "$HERE/make_dataset.py" --out "$DATA/train" --first-seed 1 --count "$TRAIN_SONGS" \
     --jobs "$JOBS" --augment --min-length 30 --max-length 100 \
     --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
@@ -49,7 +55,7 @@ echo "$(stamp) training for $HOURS h (log in $DATA/model/train.log)"
 $PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model" \
     --epochs 1000 --hours "$HOURS" --steps 40 --batch 64 --frames 500 \
     --threads "$THREADS" --lr 0.002 --seed 1 >"$DATA/logs/train.log" 2>&1
-wait $VAL_PID $TRAIN_DATA_PID
+wait $VAL_PID $TEST_PID $TRAIN_DATA_PID
 
 # Second stage: the weight on "no beat" pushes down the activations the network is
 # unsure of (mostly the off-beats of slow songs), which the decoder would otherwise
@@ -65,7 +71,9 @@ $PY "$HERE/export.py" "$DATA/model-fine/last.pt" "$DATA/val/song1000000.feat" \
     "$ROOT/extern/Pendrel/model/pendrel-model.json"
 cmake --build "$BUILD" -j4 --target pendrel-beats >>"$DATA/logs/cmake.log"
 
-echo "$(stamp) evaluating the whole tracker on the validation songs"
-$PY "$HERE/evaluate.py" "$DATA/val" --beats-tool "$BUILD/tools/pendrel-beats" --jobs 4 \
-    --out "$DATA/evaluation.tsv" | tee "$DATA/evaluation.txt"
+for SET in val test; do
+    echo "$(stamp) evaluating the whole tracker on the $SET songs"
+    $PY "$HERE/evaluate.py" "$DATA/$SET" --beats-tool "$BUILD/tools/pendrel-beats" --jobs 4 \
+        --out "$DATA/evaluation-$SET.tsv" | tee "$DATA/evaluation-$SET.txt"
+done
 echo "$(stamp) done"
