@@ -8,7 +8,7 @@
 
 /* The two analysis libraries as stages of a juce::dsp::ProcessorChain.
 
-   prepare() makes a fresh library instance for the specification's sample
+   prepare() makes a fresh library instance for the ProcessSpec's sample
    rate and channel count (the old one is destroyed, never reused), process()
    hands the block's channels to it. Neither adapter changes the audio or looks
    at the bypass flag. The instances stay alive after the analysis so that the
