@@ -104,17 +104,6 @@ TEST(MainComponentRules, noticeNamesTheProjectAndTheCurrentYear)
 
 // ---------------------------------------------------------------- on a display
 
-juce::MouseEvent mouseAt(juce::Component& component, float x, float y)
-{
-    const juce::Point<float> pos(x, y);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(
-        juce::Desktop::getInstance().getMainMouseSource(), pos, {},
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-        juce::MouseInputSource::defaultTiltY, &component, &component, now, pos, now, 1, false);
-}
-
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -296,7 +285,7 @@ TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
     const auto& last = cues.back();
     const double clickAt = (last.time + 60.0) / 2.0;
     const float x = (float)(clickAt / 60.0 * zones.getWidth());
-    zones.mouseDown(mouseAt(zones, x, 100.0f));
+    zones.mouseDown(guitest::mouseAt(zones, x, 100.0f));
     EXPECT_NEAR(display.getClickedTime(), clickAt, 60.0 / zones.getWidth() * 2.0);
     ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() >= last.time - 0.05; }, 2000))
         << "at " << engine.getPositionSeconds() << " s, the last section starts at " << last.time;
@@ -335,7 +324,7 @@ TEST_F(MainWindowTest, shortSongShowsTheMessageAndOneLightGreenZoneAndIgnoresCli
     // The file plays, but a click has no section to jump into.
     panel.keyPressed(juce::KeyPress(' '));
     ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > 0.2; }, 3000));
-    zones.mouseDown(mouseAt(zones, (float)zones.getWidth() * 0.9f, 100.0f));
+    zones.mouseDown(guitest::mouseAt(zones, (float)zones.getWidth() * 0.9f, 100.0f));
     EXPECT_FALSE(engine.isJumpPending());
     pumpUntil([] { return false; }, 100);
     EXPECT_LT(engine.getPositionSeconds(), 5.0);

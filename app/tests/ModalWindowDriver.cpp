@@ -72,4 +72,15 @@ void ModalWindowDriver::timerCallback()
     }
 }
 
+juce::MouseEvent mouseAt(juce::Component& component, float x, float y)
+{
+    const juce::Point<float> pos(x, y);
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), pos, {},
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY, &component, &component, now, pos, now, 1, false);
+}
+
 } // namespace guitest

@@ -62,4 +62,7 @@ private:
     bool done = false;
 };
 
+/** A left-button mouse event at (x, y) of the component, to hand to its mouse callbacks. */
+juce::MouseEvent mouseAt(juce::Component& component, float x, float y);
+
 } // namespace guitest

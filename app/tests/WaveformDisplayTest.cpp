@@ -2,6 +2,7 @@
 // without a window (no display needed) and painted into images.
 
 #include "AppAudioFormats.h"
+#include "ModalWindowDriver.h"
 #include "OrvAudioThumbnail.h"
 #include "TestAudio.h"
 #include "WaveformRules.h"
@@ -193,17 +194,6 @@ TEST(ZoneColour, runsFromBlueOverGreenToRedAndClampsBeyond)
 
 // ---------------------------------------------------------------- components
 
-juce::MouseEvent mouseAt(juce::Component& component, float x, float y)
-{
-    const juce::Point<float> pos(x, y);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(
-        juce::Desktop::getInstance().getMainMouseSource(), pos, {},
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-        juce::MouseInputSource::defaultTiltY, &component, &component, now, pos, now, 1, false);
-}
-
 juce::MouseWheelDetails wheel(float deltaX, float deltaY)
 {
     juce::MouseWheelDetails w;
@@ -247,7 +237,7 @@ TEST_F(DrawnZoneTest, clickGivesTheShareOfTheLength)
     zone->addListener(&counter);
     zone->setLength(100.0);
     zone->setFollow(false);
-    zone->mouseDown(mouseAt(*zone, 250.0f, 100.0f));
+    zone->mouseDown(guitest::mouseAt(*zone, 250.0f, 100.0f));
     EXPECT_DOUBLE_EQ(zone->getClickedTime(), 25.0);
     EXPECT_TRUE(zone->isFollowing());
     EXPECT_EQ(counter.zoneClicks, 1);
@@ -256,12 +246,12 @@ TEST_F(DrawnZoneTest, clickGivesTheShareOfTheLength)
 
 TEST_F(DrawnZoneTest, clickWithoutLengthOrWidthCarriesNoTime)
 {
-    zone->mouseDown(mouseAt(*zone, 250.0f, 100.0f));
+    zone->mouseDown(guitest::mouseAt(*zone, 250.0f, 100.0f));
     EXPECT_LT(zone->getClickedTime(), 0.0);
 
     zone->setLength(100.0);
     zone->setSize(0, 200);
-    zone->mouseDown(mouseAt(*zone, 0.0f, 100.0f));
+    zone->mouseDown(guitest::mouseAt(*zone, 0.0f, 100.0f));
     EXPECT_LT(zone->getClickedTime(), 0.0);
 }
 
@@ -388,10 +378,10 @@ TEST_F(WaveformDisplayTest, everyInputBeforeAFileIsHarmless)
 
     display->buttonClicked(&display->getZoomInButton());
     display->buttonClicked(&display->getZoomOutButton());
-    display->mouseWheelMove(mouseAt(zone(), 10.0f, 10.0f), wheel(0.0f, 0.5f));
-    display->mouseWheelMove(mouseAt(zone(), 10.0f, 10.0f), wheel(0.5f, 0.0f));
-    display->mouseWheelMove(mouseAt(*display, 10.0f, 10.0f), wheel(0.0f, -0.9f));
-    zone().mouseDown(mouseAt(zone(), 10.0f, 10.0f));
+    display->mouseWheelMove(guitest::mouseAt(zone(), 10.0f, 10.0f), wheel(0.0f, 0.5f));
+    display->mouseWheelMove(guitest::mouseAt(zone(), 10.0f, 10.0f), wheel(0.5f, 0.0f));
+    display->mouseWheelMove(guitest::mouseAt(*display, 10.0f, 10.0f), wheel(0.0f, -0.9f));
+    zone().mouseDown(guitest::mouseAt(zone(), 10.0f, 10.0f));
     display->addZoneAtTime(12.0, juce::Colours::green, {}, juce::Colours::red);
     display->timerCallback();
 
@@ -446,7 +436,7 @@ TEST_F(WaveformDisplayTest, zoomButtonsClampAndKeepTheCentre)
 TEST_F(WaveformDisplayTest, wheelZoomsAboutTheMouseAndScrollsSideways)
 {
     load(); // 1,000 pixels wide, view at 0
-    display->mouseWheelMove(mouseAt(zone(), 100.0f, 50.0f), wheel(0.0f, 0.5f));
+    display->mouseWheelMove(guitest::mouseAt(zone(), 100.0f, 50.0f), wheel(0.0f, 0.5f));
     EXPECT_FLOAT_EQ(zone().getZoom(), 3.0f);
     EXPECT_EQ(zone().getWidth(), 1500);
     EXPECT_EQ(viewX(), 50); // 10 % of the width stays under the mouse
@@ -454,7 +444,7 @@ TEST_F(WaveformDisplayTest, wheelZoomsAboutTheMouseAndScrollsSideways)
     display->setCursorVisible(true);
     ASSERT_TRUE(display->isFollowing());
     const int before = viewX();
-    display->mouseWheelMove(mouseAt(zone(), 100.0f, 50.0f), wheel(-1.0f, 0.0f));
+    display->mouseWheelMove(guitest::mouseAt(zone(), 100.0f, 50.0f), wheel(-1.0f, 0.0f));
     const int step = (int)display->getViewport().getHorizontalScrollBar().getSingleStepSize();
     EXPECT_EQ(viewX(), before + step);
     EXPECT_FALSE(display->isFollowing());
@@ -501,7 +491,7 @@ TEST_F(WaveformDisplayTest, userScrollStopsFollowingUntilTheNextClick)
     display->timerCallback();
     EXPECT_EQ(viewX(), 300); // not following
 
-    zone().mouseDown(mouseAt(zone(), 400.0f, 100.0f));
+    zone().mouseDown(guitest::mouseAt(zone(), 400.0f, 100.0f));
     EXPECT_TRUE(display->isFollowing());
     EXPECT_DOUBLE_EQ(display->getClickedTime(), 40.0);
     display->timerCallback();
@@ -517,7 +507,7 @@ TEST_F(WaveformDisplayTest, clickAfterAnAnalysisWithoutCuesCarriesNoTime)
                          "longer one");
     display->addFirstZone(juce::Colour(0xff90ee90), {}, juce::Colour(0xffff0000));
 
-    zone().mouseDown(mouseAt(zone(), 250.0f, 140.0f));
+    zone().mouseDown(guitest::mouseAt(zone(), 250.0f, 140.0f));
     EXPECT_EQ(counter.thumbnailClicks, 1);
     EXPECT_LT(display->getClickedTime(), 0.0);
 
@@ -525,7 +515,7 @@ TEST_F(WaveformDisplayTest, clickAfterAnAnalysisWithoutCuesCarriesNoTime)
     load();
     display->addZoneAtTime(0.0, zoneColourForLabel(0.5f), {}, juce::Colour(0xff0000b6));
     display->addZoneAtTime(30.0, zoneColourForLabel(1.0f), {}, juce::Colour(0xff0000b6));
-    zone().mouseDown(mouseAt(zone(), 250.0f, 140.0f));
+    zone().mouseDown(guitest::mouseAt(zone(), 250.0f, 140.0f));
     EXPECT_DOUBLE_EQ(display->getClickedTime(), 25.0);
     display->removeListener(&counter);
 }
