@@ -115,16 +115,9 @@ struct CountingListener : AudioEngine::Listener
     void positionChanged() override { ++positionChanges; }
 };
 
-class AudioEngineTest : public ::testing::Test
+class AudioEngineTest : public guitest::DisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!guitest::haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        gui = std::make_unique<guitest::GuiSession>();
-    }
-
     void TearDown() override
     {
         if (engine != nullptr)
@@ -165,7 +158,6 @@ protected:
     }
 
     static constexpr double rate = 44100.0;
-    std::unique_ptr<guitest::GuiSession> gui;
     testaudio::ScratchFolder folder;
     CountingListener listener;
     std::unique_ptr<AudioEngine> engine;

@@ -104,16 +104,9 @@ TEST(MainComponentRules, noticeNamesTheProjectAndTheCurrentYear)
 
 // ---------------------------------------------------------------- on a display
 
-class MainWindowTest : public ::testing::Test
+class MainWindowTest : public guitest::DisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!guitest::haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        gui = std::make_unique<guitest::GuiSession>();
-    }
-
     void TearDown() override
     {
         window.reset();
@@ -136,7 +129,6 @@ protected:
         return file;
     }
 
-    std::unique_ptr<guitest::GuiSession> gui;
     std::unique_ptr<MainAppWindow> window;
     testaudio::ScratchFolder folder;
 };

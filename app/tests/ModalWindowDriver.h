@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -60,6 +61,22 @@ private:
 
     std::function<bool(juce::AlertWindow&)> action;
     bool done = false;
+};
+
+/** Base of the fixtures whose tests open windows: skips them without an X
+    display and otherwise holds a GuiSession, which the fixture's own members
+    (windows, engines) are destroyed before. */
+class DisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveDisplay())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        gui = std::make_unique<GuiSession>();
+    }
+
+    std::unique_ptr<GuiSession> gui;
 };
 
 /** A left-button mouse event at (x, y) of the component, to hand to its mouse callbacks. */

@@ -16,14 +16,14 @@ namespace
 
 using guitest::ModalWindowDriver;
 
-class ProcessFileWindowTest : public ::testing::Test
+class ProcessFileWindowTest : public guitest::DisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!guitest::haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        gui = std::make_unique<guitest::GuiSession>();
+        guitest::DisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         look = std::make_unique<DemoLook>();
         juce::LookAndFeel::setDefaultLookAndFeel(look.get());
     }
@@ -38,7 +38,6 @@ protected:
         return file;
     }
 
-    std::unique_ptr<guitest::GuiSession> gui;
     std::unique_ptr<DemoLook> look;
     testaudio::ScratchFolder folder;
     AnalysisStatePtr state{createAnalysisState()};
