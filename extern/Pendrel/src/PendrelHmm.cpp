@@ -1,4 +1,5 @@
 #include "PendrelHmm.h"
+#include "PendrelMaxProduct.h"
 
 #include "Algorithms/ViewOperations.h"
 #include "VectorFft/VectorOps.h"
@@ -104,6 +105,29 @@ PendrelHmm::PendrelHmm(const PendrelTransitionModel& transitions_,
         sortedLayout = backPointers.getSlotCount() == firstOther;
         for (int i = 0; sortedLayout && i < firstOther; ++i)
             sortedLayout = backPointers.slotOf(i) == i;
+        if (sortedLayout)
+            groupSharedPredecessors(firstOther);
+    }
+}
+
+void PendrelHmm::groupSharedPredecessors(int numSlotted)
+{
+    const int* predecessors = transitions->getPreviousStateTable().data();
+    const int* offsets = transitions->getOffsets().data();
+    const auto samePredecessors = [&](int a, int b)
+    {
+        const int count = offsets[a + 1] - offsets[a];
+        return offsets[b + 1] - offsets[b] == count &&
+               std::equal(predecessors + offsets[a], predecessors + offsets[a] + count,
+                          predecessors + offsets[b]);
+    };
+    predecessorGroups.clear();
+    for (int i = 0; i < numSlotted; ++i)
+    {
+        if (predecessorGroups.empty() || !samePredecessors(predecessorGroups.back().firstState, i))
+            predecessorGroups.push_back({i, i + 1});
+        else
+            predecessorGroups.back().endState = i + 1;
     }
 }
 
@@ -158,6 +182,8 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
 
     Vector<float> prev = initialProbabilities;
     Vector<float> cur(static_cast<std::uint64_t>(numStates));
+    Vector<float> work(static_cast<std::uint64_t>(maxPredecessors));
+    float* gathered = work.data();
     const auto numOther = static_cast<std::size_t>(numStates - firstOther);
 
     for (std::uint64_t f = 0; f < numFrames; ++f)
@@ -167,27 +193,22 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
         float* now = cur.data();
         int* row = backPointers.row(f);
 
-        for (int i = 0; i < firstOther; ++i)
+        for (const PredecessorGroup& group : predecessorGroups)
         {
-            // Gather, weigh and take the first maximum in one pass: the same
-            // products and the same choice as multiplying the gathered scores
-            // and searching them, without two more passes over them. Scores
-            // and weights are finite, so no NaN can lead the search.
-            const int first = offsets[i];
-            const int last = offsets[i + 1];
-            float best = before[predecessors[first]] * weights[first];
-            int bestAt = first;
-            for (int k = first + 1; k < last; ++k)
+            // The group's states share their predecessors, so their scores
+            // are gathered once; each state then weighs them with its own
+            // weights and keeps the first largest product.
+            const int shared = offsets[group.firstState];
+            const int count = offsets[group.firstState + 1] - shared;
+            for (int k = 0; k < count; ++k)
+                gathered[k] = before[predecessors[shared + k]];
+            for (int i = group.firstState; i < group.endState; ++i)
             {
-                const float candidate = before[predecessors[k]] * weights[k];
-                if (candidate > best)
-                {
-                    best = candidate;
-                    bestAt = k;
-                }
+                float best = 0.0f;
+                const int k = firstMaxProduct(gathered, weights + offsets[i], count, best);
+                now[i] = best;
+                row[i] = predecessors[offsets[i] + k];
             }
-            now[i] = best;
-            row[i] = predecessors[bestAt];
         }
         if (firstBeat > 0)
             ops.vecMulScalar(now, o[PendrelObservationModel::downbeatClass], firstBeat);

@@ -6,6 +6,8 @@
 #include "PendrelObservationModel.h"
 #include "PendrelTransitionModel.h"
 
+#include <vector>
+
 namespace orvale
 {
 
@@ -65,6 +67,7 @@ private:
     void startDecode(std::uint64_t numFrames);
     void walkBack(VectorView<const float> finalScores, Vector<int>& path) const;
     void keepScores(std::uint64_t frame, VectorView<const float> scores);
+    void groupSharedPredecessors(int numSlotted);
 
     const PendrelTransitionModel* transitions;
     const PendrelObservationModel* observations;
@@ -74,6 +77,16 @@ private:
     bool keepHistory = false;
     bool sortedLayout = false;
     int maxPredecessors = 0;
+
+    /** A run of neighbouring multi-predecessor states with one predecessor
+        list (all beats of one beat of the bar, all downbeats): the fast form
+        gathers those predecessors' scores once per frame for the whole run. */
+    struct PredecessorGroup
+    {
+        int firstState;
+        int endState;
+    };
+    std::vector<PredecessorGroup> predecessorGroups;
 };
 
 } // namespace orvale
