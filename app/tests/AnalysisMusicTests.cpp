@@ -128,11 +128,17 @@ std::map<std::string, Analysed> MusicAnalysis::results;
     if (!(accurate) && trackerHasPlaceholderModel())                                               \
     GTEST_SKIP() << "the tracker's network is the random placeholder model; " << figures
 
-// Disabled: at exactly 120 BPM (50 frames a beat, an interval the tracker's
-// tempo grid does not hold: it has 51 and 49) the trained network's beats are
-// decoded at half tempo, one beat a second, so no sections are found. The same
-// song at 90, 100, 110, 128 and 140 BPM gives the right tempo and 3 to 5 cues.
-// Run it with --gtest_also_run_disabled_tests until the model holds 120 BPM.
+// Disabled: a steady 120 BPM is decoded at half tempo, one beat a second, so no
+// sections are found. 120 BPM is 50 frames a beat, which the tracker's tempo
+// grid does not hold (it has 49 and 51), while 60 BPM, 100 frames, is in it. A
+// full-tempo path has to switch between 49 and 51 about once a beat, and each
+// switch weighs about e^-7; the half-tempo path loses only the skipped beats'
+// activations, which never weigh as much. Decoding made-up activations shows
+// it: beat peaks of 0.999 with the downbeats marked still go to half tempo,
+// unless the beat activation is exactly 0 on every downbeat. So this is the
+// decoder's grid, not the network; the same song at 90, 100, 110, 128 and
+// 140 BPM gives the right tempo and 3 to 5 cues. Run it with
+// --gtest_also_run_disabled_tests.
 TEST_F(MusicAnalysis, DISABLED_findsTheTempoAndSectionsOfTheWav)
 {
     const Analysed* wav = find("wav");
