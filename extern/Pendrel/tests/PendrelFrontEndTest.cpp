@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -93,6 +94,40 @@ double sumOfLogEnergies(const std::vector<float>& f, std::size_t frame, int r)
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// FNV-1a over the bit patterns: any change in any bit of any value changes it.
+std::uint64_t bitHash(const std::vector<float>& values)
+{
+    std::uint64_t hash = 14695981039346656037u;
+    for (const float v : values)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int byte = 0; byte < 4; ++byte)
+        {
+            hash ^= (bits >> (8 * byte)) & 0xffu;
+            hash *= 1099511628211u;
+        }
+    }
+    return hash;
+}
+
+// Clicks of alternating sign every 0.3 s over integer-generated noise: the same samples on
+// every platform, without the standard library's distributions or maths functions.
+std::vector<float> clicksOverNoise(std::size_t n, unsigned seed, int period)
+{
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noiseValue = static_cast<float>(seed >> 8) * (0.2f / 16777216.0f) - 0.1f;
+        const auto inPeriod = static_cast<int>(i % static_cast<std::size_t>(period));
+        const float decay = inPeriod < 600 ? 1.0f - static_cast<float>(inPeriod) / 600.0f : 0.0f;
+        const float sign = (i / 7) % 2 == 0 ? 1.0f : -1.0f;
+        x[i] = noiseValue + 0.6f * decay * sign;
+    }
+    return x;
 }
 
 } // namespace
@@ -187,6 +222,31 @@ TEST(PendrelFrontEnd, framesMatchADoublePrecisionReference)
                     << b;
             }
         }
+}
+
+TEST(PendrelFrontEnd, keepsTheExactFeaturesTheNetworkWasTrainedOn)
+{
+    // The trained network expects these features to the last bit, so a faster front end
+    // must produce them unchanged. The hashes were taken from the front end the network
+    // was trained with; a rewrite that changes any bit fails here.
+    struct Case
+    {
+        float rate;
+        int blockSize;
+        std::uint64_t expectedHash;
+    };
+    const Case cases[] = {{44100.0f, 1024, 0x7a889e1102ac5c17u},
+                          {48000.0f, 1000, 0xa66c1170c33af637u}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        const auto n = static_cast<std::size_t>(2.5f * c.rate);
+        const int period = static_cast<int>(0.3f * c.rate);
+        const auto f = features({clicksOverNoise(n, 5, period), clicksOverNoise(n, 6, period)},
+                                c.rate, true, c.blockSize);
+        EXPECT_EQ(f.size() % frameSize, 0u);
+        EXPECT_EQ(bitHash(f), c.expectedHash) << std::hex << bitHash(f);
+    }
 }
 
 TEST(PendrelFrontEnd, clickPeaksInTheFrameAtItsTimeAlsoAfterAReset)
