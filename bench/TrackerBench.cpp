@@ -2,7 +2,9 @@
 // fed as the application feeds it (blocks of 1024, final flush, analyse, beats).
 //
 // "trackerStages" runs the tracker core and times its three stages: the front end's
-// features, the network, and the decoder with the beat list. "wholeTracker" runs the
+// features, the network, and the decoder with the beat list, each in wall-clock seconds
+// (featuresS, ...) and in processor seconds (featuresCpuS, ...); the processor time is
+// the steadier figure on a busy machine. "wholeTracker" runs the
 // plain-function interface end to end. peakRssMB is the process's peak resident memory;
 // the audio is synthesised block by block, so it is the tracker's memory plus the
 // program's own few megabytes (baselineMB, taken before any tracker exists).
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -67,9 +70,34 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+/** Processor seconds of the process; the tracker runs on this one thread. */
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+/** Wall-clock and processor time of one stage, added up over the iterations. */
+struct StageTimer
+{
+    double wall = 0, cpu = 0;
+    std::chrono::steady_clock::time_point startWall;
+    double startCpu = 0;
+
+    void start()
+    {
+        startWall = std::chrono::steady_clock::now();
+        startCpu = cpuSeconds();
+    }
+    void stop()
+    {
+        wall += secondsSince(startWall);
+        cpu += cpuSeconds() - startCpu;
+    }
+};
+
 void trackerStages(benchmark::State& state)
 {
-    double features = 0, network = 0, decoder = 0;
+    StageTimer features, network, decoder;
     std::size_t numBeats = 0;
     for (auto _ : state)
     {
@@ -78,28 +106,31 @@ void trackerStages(benchmark::State& state)
                            orvale::PendrelParameters());
         StereoSource source;
 
-        auto start = std::chrono::steady_clock::now();
+        features.start();
         int count = 0;
         for (const float* const* block = source.next(count); count > 0; block = source.next(count))
             core.process(orvale::AudioBlockView<const float>(block, 2, count));
-        features += secondsSince(start);
+        features.stop();
 
-        start = std::chrono::steady_clock::now();
+        network.start();
         core.runNetwork(true);
-        network += secondsSince(start);
+        network.stop();
 
-        start = std::chrono::steady_clock::now();
+        decoder.start();
         orvale::PendrelDecodeResult result;
         core.decode(result);
         std::vector<orvale::PendrelBeat> beats;
         orvale::buildBeatList(result.beatTimes, result.downbeatTimes, beats);
-        decoder += secondsSince(start);
+        decoder.stop();
         numBeats = beats.size();
     }
     using benchmark::Counter;
-    state.counters["featuresS"] = Counter(features, Counter::kAvgIterations);
-    state.counters["networkS"] = Counter(network, Counter::kAvgIterations);
-    state.counters["decoderS"] = Counter(decoder, Counter::kAvgIterations);
+    state.counters["featuresS"] = Counter(features.wall, Counter::kAvgIterations);
+    state.counters["networkS"] = Counter(network.wall, Counter::kAvgIterations);
+    state.counters["decoderS"] = Counter(decoder.wall, Counter::kAvgIterations);
+    state.counters["featuresCpuS"] = Counter(features.cpu, Counter::kAvgIterations);
+    state.counters["networkCpuS"] = Counter(network.cpu, Counter::kAvgIterations);
+    state.counters["decoderCpuS"] = Counter(decoder.cpu, Counter::kAvgIterations);
     state.counters["beats"] = static_cast<double>(numBeats);
     state.counters["peakRssMB"] = orvbench::peakResidentMiB();
     state.counters["baselineMB"] = baselineMegabytes;
