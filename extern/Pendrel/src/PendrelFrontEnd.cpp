@@ -1,9 +1,12 @@
 #include "PendrelFrontEnd.h"
 
+#include "PendrelFeatureList.h"
+
 #include "Algorithms/Precondition.h"
 #include "Algorithms/ViewOperations.h"
 #include "VectorFft/VectorOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -176,6 +179,11 @@ void PendrelFrontEnd::process(AudioBlockView<const float> block, std::vector<flo
         hopsToSkip = hopsBeforeFirstFrame;
     }
 
+    // Every frame this block completes, appended without the list growing in between.
+    const std::uint64_t hops = ring.getNumAvailable() / static_cast<std::uint64_t>(hopSize);
+    const std::uint64_t skipped = std::min(hops, static_cast<std::uint64_t>(hopsToSkip));
+    reserveFeatureValues(features, (hops - skipped) * featuresPerFrame);
+
     while (ring.getNumAvailable() >= static_cast<std::uint64_t>(hopSize))
     {
         ring.read(hopBuffer);
@@ -193,14 +201,18 @@ void PendrelFrontEnd::process(AudioBlockView<const float> block, std::vector<flo
 void PendrelFrontEnd::appendFrame(std::vector<float>& features)
 {
     const VectorOpTable& ops = vectorOps();
+    const std::size_t frameStart = features.size();
+    features.resize(frameStart + featuresPerFrame);
+
+    std::size_t offset = frameStart;
     for (int r = 0; r < numResolutions; ++r)
     {
         const auto ri = static_cast<std::size_t>(r);
         const int m = numBands[ri];
-        const std::size_t logStart = features.size();
-        computeBandEnergies(features, r);
-
+        const std::size_t logStart = offset;
         float* logValues = features.data() + logStart;
+        computeBandEnergies(logValues, r);
+
         // log10(1 + energy), in single precision and in this order. After the
         // addition every value is at least 1, so the floor never acts.
         ops.vecAddScalar(logValues, 1.0f, m);
@@ -208,27 +220,26 @@ void PendrelFrontEnd::appendFrame(std::vector<float>& features)
         ops.vecMulScalar(logValues, log10OfE, m);
 
         // Index of the frame being built: the frames completed before it.
-        const std::size_t frameIndex = features.size() / featuresPerFrame;
+        const std::size_t diffStart = logStart + static_cast<std::size_t>(m);
+        const std::size_t frameIndex = diffStart / featuresPerFrame;
         const std::size_t lagValues = static_cast<std::size_t>(featuresPerFrame * diffLags[ri]);
-        const std::size_t diffStart = features.size();
-        features.resize(diffStart + static_cast<std::size_t>(m));
         float* diff = features.data() + diffStart;
         if (frameIndex >= static_cast<std::size_t>(diffLags[ri]) && logStart >= lagValues)
         {
-            const float* current = features.data() + logStart;
             copy(VectorView<float>(diff, static_cast<std::uint64_t>(m)),
-                 VectorView<const float>(current, static_cast<std::uint64_t>(m)));
-            ops.vecSubInPlace(diff, current - lagValues, m);
+                 VectorView<const float>(logValues, static_cast<std::uint64_t>(m)));
+            ops.vecSubInPlace(diff, logValues - lagValues, m);
             ops.vecReplaceBelow(diff, 0.0f, 0.0f, m);
         }
         else
         {
             fill(VectorView<float>(diff, static_cast<std::uint64_t>(m)), 0.0f);
         }
+        offset = diffStart + static_cast<std::size_t>(m);
     }
 }
 
-void PendrelFrontEnd::computeBandEnergies(std::vector<float>& features, int r)
+void PendrelFrontEnd::computeBandEnergies(float* energies, int r)
 {
     const auto ri = static_cast<std::size_t>(r);
     const int n = fftSizes[ri];
@@ -242,7 +253,7 @@ void PendrelFrontEnd::computeBandEnergies(std::vector<float>& features, int r)
     for (const auto& band : filterBands[ri])
     {
         const VectorView<const float> bins(magnitudes.data() + band.firstBin, band.weights.size());
-        features.push_back(dotProduct(band.weights, bins));
+        *energies++ = dotProduct(band.weights, bins);
     }
 }
 

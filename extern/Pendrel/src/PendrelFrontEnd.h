@@ -94,7 +94,8 @@ public:
 private:
     void loadFilterbanks();
     void appendFrame(std::vector<float>& features);
-    void computeBandEnergies(std::vector<float>& features, int r);
+    /** Writes the numBands[r] band energies of resolution r of the current block. */
+    void computeBandEnergies(float* energies, int r);
 
     PendrelFrontEndSpec spec;
     bool prepared = false;
