@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace fftreference;
@@ -181,4 +183,50 @@ TEST(RealFft, bitReversalMovesEveryValueToItsReversedIndex)
             ASSERT_EQ(a[2 * reversed + 1], static_cast<float>(-i)) << values << " values";
         }
     }
+}
+
+namespace
+{
+// FNV-1a over the bit patterns of a run of floats, continuing from hash.
+std::uint64_t bitHash(const std::vector<float>& values, std::uint64_t hash)
+{
+    for (const float v : values)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int byte = 0; byte < 4; ++byte)
+        {
+            hash ^= (bits >> (8 * byte)) & 0xffu;
+            hash *= 1099511628211u;
+        }
+    }
+    return hash;
+}
+} // namespace
+
+TEST(RealFft, resultsKeepTheirExactBits)
+{
+    // Features computed with this transform trained the beat tracker's network, so a faster
+    // arrangement of the same arithmetic must give the same bits. The hashes were taken
+    // from the transform the network was trained with; the input comes from integer
+    // arithmetic only, so it is the same on every platform.
+    std::uint64_t forwardHash = 14695981039346656037u;
+    std::uint64_t inverseHash = forwardHash;
+    std::uint32_t state = 3u;
+    for (int n = 4; n <= 8192; n *= 2)
+    {
+        std::vector<float> a(static_cast<size_t>(n));
+        for (float& v : a)
+        {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+        }
+        RealFftWork work(n);
+        work.run(n, 1, a.data());
+        forwardHash = bitHash(a, forwardHash);
+        work.run(n, -1, a.data());
+        inverseHash = bitHash(a, inverseHash);
+    }
+    EXPECT_EQ(forwardHash, 0x7fa29d39650d958fu) << std::hex << forwardHash;
+    EXPECT_EQ(inverseHash, 0x154ae1a97979def0u) << std::hex << inverseHash;
 }
