@@ -5,6 +5,7 @@
 #include "VectorFft/VectorOps.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +14,10 @@ namespace
 // Sizes beyond this are outside what the transforms are made for; refusing
 // them also keeps every size product below int overflow.
 constexpr long long largestFftSize = 1LL << 29;
+
+// Sizes up to this keep a table of bit-reversed pair indices (at most 128 KiB); larger
+// ones, far beyond what the analysis uses, permute in place as before.
+constexpr int largestIndexedFftSize = 1 << 16;
 
 bool isPowerOfTwo(int n)
 {
@@ -34,6 +39,7 @@ CorvfFFTGen::~CorvfFFTGen()
         freeAligned(scratch);
     freeAligned(workIndex);
     freeAligned(trigTable);
+    freeAligned(bitReversed);
 }
 
 void* CorvfFFTGen::operator new(std::size_t bytes)
@@ -56,6 +62,11 @@ void CorvfFFTGen::init()
     workIndex[0] = 0;
     trigTable = static_cast<float*>(allocateAligned((n * 5 / 4 + 1) * sizeof(float), 8));
     scratch = static_cast<float*>(allocateAligned(n * sizeof(float), 8));
+    if (fftSize <= largestIndexedFftSize)
+    {
+        bitReversed = static_cast<int*>(allocateAligned(n / 2 * sizeof(int), 8));
+        fillBitReversedIndices(fftSize / 2, bitReversed);
+    }
     generateWindow(windowType);
 }
 
@@ -63,6 +74,44 @@ void CorvfFFTGen::forward(float* out, const float* in)
 {
     if (out == nullptr || in == nullptr)
         throw std::invalid_argument("CorvfFFTGen::forward: null buffer");
+
+    // Input and output apart: each pair is windowed straight into its bit-reversed place,
+    // one pass instead of a copy, a windowing pass and the permutation's swaps. Every
+    // value gets the very product the windowing pass would give it.
+    const auto outBegin = reinterpret_cast<std::uintptr_t>(out);
+    const auto outEnd = reinterpret_cast<std::uintptr_t>(out + fftSize);
+    const auto inBegin = reinterpret_cast<std::uintptr_t>(in);
+    const auto inEnd = reinterpret_cast<std::uintptr_t>(in + blockSize);
+    if (bitReversed != nullptr && (outEnd <= inBegin || inEnd <= outBegin))
+    {
+        const int pairs = blockSize / 2;
+        if (windowType == fftWindowRectangular)
+        {
+            for (int j = 0; j < pairs; ++j)
+            {
+                float* to = out + 2 * bitReversed[j];
+                to[0] = in[2 * j];
+                to[1] = in[2 * j + 1];
+            }
+        }
+        else
+        {
+            for (int j = 0; j < pairs; ++j)
+            {
+                float* to = out + 2 * bitReversed[j];
+                to[0] = window[2 * j] * in[2 * j];
+                to[1] = window[2 * j + 1] * in[2 * j + 1];
+            }
+        }
+        for (int j = pairs; j < fftSize / 2; ++j)
+        {
+            float* to = out + 2 * bitReversed[j];
+            to[0] = 0.0f;
+            to[1] = 0.0f;
+        }
+        realFftForwardBitReversed(fftSize, out, workIndex, trigTable);
+        return;
+    }
 
     const VectorOpTable& ops = vectorOps();
     if (out != in)

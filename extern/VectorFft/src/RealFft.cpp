@@ -307,41 +307,61 @@ void realFftSplitBackward(int n, float* a, int nc, const float* c)
     a[n / 2 + 1] = -a[n / 2 + 1];
 }
 
+void fillBitReversedIndices(int values, int* indices)
+{
+    const int bits = log2Of(values);
+    for (int j = 0; j < values; ++j)
+    {
+        int reversed = 0;
+        for (int b = 0; b < bits; ++b)
+            reversed |= ((j >> b) & 1) << (bits - 1 - b);
+        indices[j] = reversed;
+    }
+}
+
+namespace
+{
+// The table check every transform starts with: builds whatever is missing for n.
+void ensureTables(int n, int* workIndex, float* trigTable)
+{
+    if (4 * workIndex[0] < n)
+        makeFftTwiddles(n / 4, workIndex, trigTable);
+    if (4 * workIndex[1] < n)
+        makeFftCosTable(n / 4, workIndex, trigTable + workIndex[0]);
+}
+
+// The forward transform from the bit-reversed values on.
+void forwardFromBitReversed(int n, float* a, const int* workIndex, const float* trigTable)
+{
+    complexFftForwardCore(n, a, trigTable);
+    if (n > 4)
+        realFftSplitForward(n, a, workIndex[1], trigTable + workIndex[0]);
+    const float nyquist = a[0] - a[1];
+    a[0] += a[1];
+    a[1] = nyquist;
+    a[n / 2 + 1] = -a[n / 2 + 1];
+}
+} // namespace
+
+void realFftForwardBitReversed(int n, float* a, int* workIndex, float* trigTable)
+{
+    ensureTables(n, workIndex, trigTable);
+    forwardFromBitReversed(n, a, workIndex, trigTable);
+}
+
 void realFft(int n, int direction, float* a, int* workIndex, float* trigTable)
 {
-    int nw = workIndex[0];
-    if (4 * nw < n)
-    {
-        nw = n / 4;
-        makeFftTwiddles(nw, workIndex, trigTable);
-    }
-    int nc = workIndex[1];
-    if (4 * nc < n)
-    {
-        nc = n / 4;
-        makeFftCosTable(nc, workIndex, trigTable + nw);
-    }
-    const float* cosTable = trigTable + nw;
-
+    ensureTables(n, workIndex, trigTable);
     if (direction >= 0)
     {
         if (n > 4)
-        {
             bitReversePermute(n, workIndex + 2, a);
-            complexFftForwardCore(n, a, trigTable);
-            realFftSplitForward(n, a, nc, cosTable);
-        }
-        else
-        {
-            complexFftForwardCore(n, a, trigTable);
-        }
-        const float nyquist = a[0] - a[1];
-        a[0] += a[1];
-        a[1] = nyquist;
-        a[n / 2 + 1] = -a[n / 2 + 1];
+        forwardFromBitReversed(n, a, workIndex, trigTable);
     }
     else
     {
+        const int nc = workIndex[1];
+        const float* cosTable = trigTable + workIndex[0];
         a[n / 2 + 1] = -a[n / 2 + 1];
         a[1] = 0.5f * (a[0] - a[1]);
         a[0] -= a[1];

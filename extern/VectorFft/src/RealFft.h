@@ -28,6 +28,15 @@
 /** Transforms the n floats of a in place; direction +1 forward, -1 inverse. */
 void realFft(int n, int direction, float* a, int* workIndex, float* trigTable);
 
+/** The forward transform of a signal whose n/2 sample pairs a already holds in
+    bit-reversed order (see fillBitReversedIndices): the same result as realFft
+    forward on the signal in its own order, without the permutation pass. */
+void realFftForwardBitReversed(int n, float* a, int* workIndex, float* trigTable);
+
+/** indices[j] = j with its log2(values) binary digits reversed, for j < values
+    (a power of two): where the forward transform puts sample pair j. */
+void fillBitReversedIndices(int values, int* indices);
+
 /** Builds nw twiddle floats in w: e^(+2 pi i m / (2 nw)) for m < nw/2 in
     bit-reversed order; sets workIndex[0] = nw and workIndex[1] = 1. */
 void makeFftTwiddles(int nw, int* workIndex, float* w);

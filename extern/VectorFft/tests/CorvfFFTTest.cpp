@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <set>
@@ -147,13 +148,32 @@ TEST(CorvfFFT, forwardThenInverseGivesNTimesTheInput)
 
 TEST(CorvfFFT, forwardInPlaceMatchesOutOfPlaceAndKeepsTheInput)
 {
-    GenFft fft(256, 1, fftWindowHamming);
-    const std::vector<float> x = randomSignal(256, 9u);
-    std::vector<float> input = x;
-    const std::vector<float> outOfPlace = forwardOf(fft.fft, input);
-    EXPECT_EQ(input, x);
-    fft->forward(input.data(), input.data());
-    EXPECT_EQ(input, outOfPlace);
+    // The two take different paths (out of place windows straight into bit-reversed
+    // order); their results must agree to the last bit.
+    struct Case
+    {
+        int blockSize, zeroPadFactor, windowType;
+    };
+    const Case cases[] = {{4, 1, fftWindowHann},
+                          {8, 1, fftWindowRectangular},
+                          {256, 1, fftWindowHamming},
+                          {1024, 2, fftWindowHann},
+                          {4096, 1, fftWindowBlackman},
+                          {64, 4, fftWindowRectangular},
+                          {1 << 16, 2, fftWindowTriangular}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.blockSize << " x " << c.zeroPadFactor);
+        GenFft fft(c.blockSize, c.zeroPadFactor, c.windowType);
+        const std::vector<float> x = randomSignal(c.blockSize, 9u);
+        std::vector<float> input = x;
+        const std::vector<float> outOfPlace = forwardOf(fft.fft, input);
+        EXPECT_EQ(input, x);
+        input.resize(static_cast<size_t>(fft->getFftSize()));
+        fft->forward(input.data(), input.data());
+        EXPECT_TRUE(std::memcmp(input.data(), outOfPlace.data(), input.size() * sizeof(float)) ==
+                    0);
+    }
 }
 
 TEST(CorvfFFT, forwardAppliesTheWindow)
