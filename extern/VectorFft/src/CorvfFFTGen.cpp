@@ -75,41 +75,17 @@ void CorvfFFTGen::forward(float* out, const float* in)
     if (out == nullptr || in == nullptr)
         throw std::invalid_argument("CorvfFFTGen::forward: null buffer");
 
-    // Input and output apart: each pair is windowed straight into its bit-reversed place,
-    // one pass instead of a copy, a windowing pass and the permutation's swaps. Every
-    // value gets the very product the windowing pass would give it.
+    // Input and output apart: the transform reads the windowed pairs straight from the
+    // input, instead of a copy, a windowing pass and the permutation's swaps. Every value
+    // gets the very product the windowing pass would give it.
     const auto outBegin = reinterpret_cast<std::uintptr_t>(out);
     const auto outEnd = reinterpret_cast<std::uintptr_t>(out + fftSize);
     const auto inBegin = reinterpret_cast<std::uintptr_t>(in);
     const auto inEnd = reinterpret_cast<std::uintptr_t>(in + blockSize);
     if (bitReversed != nullptr && (outEnd <= inBegin || inEnd <= outBegin))
     {
-        const int pairs = blockSize / 2;
-        if (windowType == fftWindowRectangular)
-        {
-            for (int j = 0; j < pairs; ++j)
-            {
-                float* to = out + 2 * bitReversed[j];
-                to[0] = in[2 * j];
-                to[1] = in[2 * j + 1];
-            }
-        }
-        else
-        {
-            for (int j = 0; j < pairs; ++j)
-            {
-                float* to = out + 2 * bitReversed[j];
-                to[0] = window[2 * j] * in[2 * j];
-                to[1] = window[2 * j + 1] * in[2 * j + 1];
-            }
-        }
-        for (int j = pairs; j < fftSize / 2; ++j)
-        {
-            float* to = out + 2 * bitReversed[j];
-            to[0] = 0.0f;
-            to[1] = 0.0f;
-        }
-        realFftForwardBitReversed(fftSize, out, workIndex, trigTable);
+        realFftForwardWindowed(fftSize, in, windowType == fftWindowRectangular ? nullptr : window,
+                               blockSize, bitReversed, out, workIndex, trigTable);
         return;
     }
 

@@ -112,20 +112,10 @@ void radix4Stage(int n, int l, float* a, const float* w)
     }
 }
 
-void complexCore(int n, float* a, const float* w)
+// The last stage over span l: radix 4 without twiddles when it covers the array,
+// else radix 2.
+void lastStage(int n, int l, float* a)
 {
-    int l = 2;
-    if (n > 8)
-    {
-        radix4Stage(n, l, a, w);
-        l = 8;
-        while (4 * l < n)
-        {
-            radix4Stage(n, l, a, w);
-            l *= 4;
-        }
-    }
-
     if (4 * l == n)
     {
         for (int k = 0; k < l; k += 2)
@@ -141,6 +131,31 @@ void complexCore(int n, float* a, const float* w)
             a[k + l] = xr;
             a[k + l + 1] = xi;
         }
+    }
+}
+
+// Every stage after the first radix-4 stage (span 2), for n > 8.
+void complexCoreAfterFirstStage(int n, float* a, const float* w)
+{
+    int l = 8;
+    while (4 * l < n)
+    {
+        radix4Stage(n, l, a, w);
+        l *= 4;
+    }
+    lastStage(n, l, a);
+}
+
+void complexCore(int n, float* a, const float* w)
+{
+    if (n > 8)
+    {
+        radix4Stage(n, 2, a, w);
+        complexCoreAfterFirstStage(n, a, w);
+    }
+    else
+    {
+        lastStage(n, 2, a);
     }
 }
 
@@ -330,10 +345,9 @@ void ensureTables(int n, int* workIndex, float* trigTable)
         makeFftCosTable(n / 4, workIndex, trigTable + workIndex[0]);
 }
 
-// The forward transform from the bit-reversed values on.
-void forwardFromBitReversed(int n, float* a, const int* workIndex, const float* trigTable)
+// The split step and the DC and Nyquist values: the forward transform after the core.
+void finishForward(int n, float* a, const int* workIndex, const float* trigTable)
 {
-    complexFftForwardCore(n, a, trigTable);
     if (n > 4)
         realFftSplitForward(n, a, workIndex[1], trigTable + workIndex[0]);
     const float nyquist = a[0] - a[1];
@@ -341,12 +355,70 @@ void forwardFromBitReversed(int n, float* a, const int* workIndex, const float* 
     a[1] = nyquist;
     a[n / 2 + 1] = -a[n / 2 + 1];
 }
+
+// Input pair k as the transform sees it: windowed, or zero beyond the input.
+inline void windowedPair(const float* in, const float* window, int inputFloats, int k, float* to)
+{
+    const int i = 2 * k;
+    if (i >= inputFloats)
+    {
+        to[0] = 0.0f;
+        to[1] = 0.0f;
+    }
+    else if (window == nullptr)
+    {
+        to[0] = in[i];
+        to[1] = in[i + 1];
+    }
+    else
+    {
+        to[0] = window[i] * in[i];
+        to[1] = window[i + 1] * in[i + 1];
+    }
+}
 } // namespace
 
-void realFftForwardBitReversed(int n, float* a, int* workIndex, float* trigTable)
+void realFftForwardWindowed(int n, const float* in, const float* window, int inputFloats,
+                            const int* bitReversed, float* a, int* workIndex, float* trigTable)
 {
     ensureTables(n, workIndex, trigTable);
-    forwardFromBitReversed(n, a, workIndex, trigTable);
+    if (n <= 8)
+    {
+        for (int j = 0; j < n / 2; ++j)
+            windowedPair(in, window, inputFloats, j, a + 2 * bitReversed[j]);
+        complexCore(n, a, trigTable);
+        finishForward(n, a, workIndex, trigTable);
+        return;
+    }
+
+    // Block b of the first stage holds, in bit-reversed order, the pairs r, r + n/4,
+    // r + n/8 and r + 3n/8 with r the reversal of 4b: they are gathered straight from
+    // the input and go through the block's butterfly while they are at hand.
+    const float* w = trigTable;
+    const int eighth = n / 8;
+    for (int b = 0; b < eighth; ++b)
+    {
+        float* block = a + 8 * b;
+        const int r = bitReversed[4 * b];
+        windowedPair(in, window, inputFloats, r, block);
+        windowedPair(in, window, inputFloats, r + 2 * eighth, block + 2);
+        windowedPair(in, window, inputFloats, r + eighth, block + 4);
+        windowedPair(in, window, inputFloats, r + 3 * eighth, block + 6);
+        if (b == 0)
+        {
+            butterfly4NoTwiddle(block, 2);
+            continue;
+        }
+        // The twiddles radix4Stage gives block b at span 2.
+        const int p = b / 2;
+        const float sqr = w[2 * p], sqi = w[2 * p + 1];
+        Twiddles t = b % 2 == 0 ? Twiddles{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f}
+                                : Twiddles{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
+        setCube(t);
+        butterfly4(block, 2, t);
+    }
+    complexCoreAfterFirstStage(n, a, trigTable);
+    finishForward(n, a, workIndex, trigTable);
 }
 
 void realFft(int n, int direction, float* a, int* workIndex, float* trigTable)
@@ -356,7 +428,8 @@ void realFft(int n, int direction, float* a, int* workIndex, float* trigTable)
     {
         if (n > 4)
             bitReversePermute(n, workIndex + 2, a);
-        forwardFromBitReversed(n, a, workIndex, trigTable);
+        complexCore(n, a, trigTable);
+        finishForward(n, a, workIndex, trigTable);
     }
     else
     {

@@ -28,10 +28,12 @@
 /** Transforms the n floats of a in place; direction +1 forward, -1 inverse. */
 void realFft(int n, int direction, float* a, int* workIndex, float* trigTable);
 
-/** The forward transform of a signal whose n/2 sample pairs a already holds in
-    bit-reversed order (see fillBitReversedIndices): the same result as realFft
-    forward on the signal in its own order, without the permutation pass. */
-void realFftForwardBitReversed(int n, float* a, int* workIndex, float* trigTable);
+/** The forward transform of the first inputFloats floats of in, each multiplied by
+    its window value (no window when window is null), zero-padded to n, into a: the
+    same result as copying, windowing and transforming with realFft, in fewer passes.
+    bitReversed holds fillBitReversedIndices(n/2, ...); in and a must not overlap. */
+void realFftForwardWindowed(int n, const float* in, const float* window, int inputFloats,
+                            const int* bitReversed, float* a, int* workIndex, float* trigTable);
 
 /** indices[j] = j with its log2(values) binary digits reversed, for j < values
     (a power of two): where the forward transform puts sample pair j. */
