@@ -8,6 +8,7 @@
 #include "VectorFft/VectorOps.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace orvale
@@ -84,7 +85,7 @@ struct Fft::Impl
 
     std::uint64_t blockSize = 0;
     float scale = 1.0f;
-    Vector<float> scratch; ///< the packed spectrum of the channel being transformed
+    Vector<float> scratch; ///< the packed spectrum when the output overlaps the input
     FftObject fft;         ///< destroyed before the scratch frame
 };
 
@@ -108,11 +109,21 @@ void Fft::process(AudioBlockView<const float> inputSamples,
     ORV_PROCESS_CHECK(outputSpectrum.getNumBins() == getNumFftBins());
 
     const auto numBins = static_cast<std::int32_t>(getNumFftBins());
+    const auto fftSize = static_cast<std::uint64_t>(pimpl->fft.object->getFftSize());
     for (std::uint64_t c = 0; c < inputSamples.getNumChannels(); ++c)
     {
-        pimpl->fft.object->forward(pimpl->scratch.data(), inputSamples.getChannel(c).data());
+        const float* input = inputSamples.getChannel(c).data();
         float* firstBin = outputSpectrum.getChannelPointers()[c] + 2 * outputSpectrum.getStartBin();
-        unpackSpectrum(firstBin, firstBin + 1, pimpl->scratch.data(), numBins);
+        // The packed spectrum (fftSize floats) fits in the channel's 2 x numBins floats, so
+        // it is unpacked where it lands unless the channel overlaps the input.
+        const auto binsBegin = reinterpret_cast<std::uintptr_t>(firstBin);
+        const auto binsEnd = reinterpret_cast<std::uintptr_t>(firstBin + fftSize);
+        const auto inputBegin = reinterpret_cast<std::uintptr_t>(input);
+        const auto inputEnd = reinterpret_cast<std::uintptr_t>(input + blockSize);
+        const bool apart = binsEnd <= inputBegin || inputEnd <= binsBegin;
+        float* packed = apart ? firstBin : pimpl->scratch.data();
+        pimpl->fft.object->forward(packed, input);
+        unpackSpectrum(firstBin, firstBin + 1, packed, numBins);
     }
 }
 

@@ -159,7 +159,8 @@ void unpackSpectrum(float* firstBin, float* firstBinImag, const float* packed,
     if (numBins < 2)
         return;
     const std::size_t last = 2 * static_cast<std::size_t>(numBins - 1);
-    std::memmove(firstBin, packed, last * sizeof(float));
+    if (packed != firstBin)
+        std::memmove(firstBin, packed, last * sizeof(float));
     firstBin[last] = *firstBinImag; // the Nyquist value sat where bin 0's imaginary part goes
     firstBin[last + 1] = 0.0f;
     *firstBinImag = 0.0f;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -194,6 +195,37 @@ TEST(Fft, writesFromTheOutputsStartBin)
     EXPECT_NE(storage.getChannel(0).getBin(5)[0], -7.0f);
     EXPECT_EQ(storage.getChannel(0).getBin(5)[1], 0.0f);
     EXPECT_EQ(storage.getChannel(0).getBin(38)[0], -7.0f);
+}
+
+TEST(Fft, inputInsideTheOutputGivesTheSameSpectrum)
+{
+    // The spectrum is normally transformed where it lands; input samples that share the
+    // output's storage must not be overwritten before they are read.
+    Fft fft;
+    fft.prepare(hann(64));
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> x(64);
+    for (float& v : x)
+        v = uniform(generator);
+
+    ComplexAudioBlock<float, ComplexInterleavedLayout> apart(1, 33);
+    fft.process(AudioBlockView<const float>(x.data(), 64), apart);
+
+    // The output channel holds 66 floats: the input fits at offsets 0 to 2.
+    for (std::uint64_t offset : {0u, 1u, 2u})
+    {
+        SCOPED_TRACE(offset);
+        ComplexAudioBlock<float, ComplexInterleavedLayout> shared(1, 33);
+        float* samples = shared.getChannelPointers()[0] + offset;
+        std::copy(x.begin(), x.end(), samples);
+        fft.process(AudioBlockView<const float>(samples, 64), shared);
+        for (std::uint64_t k = 0; k < 33; ++k)
+        {
+            EXPECT_EQ(shared.getChannel(0).getBin(k)[0], apart.getChannel(0).getBin(k)[0]) << k;
+            EXPECT_EQ(shared.getChannel(0).getBin(k)[1], apart.getChannel(0).getBin(k)[1]) << k;
+        }
+    }
 }
 
 TEST(Fft, prepareChecksInOrder)
