@@ -21,16 +21,26 @@ struct Twiddles
     float w1r, w1i, w2r, w2i, w3r, w3i;
 };
 
-inline void butterfly4(float* a, int s, const Twiddles& t)
+/** One complex value. */
+struct Pair
 {
-    float* p0 = a;
-    float* p1 = a + s;
-    float* p2 = a + 2 * s;
-    float* p3 = a + 3 * s;
-    const float t0r = p0[0] + p1[0], t0i = p0[1] + p1[1];
-    const float t1r = p0[0] - p1[0], t1i = p0[1] - p1[1];
-    const float t2r = p2[0] + p3[0], t2i = p2[1] + p3[1];
-    const float t3r = p2[0] - p3[0], t3i = p2[1] - p3[1];
+    float re, im;
+};
+
+inline Pair pairAt(const float* a)
+{
+    return {a[0], a[1]};
+}
+
+// The butterfly on values at hand, results to p0 .. p3. Taking values rather than
+// memory lets the first stage run on pairs it has just gathered.
+inline void butterfly4(Pair x0, Pair x1, Pair x2, Pair x3, float* p0, float* p1, float* p2,
+                       float* p3, const Twiddles& t)
+{
+    const float t0r = x0.re + x1.re, t0i = x0.im + x1.im;
+    const float t1r = x0.re - x1.re, t1i = x0.im - x1.im;
+    const float t2r = x2.re + x3.re, t2i = x2.im + x3.im;
+    const float t3r = x2.re - x3.re, t3i = x2.im - x3.im;
 
     const float it3r = -t3i, it3i = t3r; // i * t3
 
@@ -50,16 +60,13 @@ inline void butterfly4(float* a, int s, const Twiddles& t)
     p3[1] = t.w3r * xi + t.w3i * xr;
 }
 
-inline void butterfly4NoTwiddle(float* a, int s)
+inline void butterfly4NoTwiddle(Pair x0, Pair x1, Pair x2, Pair x3, float* p0, float* p1, float* p2,
+                                float* p3)
 {
-    float* p0 = a;
-    float* p1 = a + s;
-    float* p2 = a + 2 * s;
-    float* p3 = a + 3 * s;
-    const float t0r = p0[0] + p1[0], t0i = p0[1] + p1[1];
-    const float t1r = p0[0] - p1[0], t1i = p0[1] - p1[1];
-    const float t2r = p2[0] + p3[0], t2i = p2[1] + p3[1];
-    const float t3r = p2[0] - p3[0], t3i = p2[1] - p3[1];
+    const float t0r = x0.re + x1.re, t0i = x0.im + x1.im;
+    const float t1r = x0.re - x1.re, t1i = x0.im - x1.im;
+    const float t2r = x2.re + x3.re, t2i = x2.im + x3.im;
+    const float t3r = x2.re - x3.re, t3i = x2.im - x3.im;
     const float it3r = -t3i, it3i = t3r;
     p0[0] = t0r + t2r;
     p0[1] = t0i + t2i;
@@ -69,6 +76,22 @@ inline void butterfly4NoTwiddle(float* a, int s)
     p1[1] = t1i + it3i;
     p3[0] = t1r - it3r;
     p3[1] = t1i - it3i;
+}
+
+inline void butterfly4(float* a, int s, const Twiddles& t)
+{
+    float* p1 = a + s;
+    float* p2 = a + 2 * s;
+    float* p3 = a + 3 * s;
+    butterfly4(pairAt(a), pairAt(p1), pairAt(p2), pairAt(p3), a, p1, p2, p3, t);
+}
+
+inline void butterfly4NoTwiddle(float* a, int s)
+{
+    float* p1 = a + s;
+    float* p2 = a + 2 * s;
+    float* p3 = a + 3 * s;
+    butterfly4NoTwiddle(pairAt(a), pairAt(p1), pairAt(p2), pairAt(p3), a, p1, p2, p3);
 }
 
 // tau^3 from tau and tau^2 for a unit tau: cos 3x = cos x - 2 sin 2x sin x and
@@ -356,24 +379,64 @@ void finishForward(int n, float* a, const int* workIndex, const float* trigTable
     a[n / 2 + 1] = -a[n / 2 + 1];
 }
 
-// Input pair k as the transform sees it: windowed, or zero beyond the input.
-inline void windowedPair(const float* in, const float* window, int inputFloats, int k, float* to)
+// Where the first stage takes input pair k from: windowed, plain, or zero-padded.
+struct WindowedPairs
 {
-    const int i = 2 * k;
-    if (i >= inputFloats)
+    const float* in;
+    const float* window;
+    Pair operator()(int k) const
     {
-        to[0] = 0.0f;
-        to[1] = 0.0f;
+        return {window[2 * k] * in[2 * k], window[2 * k + 1] * in[2 * k + 1]};
     }
-    else if (window == nullptr)
+};
+
+struct PlainPairs
+{
+    const float* in;
+    Pair operator()(int k) const { return {in[2 * k], in[2 * k + 1]}; }
+};
+
+struct PaddedPairs
+{
+    const float* in;
+    const float* window; // null: no window
+    int inputFloats;
+    Pair operator()(int k) const
     {
-        to[0] = in[i];
-        to[1] = in[i + 1];
+        const int i = 2 * k;
+        if (i >= inputFloats)
+            return {0.0f, 0.0f};
+        if (window == nullptr)
+            return {in[i], in[i + 1]};
+        return {window[i] * in[i], window[i + 1] * in[i + 1]};
     }
-    else
+};
+
+// The first radix-4 stage (span 2, n > 8) on pairs gathered from the input. Block b
+// holds, in bit-reversed order, the pairs r, r + n/4, r + n/8 and r + 3n/8 with r the
+// reversal of 4b; they go through the block's butterfly (with the twiddles radix4Stage
+// gives it) straight from the input, so no permuted copy is ever stored.
+template <typename Pairs>
+void gatheredFirstStage(int n, float* a, const int* bitReversed, const float* w, Pairs pairs)
+{
+    const int eighth = n / 8;
+    for (int b = 0; b < eighth; ++b)
     {
-        to[0] = window[i] * in[i];
-        to[1] = window[i + 1] * in[i + 1];
+        float* block = a + 8 * b;
+        const int r = bitReversed[4 * b];
+        const Pair x0 = pairs(r), x1 = pairs(r + 2 * eighth), x2 = pairs(r + eighth),
+                   x3 = pairs(r + 3 * eighth);
+        if (b == 0)
+        {
+            butterfly4NoTwiddle(x0, x1, x2, x3, block, block + 2, block + 4, block + 6);
+            continue;
+        }
+        const int p = b / 2;
+        const float sqr = w[2 * p], sqi = w[2 * p + 1];
+        Twiddles t = b % 2 == 0 ? Twiddles{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f}
+                                : Twiddles{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
+        setCube(t);
+        butterfly4(x0, x1, x2, x3, block, block + 2, block + 4, block + 6, t);
     }
 }
 } // namespace
@@ -382,41 +445,26 @@ void realFftForwardWindowed(int n, const float* in, const float* window, int inp
                             const int* bitReversed, float* a, int* workIndex, float* trigTable)
 {
     ensureTables(n, workIndex, trigTable);
+    const PaddedPairs padded{in, window, inputFloats};
     if (n <= 8)
     {
         for (int j = 0; j < n / 2; ++j)
-            windowedPair(in, window, inputFloats, j, a + 2 * bitReversed[j]);
+        {
+            const Pair x = padded(j);
+            a[2 * bitReversed[j]] = x.re;
+            a[2 * bitReversed[j] + 1] = x.im;
+        }
         complexCore(n, a, trigTable);
         finishForward(n, a, workIndex, trigTable);
         return;
     }
 
-    // Block b of the first stage holds, in bit-reversed order, the pairs r, r + n/4,
-    // r + n/8 and r + 3n/8 with r the reversal of 4b: they are gathered straight from
-    // the input and go through the block's butterfly while they are at hand.
-    const float* w = trigTable;
-    const int eighth = n / 8;
-    for (int b = 0; b < eighth; ++b)
-    {
-        float* block = a + 8 * b;
-        const int r = bitReversed[4 * b];
-        windowedPair(in, window, inputFloats, r, block);
-        windowedPair(in, window, inputFloats, r + 2 * eighth, block + 2);
-        windowedPair(in, window, inputFloats, r + eighth, block + 4);
-        windowedPair(in, window, inputFloats, r + 3 * eighth, block + 6);
-        if (b == 0)
-        {
-            butterfly4NoTwiddle(block, 2);
-            continue;
-        }
-        // The twiddles radix4Stage gives block b at span 2.
-        const int p = b / 2;
-        const float sqr = w[2 * p], sqi = w[2 * p + 1];
-        Twiddles t = b % 2 == 0 ? Twiddles{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f}
-                                : Twiddles{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
-        setCube(t);
-        butterfly4(block, 2, t);
-    }
+    if (inputFloats < n)
+        gatheredFirstStage(n, a, bitReversed, trigTable, padded);
+    else if (window != nullptr)
+        gatheredFirstStage(n, a, bitReversed, trigTable, WindowedPairs{in, window});
+    else
+        gatheredFirstStage(n, a, bitReversed, trigTable, PlainPairs{in});
     complexCoreAfterFirstStage(n, a, trigTable);
     finishForward(n, a, workIndex, trigTable);
 }
