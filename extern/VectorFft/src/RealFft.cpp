@@ -420,23 +420,34 @@ template <typename Pairs>
 void gatheredFirstStage(int n, float* a, const int* bitReversed, const float* w, Pairs pairs)
 {
     const int eighth = n / 8;
-    for (int b = 0; b < eighth; ++b)
+    auto butterflyOf = [&](int b, const Twiddles* t)
     {
         float* block = a + 8 * b;
         const int r = bitReversed[4 * b];
         const Pair x0 = pairs(r), x1 = pairs(r + 2 * eighth), x2 = pairs(r + eighth),
                    x3 = pairs(r + 3 * eighth);
-        if (b == 0)
-        {
+        if (t == nullptr)
             butterfly4NoTwiddle(x0, x1, x2, x3, block, block + 2, block + 4, block + 6);
-            continue;
-        }
-        const int p = b / 2;
+        else
+            butterfly4(x0, x1, x2, x3, block, block + 2, block + 4, block + 6, *t);
+    };
+    // Blocks in pairs with the twiddles radix4Stage gives them at span 2.
+    for (int p = 0; p < eighth / 2; ++p)
+    {
         const float sqr = w[2 * p], sqi = w[2 * p + 1];
-        Twiddles t = b % 2 == 0 ? Twiddles{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f}
-                                : Twiddles{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
+        if (p == 0)
+        {
+            butterflyOf(0, nullptr);
+        }
+        else
+        {
+            Twiddles t{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f};
+            setCube(t);
+            butterflyOf(2 * p, &t);
+        }
+        Twiddles t{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
         setCube(t);
-        butterfly4(x0, x1, x2, x3, block, block + 2, block + 4, block + 6, t);
+        butterflyOf(2 * p + 1, &t);
     }
 }
 } // namespace
