@@ -200,10 +200,23 @@ void PendrelFrontEnd::process(AudioBlockView<const float> block, std::vector<flo
 
 void PendrelFrontEnd::appendFrame(std::vector<float>& features)
 {
-    const VectorOpTable& ops = vectorOps();
     const std::size_t frameStart = features.size();
     features.resize(frameStart + featuresPerFrame);
+    try
+    {
+        appendResolutions(features, frameStart);
+    }
+    catch (...)
+    {
+        // A frame is appended whole or not at all.
+        features.resize(frameStart);
+        throw;
+    }
+}
 
+void PendrelFrontEnd::appendResolutions(std::vector<float>& features, std::size_t frameStart)
+{
+    const VectorOpTable& ops = vectorOps();
     std::size_t offset = frameStart;
     for (int r = 0; r < numResolutions; ++r)
     {

@@ -94,6 +94,8 @@ public:
 private:
     void loadFilterbanks();
     void appendFrame(std::vector<float>& features);
+    /** Fills the frame that starts at frameStart, resolution after resolution. */
+    void appendResolutions(std::vector<float>& features, std::size_t frameStart);
     /** Writes the numBands[r] band energies of resolution r of the current block. */
     void computeBandEnergies(float* energies, int r);
 
