@@ -42,9 +42,9 @@ private:
     int* workIndex = nullptr;   ///< word 0 = 0 until the first transform builds the tables
     float* trigTable = nullptr; ///< twiddle then cosine table
     float* scratch = nullptr;   ///< fftSize floats for inverse
-    /** Where each sample pair lands in bit-reversed order (fftSize/2 ints), so that forward
-        can window the input straight into that order; null for very large sizes, which
-        take the copy-then-permute path. */
+    /** Where each sample pair lands in bit-reversed order (fftSize/2 ints), so that an
+        out-of-place forward can gather the windowed input in that order; null for very
+        large sizes, which take the copy-then-permute path. */
     int* bitReversed = nullptr;
     int windowType;
 };
