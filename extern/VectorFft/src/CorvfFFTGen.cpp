@@ -85,7 +85,7 @@ void CorvfFFTGen::forward(float* out, const float* in)
     if (bitReversed != nullptr && (outEnd <= inBegin || inEnd <= outBegin))
     {
         realFftForwardWindowed(fftSize, in, windowType == fftWindowRectangular ? nullptr : window,
-                               blockSize, bitReversed, out, workIndex, trigTable);
+                               blockSize, bitReversed, out, scratch, workIndex, trigTable);
         return;
     }
 

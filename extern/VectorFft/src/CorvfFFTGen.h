@@ -41,7 +41,7 @@ public:
 private:
     int* workIndex = nullptr;   ///< word 0 = 0 until the first transform builds the tables
     float* trigTable = nullptr; ///< twiddle then cosine table
-    float* scratch = nullptr;   ///< fftSize floats for inverse
+    float* scratch = nullptr;   ///< fftSize floats of work for both directions
     /** Where each sample pair lands in bit-reversed order (fftSize/2 ints), so that an
         out-of-place forward can gather the windowed input in that order; null for very
         large sizes, which take the copy-then-permute path. */

@@ -32,10 +32,15 @@ inline Pair pairAt(const float* a)
     return {a[0], a[1]};
 }
 
-// The butterfly on values at hand, results to p0 .. p3. Taking values rather than
-// memory lets the first stage run on pairs it has just gathered.
-inline void butterfly4(Pair x0, Pair x1, Pair x2, Pair x3, float* p0, float* p1, float* p2,
-                       float* p3, const Twiddles& t)
+/** The four results of a butterfly. */
+struct Quad
+{
+    Pair y0, y1, y2, y3;
+};
+
+// The butterfly on values at hand. Taking and giving values rather than memory lets the
+// same arithmetic serve interleaved arrays, split arrays and pairs just gathered.
+inline Quad butterfly4(Pair x0, Pair x1, Pair x2, Pair x3, const Twiddles& t)
 {
     const float t0r = x0.re + x1.re, t0i = x0.im + x1.im;
     const float t1r = x0.re - x1.re, t1i = x0.im - x1.im;
@@ -44,54 +49,51 @@ inline void butterfly4(Pair x0, Pair x1, Pair x2, Pair x3, float* p0, float* p1,
 
     const float it3r = -t3i, it3i = t3r; // i * t3
 
-    p0[0] = t0r + t2r;
-    p0[1] = t0i + t2i;
-
     const float ur = t0r - t2r, ui = t0i - t2i;
-    p2[0] = t.w2r * ur - t.w2i * ui;
-    p2[1] = t.w2r * ui + t.w2i * ur;
-
     const float vr = t1r + it3r, vi = t1i + it3i;
-    p1[0] = t.w1r * vr - t.w1i * vi;
-    p1[1] = t.w1r * vi + t.w1i * vr;
-
     const float xr = t1r - it3r, xi = t1i - it3i;
-    p3[0] = t.w3r * xr - t.w3i * xi;
-    p3[1] = t.w3r * xi + t.w3i * xr;
+    return {{t0r + t2r, t0i + t2i},
+            {t.w1r * vr - t.w1i * vi, t.w1r * vi + t.w1i * vr},
+            {t.w2r * ur - t.w2i * ui, t.w2r * ui + t.w2i * ur},
+            {t.w3r * xr - t.w3i * xi, t.w3r * xi + t.w3i * xr}};
 }
 
-inline void butterfly4NoTwiddle(Pair x0, Pair x1, Pair x2, Pair x3, float* p0, float* p1, float* p2,
-                                float* p3)
+inline Quad butterfly4NoTwiddle(Pair x0, Pair x1, Pair x2, Pair x3)
 {
     const float t0r = x0.re + x1.re, t0i = x0.im + x1.im;
     const float t1r = x0.re - x1.re, t1i = x0.im - x1.im;
     const float t2r = x2.re + x3.re, t2i = x2.im + x3.im;
     const float t3r = x2.re - x3.re, t3i = x2.im - x3.im;
     const float it3r = -t3i, it3i = t3r;
-    p0[0] = t0r + t2r;
-    p0[1] = t0i + t2i;
-    p2[0] = t0r - t2r;
-    p2[1] = t0i - t2i;
-    p1[0] = t1r + it3r;
-    p1[1] = t1i + it3i;
-    p3[0] = t1r - it3r;
-    p3[1] = t1i - it3i;
+    return {{t0r + t2r, t0i + t2i},
+            {t1r + it3r, t1i + it3i},
+            {t0r - t2r, t0i - t2i},
+            {t1r - it3r, t1i - it3i}};
+}
+
+inline void store(float* a, Pair y)
+{
+    a[0] = y.re;
+    a[1] = y.im;
+}
+
+inline void store(float* a, int s, const Quad& y)
+{
+    store(a, y.y0);
+    store(a + s, y.y1);
+    store(a + 2 * s, y.y2);
+    store(a + 3 * s, y.y3);
 }
 
 inline void butterfly4(float* a, int s, const Twiddles& t)
 {
-    float* p1 = a + s;
-    float* p2 = a + 2 * s;
-    float* p3 = a + 3 * s;
-    butterfly4(pairAt(a), pairAt(p1), pairAt(p2), pairAt(p3), a, p1, p2, p3, t);
+    store(a, s, butterfly4(pairAt(a), pairAt(a + s), pairAt(a + 2 * s), pairAt(a + 3 * s), t));
 }
 
 inline void butterfly4NoTwiddle(float* a, int s)
 {
-    float* p1 = a + s;
-    float* p2 = a + 2 * s;
-    float* p3 = a + 3 * s;
-    butterfly4NoTwiddle(pairAt(a), pairAt(p1), pairAt(p2), pairAt(p3), a, p1, p2, p3);
+    store(a, s,
+          butterfly4NoTwiddle(pairAt(a), pairAt(a + s), pairAt(a + 2 * s), pairAt(a + 3 * s)));
 }
 
 // tau^3 from tau and tau^2 for a unit tau: cos 3x = cos x - 2 sin 2x sin x and
@@ -412,48 +414,182 @@ struct PaddedPairs
     }
 };
 
-// The first radix-4 stage (span 2, n > 8) on pairs gathered from the input. Block b
-// holds, in bit-reversed order, the pairs r, r + n/4, r + n/8 and r + 3n/8 with r the
-// reversal of 4b; they go through the block's butterfly (with the twiddles radix4Stage
-// gives it) straight from the input, so no permuted copy is ever stored.
-template <typename Pairs>
-void gatheredFirstStage(int n, float* a, const int* bitReversed, const float* w, Pairs pairs)
+// The forward transform of n > 8 floats on split arrays: the n/2 complex values of the
+// core live as re[] and im[] in the work area, so that every stage after the first runs
+// its butterflies on contiguous real parts and contiguous imaginary parts, which the
+// compiler can take several at a time. The arithmetic is that of the in-place transform,
+// value for value; only where the values are kept differs.
+//
+// "#pragma GCC ivdep" marks the loops whose iterations touch disjoint values (the four
+// legs of a run never overlap): the compiler cannot prove it for a span known only at
+// run time, and the overlap checks it would need are too many for it to vectorise.
+class SplitForward
 {
-    const int eighth = n / 8;
-    auto butterflyOf = [&](int b, const Twiddles* t)
+public:
+    SplitForward(int n, float* work) : m(n / 2), re(work), im(work + n / 2) {}
+
+    // The first radix-4 stage (span 1) on pairs gathered from the input. Block b holds, in
+    // bit-reversed order, the pairs r, r + n/4, r + n/8 and r + 3n/8 with r the reversal of
+    // 4b; they go through the block's butterfly, with the twiddles radix4Stage gives it,
+    // straight from the input.
+    template <typename Pairs>
+    void gatheredFirstStage(const int* bitReversed, const float* w, Pairs pairs)
     {
-        float* block = a + 8 * b;
-        const int r = bitReversed[4 * b];
-        const Pair x0 = pairs(r), x1 = pairs(r + 2 * eighth), x2 = pairs(r + eighth),
-                   x3 = pairs(r + 3 * eighth);
-        if (t == nullptr)
-            butterfly4NoTwiddle(x0, x1, x2, x3, block, block + 2, block + 4, block + 6);
-        else
-            butterfly4(x0, x1, x2, x3, block, block + 2, block + 4, block + 6, *t);
-    };
-    // Blocks in pairs with the twiddles radix4Stage gives them at span 2.
-    for (int p = 0; p < eighth / 2; ++p)
-    {
-        const float sqr = w[2 * p], sqi = w[2 * p + 1];
-        if (p == 0)
+        const int quarter = m / 4;
+        auto butterflyOf = [&](int b, const Twiddles* t)
         {
-            butterflyOf(0, nullptr);
-        }
-        else
+            const int r = bitReversed[4 * b];
+            const Pair x0 = pairs(r), x1 = pairs(r + 2 * quarter), x2 = pairs(r + quarter),
+                       x3 = pairs(r + 3 * quarter);
+            store(4 * b, 1,
+                  t == nullptr ? butterfly4NoTwiddle(x0, x1, x2, x3)
+                               : butterfly4(x0, x1, x2, x3, *t));
+        };
+        for (int p = 0; p < quarter / 2; ++p)
         {
-            Twiddles t{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f};
+            const float sqr = w[2 * p], sqi = w[2 * p + 1];
+            if (p == 0)
+            {
+                butterflyOf(0, nullptr);
+            }
+            else
+            {
+                Twiddles t{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f};
+                setCube(t);
+                butterflyOf(2 * p, &t);
+            }
+            Twiddles t{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
             setCube(t);
-            butterflyOf(2 * p, &t);
+            butterflyOf(2 * p + 1, &t);
         }
-        Twiddles t{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
-        setCube(t);
-        butterflyOf(2 * p + 1, &t);
     }
-}
+
+    // The stages after the first, as complexCoreAfterFirstStage runs them (spans counted
+    // in complex values here).
+    void laterStages(const float* w)
+    {
+        int s = 4;
+        while (4 * s < m)
+        {
+            radix4Stage(s, w);
+            s *= 4;
+        }
+        if (4 * s == m)
+        {
+#pragma GCC ivdep
+            for (int k = 0; k < s; ++k)
+                store(k, s, butterfly4NoTwiddle(at(k), at(k + s), at(k + 2 * s), at(k + 3 * s)));
+        }
+        else
+        {
+            for (int k = 0; k < s; ++k)
+            {
+                const float xr = re[k] - re[k + s], xi = im[k] - im[k + s];
+                re[k] += re[k + s];
+                im[k] += im[k + s];
+                re[k + s] = xr;
+                im[k + s] = xi;
+            }
+        }
+    }
+
+    // realFftSplitForward and the DC and Nyquist values, from the split arrays into the
+    // packed spectrum a (n floats).
+    void finish(float* a, int nc, const float* c) const
+    {
+        const int n = 2 * m;
+        const int stride = 4 * nc / n;
+        auto splitPair = [&](int k, int kk)
+        {
+            const float wkr = 0.5f - c[nc - kk];
+            const float wki = c[kk];
+            const float xr = re[k] - re[m - k];
+            const float xi = im[k] + im[m - k];
+            const float yr = wkr * xr - wki * xi;
+            const float yi = wkr * xi + wki * xr;
+            a[2 * k] = re[k] - yr;
+            a[2 * k + 1] = yi - im[k];
+            a[n - 2 * k] = re[m - k] + yr;
+            a[n - 2 * k + 1] = yi - im[m - k];
+        };
+        // A table built for this very n, the usual case, is read without a stride.
+        if (stride == 1)
+        {
+#pragma GCC ivdep
+            for (int k = 1; k < n / 4; ++k)
+                splitPair(k, k);
+        }
+        else
+        {
+            for (int k = 1, kk = stride; k < n / 4; ++k, kk += stride)
+                splitPair(k, kk);
+        }
+        a[0] = re[0] + im[0];
+        a[1] = re[0] - im[0];
+        a[n / 2] = re[m / 2];
+        a[n / 2 + 1] = -im[m / 2];
+    }
+
+private:
+    Pair at(int i) const
+    {
+        return {re[i], im[i]};
+    }
+
+    void store(int i, int s, const Quad& y)
+    {
+        re[i] = y.y0.re;
+        im[i] = y.y0.im;
+        re[i + s] = y.y1.re;
+        im[i + s] = y.y1.im;
+        re[i + 2 * s] = y.y2.re;
+        im[i + 2 * s] = y.y2.im;
+        re[i + 3 * s] = y.y3.re;
+        im[i + 3 * s] = y.y3.im;
+    }
+
+    // radix4Stage over the split arrays, span s complex values.
+    void radix4Stage(int s, const float* w)
+    {
+        const int block = 4 * s;
+        const int pairs = m / (2 * block);
+        for (int p = 0; p < pairs; ++p)
+        {
+            const int first = 2 * p * block;
+            const int second = first + block;
+            const float sqr = w[2 * p], sqi = w[2 * p + 1];
+            if (p == 0)
+            {
+#pragma GCC ivdep
+                for (int k = first; k < first + s; ++k)
+                    store(k, s,
+                          butterfly4NoTwiddle(at(k), at(k + s), at(k + 2 * s), at(k + 3 * s)));
+            }
+            else
+            {
+                Twiddles t{w[4 * p], w[4 * p + 1], sqr, sqi, 0.0f, 0.0f};
+                setCube(t);
+#pragma GCC ivdep
+                for (int k = first; k < first + s; ++k)
+                    store(k, s, butterfly4(at(k), at(k + s), at(k + 2 * s), at(k + 3 * s), t));
+            }
+            Twiddles t{w[4 * p + 2], w[4 * p + 3], -sqi, sqr, 0.0f, 0.0f};
+            setCube(t);
+#pragma GCC ivdep
+            for (int k = second; k < second + s; ++k)
+                store(k, s, butterfly4(at(k), at(k + s), at(k + 2 * s), at(k + 3 * s), t));
+        }
+    }
+
+    int m;
+    float* re;
+    float* im;
+};
 } // namespace
 
 void realFftForwardWindowed(int n, const float* in, const float* window, int inputFloats,
-                            const int* bitReversed, float* a, int* workIndex, float* trigTable)
+                            const int* bitReversed, float* a, float* work, int* workIndex,
+                            float* trigTable)
 {
     ensureTables(n, workIndex, trigTable);
     const PaddedPairs padded{in, window, inputFloats};
@@ -470,14 +606,15 @@ void realFftForwardWindowed(int n, const float* in, const float* window, int inp
         return;
     }
 
+    SplitForward split(n, work);
     if (inputFloats < n)
-        gatheredFirstStage(n, a, bitReversed, trigTable, padded);
+        split.gatheredFirstStage(bitReversed, trigTable, padded);
     else if (window != nullptr)
-        gatheredFirstStage(n, a, bitReversed, trigTable, WindowedPairs{in, window});
+        split.gatheredFirstStage(bitReversed, trigTable, WindowedPairs{in, window});
     else
-        gatheredFirstStage(n, a, bitReversed, trigTable, PlainPairs{in});
-    complexCoreAfterFirstStage(n, a, trigTable);
-    finishForward(n, a, workIndex, trigTable);
+        split.gatheredFirstStage(bitReversed, trigTable, PlainPairs{in});
+    split.laterStages(trigTable);
+    split.finish(a, workIndex[1], trigTable + workIndex[0]);
 }
 
 void realFft(int n, int direction, float* a, int* workIndex, float* trigTable)

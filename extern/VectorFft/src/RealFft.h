@@ -31,9 +31,11 @@ void realFft(int n, int direction, float* a, int* workIndex, float* trigTable);
 /** The forward transform of the first inputFloats floats of in, each multiplied by
     its window value (no window when window is null), zero-padded to n, into a: the
     same result as copying, windowing and transforming with realFft, in fewer passes.
-    bitReversed holds fillBitReversedIndices(n/2, ...); in and a must not overlap. */
+    bitReversed holds fillBitReversedIndices(n/2, ...); work is n floats of scratch;
+    in, a and work must not overlap. */
 void realFftForwardWindowed(int n, const float* in, const float* window, int inputFloats,
-                            const int* bitReversed, float* a, int* workIndex, float* trigTable);
+                            const int* bitReversed, float* a, float* work, int* workIndex,
+                            float* trigTable);
 
 /** indices[j] = j with its log2(values) binary digits reversed, for j < values
     (a power of two): where the forward transform puts sample pair j. */
