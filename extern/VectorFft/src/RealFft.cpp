@@ -499,30 +499,50 @@ public:
     {
         const int n = 2 * m;
         const int stride = 4 * nc / n;
-        auto splitPair = [&](int k, int kk)
+        // (yr, yi) of bin k below n/4 and its mirror m - k, as realFftSplitForward forms them.
+        auto rotated = [&](int k, int kk, float& yr, float& yi)
         {
             const float wkr = 0.5f - c[nc - kk];
             const float wki = c[kk];
             const float xr = re[k] - re[m - k];
             const float xi = im[k] + im[m - k];
-            const float yr = wkr * xr - wki * xi;
-            const float yi = wkr * xi + wki * xr;
-            a[2 * k] = re[k] - yr;
-            a[2 * k + 1] = yi - im[k];
-            a[n - 2 * k] = re[m - k] + yr;
-            a[n - 2 * k + 1] = yi - im[m - k];
+            yr = wkr * xr - wki * xi;
+            yi = wkr * xi + wki * xr;
         };
-        // A table built for this very n, the usual case, is read without a stride.
         if (stride == 1)
         {
+            // A table built for this very n, the usual case. Each half of the spectrum gets
+            // a loop of its own that writes upwards, which the compiler can vectorise; the
+            // upper half forms its (yr, yi) once more, from the same values in the same
+            // order, instead of storing them.
 #pragma GCC ivdep
             for (int k = 1; k < n / 4; ++k)
-                splitPair(k, k);
+            {
+                float yr, yi;
+                rotated(k, k, yr, yi);
+                a[2 * k] = re[k] - yr;
+                a[2 * k + 1] = yi - im[k];
+            }
+#pragma GCC ivdep
+            for (int mirror = m / 2 + 1; mirror < m; ++mirror)
+            {
+                float yr, yi;
+                rotated(m - mirror, m - mirror, yr, yi);
+                a[2 * mirror] = re[mirror] + yr;
+                a[2 * mirror + 1] = yi - im[mirror];
+            }
         }
         else
         {
             for (int k = 1, kk = stride; k < n / 4; ++k, kk += stride)
-                splitPair(k, kk);
+            {
+                float yr, yi;
+                rotated(k, kk, yr, yi);
+                a[2 * k] = re[k] - yr;
+                a[2 * k + 1] = yi - im[k];
+                a[n - 2 * k] = re[m - k] + yr;
+                a[n - 2 * k + 1] = yi - im[m - k];
+            }
         }
         a[0] = re[0] + im[0];
         a[1] = re[0] - im[0];

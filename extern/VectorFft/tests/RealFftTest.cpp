@@ -230,3 +230,53 @@ TEST(RealFft, resultsKeepTheirExactBits)
     EXPECT_EQ(forwardHash, 0x7fa29d39650d958fu) << std::hex << forwardHash;
     EXPECT_EQ(inverseHash, 0x154ae1a97979def0u) << std::hex << inverseHash;
 }
+
+TEST(RealFft, windowedForwardMatchesCopyWindowTransformBitForBit)
+{
+    struct Case
+    {
+        int n, inputFloats;
+        bool windowed;
+        int tableSize; // the size the work areas are first used with
+    };
+    const Case cases[] = {
+        {4, 4, true, 4},          {8, 8, false, 8},          {16, 16, true, 16},
+        {32, 32, false, 32},      {64, 32, true, 64},        {1024, 1024, true, 1024},
+        {2048, 2048, true, 2048}, {4096, 4096, false, 4096}, {4096, 1024, true, 4096},
+        {512, 512, true, 8192},   {8192, 8192, true, 8192}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << "n " << c.n << ", input " << c.inputFloats << ", table " << c.tableSize);
+        const std::vector<float> x = randomSignal(c.inputFloats, 21u);
+        const std::vector<float> window = randomSignal(c.inputFloats, 22u);
+
+        std::vector<float> want(static_cast<size_t>(c.n), 0.0f);
+        for (int i = 0; i < c.inputFloats; ++i)
+            want[static_cast<size_t>(i)] =
+                c.windowed ? window[static_cast<size_t>(i)] * x[static_cast<size_t>(i)]
+                           : x[static_cast<size_t>(i)];
+        RealFftWork reference(c.tableSize);
+        if (c.tableSize > c.n)
+        {
+            std::vector<float> larger(static_cast<size_t>(c.tableSize), 0.0f);
+            reference.run(c.tableSize, 1, larger.data());
+        }
+        reference.run(c.n, 1, want.data());
+
+        RealFftWork work(c.tableSize);
+        if (c.tableSize > c.n)
+        {
+            std::vector<float> larger(static_cast<size_t>(c.tableSize), 0.0f);
+            work.run(c.tableSize, 1, larger.data());
+        }
+        std::vector<int> reversed(static_cast<size_t>(c.n / 2));
+        fillBitReversedIndices(c.n / 2, reversed.data());
+        std::vector<float> got(static_cast<size_t>(c.n), -1.0f);
+        std::vector<float> scratch(static_cast<size_t>(c.n));
+        realFftForwardWindowed(c.n, x.data(), c.windowed ? window.data() : nullptr, c.inputFloats,
+                               reversed.data(), got.data(), scratch.data(), work.index.data(),
+                               work.trig.data());
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+    }
+}
