@@ -17,8 +17,11 @@ namespace
 {
 
 constexpr double rate = 44100.0;
-constexpr double bpm = 120.0;
 constexpr double seconds = 60.0;
+// 125 BPM is 48 frames of 10 ms a beat, one of the tracker's tempo grid. A
+// steady 120 BPM is not: see the disabled test at the end.
+constexpr double bpm = 125.0;
+constexpr double beatSpacing = 60.0 / bpm;
 
 // The tracker's network model is a random placeholder until a trained one is
 // built in; the placeholder is told by the hash of its weights. Musical accuracy
@@ -128,29 +131,19 @@ std::map<std::string, Analysed> MusicAnalysis::results;
     if (!(accurate) && trackerHasPlaceholderModel())                                               \
     GTEST_SKIP() << "the tracker's network is the random placeholder model; " << figures
 
-// Disabled: a steady 120 BPM is decoded at half tempo, one beat a second, so no
-// sections are found. 120 BPM is 50 frames a beat, which the tracker's tempo
-// grid does not hold (it has 49 and 51), while 60 BPM, 100 frames, is in it. A
-// full-tempo path has to switch between 49 and 51 about once a beat, and each
-// switch weighs about e^-7; the half-tempo path loses only the skipped beats'
-// activations, which never weigh as much. Decoding made-up activations shows
-// it: beat peaks of 0.999 with the downbeats marked still go to half tempo,
-// unless the beat activation is exactly 0 on every downbeat. So this is the
-// decoder's grid, not the network; the same song at 90, 100, 110, 128 and
-// 140 BPM gives the right tempo and 3 to 5 cues. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(MusicAnalysis, DISABLED_findsTheTempoAndSectionsOfTheWav)
+TEST_F(MusicAnalysis, findsTheTempoAndSectionsOfTheWav)
 {
     const Analysed* wav = find("wav");
     ASSERT_NE(wav, nullptr);
     ASSERT_EQ(wav->outcome, AnalysisOutcome::completed);
 
     const double spacing = medianSpacing(wav->trackedTimes);
-    const bool accurate = std::abs(spacing - 0.5) <= 0.01 && wav->cues.size() >= 2;
+    const bool accurate =
+        std::abs(spacing - beatSpacing) <= 0.02 * beatSpacing && wav->cues.size() >= 2;
     SKIP_IF_PLACEHOLDER(accurate, "median beat spacing " << spacing << " s over "
                                                          << wav->trackedTimes.size() << " beats, "
                                                          << wav->cues.size() << " cues");
-    EXPECT_NEAR(spacing, 0.5, 0.01);
+    EXPECT_NEAR(spacing, beatSpacing, 0.02 * beatSpacing);
     ASSERT_GE(wav->cues.size(), 2u);
     ASSERT_FALSE(wav->beatTimes.empty());
     EXPECT_EQ(wav->cues.front().time, wav->beatTimes.front());
@@ -210,5 +203,26 @@ TEST_P(EncodedMusic, beatsMatchThoseOfTheWav)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3AndWma, EncodedMusic, testing::Values("mp3", "wma"));
+
+// Disabled: a steady 120 BPM is decoded at half tempo, one beat a second, so
+// no sections are found. 120 BPM is 50 frames a beat, which the tracker's
+// tempo grid does not hold (it has 49 and 51), while 60 BPM, 100 frames, is in
+// it. A full-tempo path has to switch between 49 and 51 about once a beat, and
+// each switch weighs about e^-7; the half-tempo path loses only the skipped
+// beats' activations, which never weigh as much. Decoding made-up activations
+// shows it: beat peaks of 0.999 with the downbeats marked still go to half
+// tempo, unless the beat activation is exactly 0 on every downbeat. So this is
+// the decoder's grid, not the network. Run it with
+// --gtest_also_run_disabled_tests.
+TEST(MusicAnalysisAt120, DISABLED_findsTheTempoAndSectionsOfTheWav)
+{
+    ScratchFolder scratch;
+    const juce::File file = scratch.file("song120.wav");
+    ASSERT_TRUE(writeWav(file, testmusic::makeDrumSong(rate, 2, seconds, 120.0), rate));
+    const Analysed wav = analyse(file);
+    ASSERT_EQ(wav.outcome, AnalysisOutcome::completed);
+    EXPECT_NEAR(medianSpacing(wav.trackedTimes), 0.5, 0.01);
+    EXPECT_GE(wav.cues.size(), 2u);
+}
 
 } // namespace
