@@ -1,5 +1,7 @@
 #include "PendrelFrontEnd.h"
 
+#include "OrvTest/BitHash.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 using namespace orvale;
+using orvtest::bitHash;
 
 namespace
 {
@@ -94,23 +97,6 @@ double sumOfLogEnergies(const std::vector<float>& f, std::size_t frame, int r)
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-// FNV-1a over the bit patterns: any change in any bit of any value changes it.
-std::uint64_t bitHash(const std::vector<float>& values)
-{
-    std::uint64_t hash = 14695981039346656037u;
-    for (const float v : values)
-    {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int byte = 0; byte < 4; ++byte)
-        {
-            hash ^= (bits >> (8 * byte)) & 0xffu;
-            hash *= 1099511628211u;
-        }
-    }
-    return hash;
 }
 
 // Clicks of alternating sign every 0.3 s over integer-generated noise: the same samples on

@@ -1,6 +1,8 @@
 #include "RealFft.h"
 #include "FftReference.h"
 
+#include "OrvTest/BitHash.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <vector>
 
 using namespace fftreference;
+using orvtest::bitHash;
 
 namespace
 {
@@ -185,32 +188,13 @@ TEST(RealFft, bitReversalMovesEveryValueToItsReversedIndex)
     }
 }
 
-namespace
-{
-// FNV-1a over the bit patterns of a run of floats, continuing from hash.
-std::uint64_t bitHash(const std::vector<float>& values, std::uint64_t hash)
-{
-    for (const float v : values)
-    {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int byte = 0; byte < 4; ++byte)
-        {
-            hash ^= (bits >> (8 * byte)) & 0xffu;
-            hash *= 1099511628211u;
-        }
-    }
-    return hash;
-}
-} // namespace
-
 TEST(RealFft, resultsKeepTheirExactBits)
 {
     // Features computed with this transform trained the beat tracker's network, so a faster
     // arrangement of the same arithmetic must give the same bits. The hashes were taken
     // from the transform the network was trained with; the input comes from integer
     // arithmetic only, so it is the same on every platform.
-    std::uint64_t forwardHash = 14695981039346656037u;
+    std::uint64_t forwardHash = orvtest::bitHashStart;
     std::uint64_t inverseHash = forwardHash;
     std::uint32_t state = 3u;
     for (int n = 4; n <= 8192; n *= 2)
