@@ -52,12 +52,9 @@ struct Fft::Impl
         ORV_PREPARE_CHECK(parameters.zeroPadFactor > 0);
 
         blockSize = parameters.blockSize;
-        // The transform is created before the scratch frame is sized, so that a
-        // size the factory refuses is reported as such and not as exhausted memory.
         const int fftCreateInstanceError =
             createFftObject(fft, parameters.blockSize, parameters.zeroPadFactor);
         ORV_PREPARE_CHECK(fftCreateInstanceError == 0);
-        scratch.resize(parameters.blockSize * parameters.zeroPadFactor);
 
         Vector<float> window(blockSize);
         parameters.analysisWindow(window);
@@ -85,8 +82,7 @@ struct Fft::Impl
 
     std::uint64_t blockSize = 0;
     float scale = 1.0f;
-    Vector<float> scratch; ///< the packed spectrum when the output overlaps the input
-    FftObject fft;         ///< destroyed before the scratch frame
+    FftObject fft;
 };
 
 Fft::Fft() noexcept = default;
@@ -109,21 +105,13 @@ void Fft::process(AudioBlockView<const float> inputSamples,
     ORV_PROCESS_CHECK(outputSpectrum.getNumBins() == getNumFftBins());
 
     const auto numBins = static_cast<std::int32_t>(getNumFftBins());
-    const auto fftSize = static_cast<std::uint64_t>(pimpl->fft.object->getFftSize());
     for (std::uint64_t c = 0; c < inputSamples.getNumChannels(); ++c)
     {
-        const float* input = inputSamples.getChannel(c).data();
-        float* firstBin = outputSpectrum.getChannelPointers()[c] + 2 * outputSpectrum.getStartBin();
         // The packed spectrum (fftSize floats) fits in the channel's 2 x numBins floats, so
-        // it is unpacked where it lands unless the channel overlaps the input.
-        const auto binsBegin = reinterpret_cast<std::uintptr_t>(firstBin);
-        const auto binsEnd = reinterpret_cast<std::uintptr_t>(firstBin + fftSize);
-        const auto inputBegin = reinterpret_cast<std::uintptr_t>(input);
-        const auto inputEnd = reinterpret_cast<std::uintptr_t>(input + blockSize);
-        const bool apart = binsEnd <= inputBegin || inputEnd <= binsBegin;
-        float* packed = apart ? firstBin : pimpl->scratch.data();
-        pimpl->fft.object->forward(packed, input);
-        unpackSpectrum(firstBin, firstBin + 1, packed, numBins);
+        // it is unpacked where it lands; the transform copes with input inside the channel.
+        float* firstBin = outputSpectrum.getChannelPointers()[c] + 2 * outputSpectrum.getStartBin();
+        pimpl->fft.object->forward(firstBin, inputSamples.getChannel(c).data());
+        unpackSpectrum(firstBin, firstBin + 1, firstBin, numBins);
     }
 }
 

@@ -44,7 +44,7 @@ class CorvfFFT_If
 {
 public:
     /** out (fftSize floats) receives the PackedSpectrum of the windowed,
-        zero-padded frame of blockSize floats in; out may be in. */
+        zero-padded frame of blockSize floats in; out may be in or overlap it. */
     virtual void forward(float* out, const float* in) = 0;
 
     /** out (blockSize floats) receives fftSize times the first blockSize
