@@ -137,10 +137,21 @@ void radix4Stage(int n, int l, float* a, const float* w)
     }
 }
 
-// The last stage over span l: radix 4 without twiddles when it covers the array,
-// else radix 2.
-void lastStage(int n, int l, float* a)
+void complexCore(int n, float* a, const float* w)
 {
+    int l = 2;
+    if (n > 8)
+    {
+        radix4Stage(n, l, a, w);
+        l = 8;
+        while (4 * l < n)
+        {
+            radix4Stage(n, l, a, w);
+            l *= 4;
+        }
+    }
+
+    // The last stage: radix 4 without twiddles when it covers the array, else radix 2.
     if (4 * l == n)
     {
         for (int k = 0; k < l; k += 2)
@@ -156,31 +167,6 @@ void lastStage(int n, int l, float* a)
             a[k + l] = xr;
             a[k + l + 1] = xi;
         }
-    }
-}
-
-// Every stage after the first radix-4 stage (span 2), for n > 8.
-void complexCoreAfterFirstStage(int n, float* a, const float* w)
-{
-    int l = 8;
-    while (4 * l < n)
-    {
-        radix4Stage(n, l, a, w);
-        l *= 4;
-    }
-    lastStage(n, l, a);
-}
-
-void complexCore(int n, float* a, const float* w)
-{
-    if (n > 8)
-    {
-        radix4Stage(n, 2, a, w);
-        complexCoreAfterFirstStage(n, a, w);
-    }
-    else
-    {
-        lastStage(n, 2, a);
     }
 }
 
@@ -464,8 +450,8 @@ public:
         }
     }
 
-    // The stages after the first, as complexCoreAfterFirstStage runs them (spans counted
-    // in complex values here).
+    // The stages after the first, as complexCore runs them (spans counted in complex
+    // values here).
     void laterStages(const float* w)
     {
         int s = 4;
