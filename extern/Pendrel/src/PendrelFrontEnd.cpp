@@ -217,12 +217,11 @@ void PendrelFrontEnd::appendFrame(std::vector<float>& features)
 void PendrelFrontEnd::appendResolutions(std::vector<float>& features, std::size_t frameStart)
 {
     const VectorOpTable& ops = vectorOps();
-    std::size_t offset = frameStart;
+    std::size_t logStart = frameStart;
     for (int r = 0; r < numResolutions; ++r)
     {
         const auto ri = static_cast<std::size_t>(r);
         const int m = numBands[ri];
-        const std::size_t logStart = offset;
         float* logValues = features.data() + logStart;
         computeBandEnergies(logValues, r);
 
@@ -248,7 +247,7 @@ void PendrelFrontEnd::appendResolutions(std::vector<float>& features, std::size_
         {
             fill(VectorView<float>(diff, static_cast<std::uint64_t>(m)), 0.0f);
         }
-        offset = diffStart + static_cast<std::size_t>(m);
+        logStart = diffStart + static_cast<std::size_t>(m);
     }
 }
 
