@@ -58,7 +58,6 @@ TEST(PendrelMaxProduct, tiesAndEdgesGoToTheFirstIndex)
         std::vector<float> values;
         int expected;
     };
-    const std::vector<float> nine(9, 1.0f);
     const Case cases[] = {
         {{0.5f}, 0},
         {std::vector<float>(12, 0.0f), 0},             // all zero
