@@ -2,9 +2,8 @@
 // so the analysis benchmark can time the command-line analysis against other
 // beat trackers on the same input.
 
+#include "TestAudio.h"
 #include "TestMusic.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,19 +28,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const auto audio = testmusic::makeDrumSong(rate, channels, seconds, bpm);
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (stream->openedOk())
-        writer.reset(wav.createWriterFor(stream.get(), rate, (unsigned int)channels, 16, {}, 0));
-    if (writer == nullptr)
+    if (!testaudio::writeWav(file, testmusic::makeDrumSong(rate, channels, seconds, bpm), rate))
     {
         std::fprintf(stderr, "make-analysis-music: cannot write %s\n", argv[1]);
         return 1;
     }
-    stream.release(); // owned by the writer now
-    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) ? 0 : 1;
+    return 0;
 }
