@@ -47,8 +47,7 @@ public:
             const float t = static_cast<float>(inBeat) / sampleRate;
             const float click =
                 inBeat < 1323 ? std::exp(-150.0f * t) * std::sin(6283.1853f * t) : 0.0f;
-            seed = seed * 1664525u + 1013904223u;
-            const float noise = static_cast<float>(seed >> 8) * (0.02f / 16777216.0f) - 0.01f;
+            const float noise = 0.01f * whiteNoise.next();
             left[i] = 0.5f * click + noise;
             right[i] = 0.4f * click - noise;
         }
@@ -62,13 +61,8 @@ private:
     std::vector<float> left, right;
     const float* pointers[2] = {};
     std::size_t position = 0;
-    unsigned seed = 1;
+    orvbench::WhiteNoise whiteNoise;
 };
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 /** Processor seconds of the process; the tracker runs on this one thread. */
 double cpuSeconds()
@@ -90,7 +84,7 @@ struct StageTimer
     }
     void stop()
     {
-        wall += secondsSince(startWall);
+        wall += orvbench::secondsSince(startWall);
         cpu += cpuSeconds() - startCpu;
     }
 };
