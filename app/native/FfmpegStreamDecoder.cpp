@@ -70,6 +70,13 @@ int lavfWmaLeadingFrame(AVCodecID id, int sampleRate)
     return 2048;
 }
 
+// The time stamp a packet is indexed and found again by; the same rule both
+// times, or a packet would never match its own entry.
+int64_t timestampOf(const AVPacket& packet)
+{
+    return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+}
+
 juce::uint32 readLittleEndian32(const uint8_t* bytes)
 {
     return juce::uint32(bytes[0]) | (juce::uint32(bytes[1]) << 8) | (juce::uint32(bytes[2]) << 16) |
@@ -342,7 +349,7 @@ struct FfmpegStreamDecoder::Impl
         {
             PacketEntry entry;
             entry.position = packet->pos;
-            entry.timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            entry.timestamp = timestampOf(*packet);
             entry.rawStart = rawTotal;
             entry.size = packet->size;
 
@@ -405,8 +412,7 @@ struct FfmpegStreamDecoder::Impl
             case PacketKey::position:
                 return entry.position == packet->pos;
             case PacketKey::timestamp:
-                return entry.timestamp ==
-                       (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts);
+                return entry.timestamp == timestampOf(*packet);
             case PacketKey::sequence:
                 return entry.size == packet->size;
             }
@@ -425,9 +431,8 @@ struct FfmpegStreamDecoder::Impl
                                  [](const PacketEntry& e, int64_t v) { return e.position < v; });
         else if (key == PacketKey::timestamp)
         {
-            const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             found =
-                std::lower_bound(packets.begin(), packets.end(), stamp,
+                std::lower_bound(packets.begin(), packets.end(), timestampOf(*packet),
                                  [](const PacketEntry& e, int64_t v) { return e.timestamp < v; });
         }
         return found != packets.end() && matches(*found) ? int(found - packets.begin()) : -1;
