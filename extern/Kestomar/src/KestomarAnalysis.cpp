@@ -5,6 +5,7 @@
 #include "KestomarPeaks.h"
 
 #include "Kestomar/BeatSourceIf.h"
+#include "VectorFft/ScopedFlushDenormals.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,6 +33,8 @@ KestomarStatus Kestomar::analyse(int limit)
 
 KestomarStatus Kestomar::analyseBeats(const std::vector<orvale::PendrelBeat>& beats, int limit)
 {
+    // The caller's floating-point mode comes back on return; ours has no subnormals.
+    const ScopedFlushDenormals floatMode;
     if (limit > 0)
         entryLimit = limit;
     if (!featuresComplete)
@@ -45,6 +48,8 @@ KestomarStatus Kestomar::analyseBeats(const std::vector<orvale::PendrelBeat>& be
 
 KestomarStatus Kestomar::analyseWithTracker(BeatSourceIf* source, bool trustSourcePhase, int limit)
 {
+    // The beat source's calls run in this mode too.
+    const ScopedFlushDenormals floatMode;
     if (limit > 0)
         entryLimit = limit;
     if (!featuresComplete)

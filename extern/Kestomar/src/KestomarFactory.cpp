@@ -3,6 +3,8 @@
 #include "Kestomar.h"
 #include "KestomarResult.h"
 
+#include "VectorFft/ScopedFlushDenormals.h"
+
 #include <new>
 
 KestomarStatus createKestomar(KestomarIf** engine, float sampleRate, int channels)
@@ -10,6 +12,8 @@ KestomarStatus createKestomar(KestomarIf** engine, float sampleRate, int channel
     if (engine == nullptr)
         return KestomarStatusCode::invalidArgument;
     *engine = nullptr;
+    // The engine's tables are built in the mode its processing runs in.
+    const ScopedFlushDenormals floatMode;
     orvkestomar::Kestomar* made = nullptr;
     try
     {

@@ -1,6 +1,7 @@
 #include "Kestomar.h"
 
 #include "VectorFft/CorvfFFT.h"
+#include "VectorFft/ScopedFlushDenormals.h"
 #include "VectorFft/VectorOps.h"
 
 #include <cstring>
@@ -18,6 +19,8 @@ void downmixFrame(float* mono, const float* const* frame, float gain, int numCha
 
 KestomarStatus Kestomar::process(const float* const* channels, int numSamples)
 {
+    // The caller's floating-point mode comes back on return; ours has no subnormals.
+    const ScopedFlushDenormals floatMode;
     if (!initialised)
         return KestomarStatusCode::notInitialised;
     if (inputFinished)
@@ -99,6 +102,7 @@ void Kestomar::processFrame(float* frame, int n)
 
 KestomarStatus Kestomar::finishProcess()
 {
+    const ScopedFlushDenormals floatMode;
     if (!initialised)
         return KestomarStatusCode::notInitialised;
     if (analysed)

@@ -3,6 +3,8 @@
 #include "PendrelImpl.h"
 #include "PendrelModelJson.h"
 
+#include "VectorFft/ScopedFlushDenormals.h"
+
 #include <new>
 #include <utility>
 
@@ -15,12 +17,15 @@ namespace
 {
 /** Runs an instance method with the handle checks, turning exceptions into codes.
     Allocation failures give outOfMemory only where memoryStatus says so (create,
-    process and reset); elsewhere every exception is unexpectedException. */
+    process and reset); elsewhere every exception is unexpectedException. The
+    work runs in the library's floating-point mode, without subnormals, and the
+    caller's mode comes back however the call ends. */
 template <typename Call>
 PendrelStatus onInstance(PendrelHandle* handle, PendrelStatus memoryStatus, Call&& call) noexcept
 {
     if (handle == nullptr || *handle == nullptr)
         return PendrelStatus::noInstance;
+    const ScopedFlushDenormals floatMode;
     try
     {
         return call(**handle);
@@ -43,6 +48,8 @@ PendrelStatus createPendrelWithModel(PendrelHandle* handle, float sampleRate, in
 {
     if (handle == nullptr)
         return PendrelStatus::invalidArgument;
+    // Building the decoder's tables is arithmetic too: the same mode as the processing.
+    const ScopedFlushDenormals floatMode;
     try
     {
         if (beatsPerBar.empty())
