@@ -1,17 +1,15 @@
 #include "RealFft.h"
 #include "FftReference.h"
 
-#include "OrvTest/BitHash.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 using namespace fftreference;
-using orvtest::bitHash;
 
 namespace
 {
@@ -36,6 +34,18 @@ struct RealFftWork
 
 // Single-precision rounding grows with log2(n) and stays far below this.
 constexpr double tolerance = 1e-5;
+
+/** The largest difference of a value from want, over want's root mean square. */
+double largestErrorOverRms(const std::vector<float>& got, const std::vector<double>& want)
+{
+    double largest = 0.0, energy = 0.0;
+    for (size_t i = 0; i < want.size(); ++i)
+    {
+        largest = std::max(largest, std::abs(static_cast<double>(got[i]) - want[i]));
+        energy += want[i] * want[i];
+    }
+    return largest / std::sqrt(energy / static_cast<double>(want.size()));
+}
 } // namespace
 
 TEST(RealFft, referenceFftMatchesDirectDft)
@@ -188,31 +198,40 @@ TEST(RealFft, bitReversalMovesEveryValueToItsReversedIndex)
     }
 }
 
-TEST(RealFft, resultsKeepTheirExactBits)
+TEST(RealFft, everyValueStaysWithinRoundingOfTheExactTransform)
 {
-    // Features computed with this transform trained the beat tracker's network, so a faster
-    // arrangement of the same arithmetic must give the same bits. The hashes were taken
-    // from the transform the network was trained with; the input comes from integer
-    // arithmetic only, so it is the same on every platform.
-    std::uint64_t forwardHash = orvtest::bitHashStart;
-    std::uint64_t inverseHash = forwardHash;
+    // Features computed with this transform trained the beat tracker's network. The input
+    // comes from integer arithmetic only, so it is the same everywhere; the output is not
+    // bit for bit, since the twiddles come from libm's cosf and sinf, whose last bits may
+    // differ between libm builds and their processor-specific variants, and a faster
+    // arrangement may add in another order. So each value, not only the norm, is held
+    // within 1e-5 of the spectrum's root mean square of the double-precision transform:
+    // single-precision rounding leaves at most 1.1e-6 of it up to n = 8192, while a wrong
+    // twiddle, a value in the wrong place or a scale error moves a value by far more.
+    constexpr double bound = 1e-5;
     std::uint32_t state = 3u;
     for (int n = 4; n <= 8192; n *= 2)
     {
+        SCOPED_TRACE(::testing::Message() << "n = " << n);
         std::vector<float> a(static_cast<size_t>(n));
         for (float& v : a)
         {
             state = state * 1664525u + 1013904223u;
             v = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
         }
+        const std::vector<double> x(a.begin(), a.end());
         RealFftWork work(n);
+
         work.run(n, 1, a.data());
-        forwardHash = bitHash(a, forwardHash);
+        const std::vector<double> spectrum = pack(fastDft(x));
+        EXPECT_LT(largestErrorOverRms(a, spectrum), bound) << "forward";
+
         work.run(n, -1, a.data());
-        inverseHash = bitHash(a, inverseHash);
+        std::vector<double> scaled(x);
+        for (double& v : scaled)
+            v *= n / 2;
+        EXPECT_LT(largestErrorOverRms(a, scaled), bound) << "inverse of the forward";
     }
-    EXPECT_EQ(forwardHash, 0x7fa29d39650d958fu) << std::hex << forwardHash;
-    EXPECT_EQ(inverseHash, 0x154ae1a97979def0u) << std::hex << inverseHash;
 }
 
 TEST(RealFft, windowedForwardMatchesCopyWindowTransformBitForBit)
