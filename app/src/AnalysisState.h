@@ -58,7 +58,7 @@ public:
         t1; t0 itself when no analyser is held. */
     float getBestMatchTime(float t0, float t1) const;
 
-    /** The section analyser's version text, e.g. "1.2.2+5ba8c2a". */
+    /** The section analyser's version text, "major.minor.patch+revision". */
     static juce::String getVersionText();
 
     AnalysisState(const AnalysisState&) = delete;

@@ -5,6 +5,7 @@
 
 #include "MainComponent.h"
 #include "KestomarDemoApplication.h"
+#include "KestomarVersionNumber.h"
 #include "MainAppWindow.h"
 #include "ModalWindowDriver.h"
 #include "PacedNullAudioDevice.h"
@@ -21,6 +22,9 @@ namespace
 
 using guitest::pumpUntil;
 
+// The version label and the window title: the name and the project's release number.
+const juce::String versionTitle = juce::String("kestomar ") + KESTOMAR_VERSION_NUMBER;
+
 // ---------------------------------------------------------------- rules
 
 TEST(MainComponentRules, versionTextEndsBeforeTheFirstPlus)
@@ -30,15 +34,15 @@ TEST(MainComponentRules, versionTextEndsBeforeTheFirstPlus)
         const char* analyser;
         const char* expected;
     } cases[] = {
-        {"1.2.2+5ba8c2a", "kestomar 1.2.2"},
-        {"1.2.2", "kestomar 1.2.2"},
-        {"1.2.2+a+b", "kestomar 1.2.2"},
+        {"4.0.17+5ba8c2a", "kestomar 4.0.17"},
+        {"4.0.17", "kestomar 4.0.17"},
+        {"4.0.17+a+b", "kestomar 4.0.17"},
         {"+x", "kestomar "},
         {"", "kestomar "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainComponent::versionTextFor(c.analyser), c.expected) << c.analyser;
-    EXPECT_EQ(MainComponent::getVersionText(), "kestomar 1.2.2");
+    EXPECT_EQ(MainComponent::getVersionText(), versionTitle);
 }
 
 TEST(MainComponentRules, fileNameIsTheTextAfterTheLastSlashOfEitherKind)
@@ -137,7 +141,7 @@ TEST_F(MainWindowTest, startsTitledWithTheVersionFixedInSizeWithOnlyLoadUsable)
 {
     auto& panel = openWindow();
 
-    EXPECT_EQ(window->getName(), "kestomar 1.2.2");
+    EXPECT_EQ(window->getName(), versionTitle);
     EXPECT_EQ(window->getWidth(), 600);
     EXPECT_EQ(window->getHeight(), 300);
     EXPECT_EQ(panel.getBounds(), juce::Rectangle<int>(0, 0, 600, 300));
@@ -162,7 +166,7 @@ TEST_F(MainWindowTest, startsTitledWithTheVersionFixedInSizeWithOnlyLoadUsable)
     EXPECT_EQ(panel.getCueFwdButton().getName(), "cueFwd");
     EXPECT_TRUE(panel.getThumbnail().isMessageShown());
 
-    EXPECT_EQ(panel.getVersionLabel().getText(), "kestomar 1.2.2");
+    EXPECT_EQ(panel.getVersionLabel().getText(), versionTitle);
     EXPECT_EQ(panel.getTitleLabel().getText(), "SDK Demo");
     EXPECT_EQ(panel.getNoticeLabel().getText(), MainComponent::getNoticeText());
     const auto image = panel.getProductImage().getImage();
@@ -222,7 +226,7 @@ TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
 
     panel.filesDropped({file.getFullPathName()}, 100, 100);
 
-    EXPECT_EQ(window->getName(), "kestomar 1.2.2") << "a drop keeps the title";
+    EXPECT_EQ(window->getName(), versionTitle) << "a drop keeps the title";
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
     EXPECT_FALSE(panel.getJumpButton().isEnabled());
     auto& display = panel.getThumbnail();
@@ -347,14 +351,14 @@ TEST_F(MainWindowTest, fileDialogOpensTitledAndCancelledEnablesPlay)
     panel.getLoadButton().triggerClick();
     ASSERT_TRUE(pumpUntil([&] { return panel.getPlayButton().isEnabled(); }, 10000));
     EXPECT_EQ(canceller.seen, "Please select an audio file...");
-    EXPECT_EQ(window->getName(), "kestomar 1.2.2");
+    EXPECT_EQ(window->getName(), versionTitle);
 }
 
 TEST_F(MainWindowTest, chosenFileNamesItselfInTheTitle)
 {
     auto& panel = openWindow();
     panel.loadChosenFile(writeSong("name.wav", 3.0));
-    EXPECT_EQ(window->getName(), "kestomar 1.2.2 - name.wav");
+    EXPECT_EQ(window->getName(), versionTitle + " - name.wav");
     EXPECT_DOUBLE_EQ(panel.getThumbnail().getLengthSeconds(), 3.0);
 }
 
@@ -377,7 +381,7 @@ TEST_F(ApplicationTest, closingTheIdleWindowQuits)
     app = std::make_unique<kestomarDemoApplication>();
     app->initialise({});
     ASSERT_NE(app->getMainWindow(), nullptr);
-    EXPECT_EQ(app->getMainWindow()->getName(), "kestomar 1.2.2");
+    EXPECT_EQ(app->getMainWindow()->getName(), versionTitle);
     EXPECT_TRUE(app->moreThanOneInstanceAllowed());
     EXPECT_EQ(app->getApplicationName(), "SDK Demo");
 
@@ -446,7 +450,7 @@ TEST_F(ApplicationTest, closingDuringTheFileDialogClosesItThenQuits)
     EXPECT_FALSE(closer.isTimerRunning());
     EXPECT_FALSE(closer.stopPostedInDialog);
     EXPECT_TRUE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
-    EXPECT_EQ(app->getMainWindow()->getName(), "kestomar 1.2.2");
+    EXPECT_EQ(app->getMainWindow()->getName(), versionTitle);
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 # The program itself: without an X display it says so and ends with status 1;
 # with one it opens its window, titled "kestomar " and the version, 600 x 300,
 # and keeps running.
-#   app/tests/program-starts.sh build/app/kestomar-demo
+#   app/tests/program-starts.sh build/app/kestomar-demo VERSION
 set -uo pipefail
 program="$1"
+title="kestomar ${2:?usage: program-starts.sh PROGRAM VERSION}"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 out="$(env -u DISPLAY "$program" 2>&1)"
@@ -26,16 +27,16 @@ info=""
 for _ in $(seq 150); do
     window="$(xwininfo -root -tree | awk '/"kestomar /{print $1; exit}')"
     if [ -n "$window" ] && info="$(xwininfo -id "$window" 2> /dev/null)" &&
-        grep -q '"kestomar 1\.2\.2"' <<< "$info"; then
+        grep -qF "\"$title\"" <<< "$info"; then
         break
     fi
     info=""
     kill -0 "$pid" 2> /dev/null || fail "the program ended at start"
     sleep 0.1
 done
-[ -n "$info" ] || fail "no window titled kestomar 1.2.2 appeared"
+[ -n "$info" ] || fail "no window titled $title appeared"
 grep -q "Width: 600" <<< "$info" || fail "width: $info"
 grep -q "Height: 300" <<< "$info" || fail "height: $info"
 sleep 0.5
 kill -0 "$pid" 2> /dev/null || fail "the program ended after opening its window"
-echo "kestomar-demo opened its window: kestomar 1.2.2, 600 x 300"
+echo "kestomar-demo opened its window: $title, 600 x 300"

@@ -1,6 +1,8 @@
 #include "Kestomar/KestomarVersion.h"
 
+#include "KestomarVersionNumber.h"
+
 const char* getKestomarVersion()
 {
-    return "1.2.2+5ba8c2a";
+    return KESTOMAR_VERSION_NUMBER "+5ba8c2a";
 }

@@ -1,6 +1,7 @@
 #include "TestEngine.h"
 
 #include "Kestomar/Kestomar.h"
+#include "KestomarVersionNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -136,5 +137,5 @@ TEST(KestomarLifecycle, analysisLimitIsTakenEvenWhenTheFeaturesAreIncomplete)
 
 TEST(KestomarLifecycle, versionIsFixed)
 {
-    EXPECT_STREQ(getKestomarVersion(), "1.2.2+5ba8c2a");
+    EXPECT_STREQ(getKestomarVersion(), KESTOMAR_VERSION_NUMBER "+5ba8c2a");
 }
