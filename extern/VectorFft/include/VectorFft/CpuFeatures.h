@@ -7,10 +7,11 @@
 /** Processor detection through CPUID and XGETBV.
 
     The vector-operation table picks its level from a feature mask built once
-    from CPUID leaf 1; the SIMD zero fill picks its store method from the size
-    of the largest cache. Both answers are computed on first demand and kept
-    for the life of the process. Missing information is reported (status 36 or
-    37), never guessed.
+    from CPUID leaf 1. The size of the largest cache is probed too, for a zero
+    fill that will choose between ordinary and streaming stores by it; no such
+    fill exists yet, so nothing calls the probe today. Both answers are computed
+    on first demand and kept for the life of the process. Missing information is
+    reported (status 36 or 37), never guessed.
 
     @code
     std::uint64_t features = 0;
