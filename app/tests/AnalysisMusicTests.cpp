@@ -16,22 +16,11 @@ using namespace testaudio;
 namespace
 {
 
-constexpr double rate = 44100.0;
-constexpr double seconds = 60.0;
-// 125 BPM is 48 frames of 10 ms a beat, one of the tracker's tempo grid. A
-// steady 120 BPM is not: see the disabled test at the end.
-constexpr double bpm = 125.0;
-constexpr double beatSpacing = 60.0 / bpm;
-
-// The tracker's network model is a random placeholder until a trained one is
-// built in; the placeholder is told by the hash of its weights. Musical accuracy
-// is then out of reach, so those checks report their figures and skip instead
-// of failing.
-bool trackerHasPlaceholderModel()
-{
-    const juce::String model = juce::File(ORV_PENDREL_MODEL_PATH).loadFileAsString();
-    return model.contains("d2a4a9838e8c1f1fd5211c6ccc2c1cd0f90542bcc08769d265be5eeda8d3af3f");
-}
+namespace song = testmusic::sectionedSong;
+constexpr double rate = song::sampleRate;
+constexpr double seconds = song::seconds;
+// A steady 120 BPM is decoded at half tempo: see the disabled test at the end.
+constexpr double beatSpacing = 60.0 / song::bpm;
 
 struct Analysed
 {
@@ -107,7 +96,7 @@ protected:
         if (folder == nullptr)
         {
             folder = std::make_unique<ScratchFolder>();
-            if (!writeWav(wav(), testmusic::makeDrumSong(rate, 2, seconds, bpm), rate))
+            if (!writeWav(wav(), testmusic::makeSectionedSong(), rate))
                 return nullptr;
         }
         if (name == "wav")
@@ -127,41 +116,28 @@ protected:
 std::unique_ptr<ScratchFolder> MusicAnalysis::folder;
 std::map<std::string, Analysed> MusicAnalysis::results;
 
-#define SKIP_IF_PLACEHOLDER(accurate, figures)                                                     \
-    if (!(accurate) && trackerHasPlaceholderModel())                                               \
-    GTEST_SKIP() << "the tracker's network is the random placeholder model; " << figures
-
 TEST_F(MusicAnalysis, findsTheTempoAndSectionsOfTheWav)
 {
     const Analysed* wav = find("wav");
     ASSERT_NE(wav, nullptr);
     ASSERT_EQ(wav->outcome, AnalysisOutcome::completed);
 
-    const double spacing = medianSpacing(wav->trackedTimes);
-    const bool accurate =
-        std::abs(spacing - beatSpacing) <= 0.02 * beatSpacing && wav->cues.size() >= 2;
-    SKIP_IF_PLACEHOLDER(accurate, "median beat spacing " << spacing << " s over "
-                                                         << wav->trackedTimes.size() << " beats, "
-                                                         << wav->cues.size() << " cues");
-    EXPECT_NEAR(spacing, beatSpacing, 0.02 * beatSpacing);
+    EXPECT_NEAR(medianSpacing(wav->trackedTimes), beatSpacing, 0.02 * beatSpacing)
+        << "over " << wav->trackedTimes.size() << " beats";
     ASSERT_GE(wav->cues.size(), 2u);
     ASSERT_FALSE(wav->beatTimes.empty());
     EXPECT_EQ(wav->cues.front().time, wav->beatTimes.front());
     EXPECT_EQ(wav->jumpTimes.size(), wav->jumpTargets.size());
 }
 
-// Whatever the model, the committed lists belong together.
+// The committed lists belong together.
 TEST_F(MusicAnalysis, listsOfTheWavAreConsistent)
 {
     const Analysed* wav = find("wav");
     ASSERT_NE(wav, nullptr);
     ASSERT_EQ(wav->jumpTimes.size(), wav->jumpTargets.size());
-    if (wav->cues.empty())
-    {
-        EXPECT_TRUE(wav->beatTimes.empty());
-        EXPECT_TRUE(wav->jumpTimes.empty());
-        return;
-    }
+    ASSERT_FALSE(wav->cues.empty());
+    EXPECT_FALSE(wav->jumpTimes.empty());
     EXPECT_EQ(wav->beatTimes, wav->trackedTimes);
     EXPECT_EQ(wav->cues.front().time, wav->beatTimes.front());
     EXPECT_LE(wav->jumpTimes.size(), wav->beatTimes.size() / 2);
@@ -192,12 +168,9 @@ TEST_P(EncodedMusic, beatsMatchThoseOfTheWav)
     const long countDifference = std::labs(long(a.size()) - long(b.size()));
     const double firstOffset = a.empty() || b.empty() ? 1.0e9 : std::abs(double(a[0]) - b[0]);
     const double offset = std::max(largestOffset(a, b), largestOffset(b, a));
-    const bool accurate =
-        !a.empty() && countDifference <= 1 && firstOffset <= 0.005 && offset <= 0.005;
-    SKIP_IF_PLACEHOLDER(accurate, a.size() << " beats in the WAV, " << b.size()
-                                           << " in the encoded file, first beats " << firstOffset
-                                           << " s apart, largest offset " << offset << " s");
-    EXPECT_LE(countDifference, 1);
+    ASSERT_FALSE(a.empty());
+    EXPECT_LE(countDifference, 1) << a.size() << " beats in the WAV, " << b.size()
+                                  << " in the encoded file";
     EXPECT_LE(firstOffset, 0.005);
     EXPECT_LE(offset, 0.005);
 }

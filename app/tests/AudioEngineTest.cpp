@@ -142,6 +142,14 @@ protected:
         return file;
     }
 
+    juce::File writeSectionedSong(const juce::String& name)
+    {
+        const auto file = folder.file(name);
+        EXPECT_TRUE(testaudio::writeWav(file, testmusic::makeSectionedSong(),
+                                        testmusic::sectionedSong::sampleRate));
+        return file;
+    }
+
     double position() const { return engine->getPositionSeconds(); }
 
     // Right after a move to `seconds`: at most the block in flight later, and
@@ -219,21 +227,19 @@ TEST_F(AudioEngineTest, playsJumpsStopsAndRestartsAfterTheEnd)
     EXPECT_LT(position(), blockSlack);
 }
 
-// "Jump", "cueBack" and "cueFwd" with the lists of a real analysis. They
-// need the analysis to find sections in the generated song.
+// "Jump", "cueBack" and "cueFwd" with the lists of a real analysis of the
+// song it is known to split into sections.
 TEST_F(AudioEngineTest, jumpAndCueButtonsFollowTheAnalysis)
 {
     makePacedEngine();
-    // The section analysis needs at least 81 beats.
-    constexpr double length = 100.0;
-    engine->loadAndAnalyseFile(writeSong("sections.wav", length));
+    constexpr double length = testmusic::sectionedSong::seconds;
+    engine->loadAndAnalyseFile(writeSectionedSong("sections.wav"));
     ASSERT_EQ(engine->getLastOutcome(), AnalysisOutcome::completed);
     const auto cues = engine->getCuePoints();
     const auto jumpTimes = engine->getJumpTimes();
     const auto& beats = engine->getAnalysisState().getBeatTimes();
-    if (cues.size() < 2 || jumpTimes.empty())
-        GTEST_SKIP() << "the analysis found " << cues.size() << " cues and " << jumpTimes.size()
-                     << " jump times in the generated song; the moves need sections";
+    ASSERT_GE(cues.size(), 2u) << "the analysis no longer finds the song's sections";
+    ASSERT_FALSE(jumpTimes.empty());
 
     engine->togglePlayback();
     ASSERT_TRUE(playUntil(0.5));

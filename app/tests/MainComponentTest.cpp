@@ -126,10 +126,17 @@ protected:
     juce::File writeSong(const juce::String& name, double seconds)
     {
         const auto file = folder.file(name);
-        // 128 BPM: a tempo whose beats the tracker's network follows; a minute of
-        // it gives several sections.
         const auto song = testmusic::makeDrumSong(44100.0, 2, seconds, 128.0);
         EXPECT_TRUE(testaudio::writeWav(file, song, 44100.0));
+        return file;
+    }
+
+    // The song the analysis is known to split into sections.
+    juce::File writeSectionedSong(const juce::String& name)
+    {
+        const auto file = folder.file(name);
+        EXPECT_TRUE(testaudio::writeWav(file, testmusic::makeSectionedSong(),
+                                        testmusic::sectionedSong::sampleRate));
         return file;
     }
 
@@ -222,7 +229,8 @@ TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
 {
     auto& panel = openWindow();
     auto& engine = panel.getEngine();
-    const auto file = writeSong("song.wav", 60.0);
+    const auto file = writeSectionedSong("song.wav");
+    constexpr double length = testmusic::sectionedSong::seconds;
 
     panel.filesDropped({file.getFullPathName()}, 100, 100);
 
@@ -230,19 +238,17 @@ TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
     EXPECT_FALSE(panel.getJumpButton().isEnabled());
     auto& display = panel.getThumbnail();
-    EXPECT_DOUBLE_EQ(display.getLengthSeconds(), 60.0);
+    EXPECT_DOUBLE_EQ(display.getLengthSeconds(), length);
 
     const auto cues = engine.getCuePoints();
     auto& zones = display.getDrawnZone();
-    if (cues.size() < 2)
-        GTEST_SKIP() << "the analysis found " << cues.size()
-                     << " cues; the tracker's network cannot see these beats";
+    ASSERT_GE(cues.size(), 2u) << "the analysis no longer finds the song's sections";
     EXPECT_FALSE(display.isMessageShown());
     ASSERT_EQ(zones.getNumMarkers(), (int)cues.size());
     for (int i = 0; i < zones.getNumMarkers(); ++i)
     {
         const auto& cue = cues[(size_t)i];
-        EXPECT_NEAR(zones.getMarkerPosition(i), cue.time / 60.0, 1e-6) << i;
+        EXPECT_NEAR(zones.getMarkerPosition(i), cue.time / length, 1e-6) << i;
         const auto expected = zoneColourForLabel((float)cue.label / (float)cues.size());
         EXPECT_EQ(zones.getZoneFill(i).getFill().colour, expected) << i;
         EXPECT_EQ(zones.getZoneLine(i).getFill().colour, juce::Colour(0xff0000b6)) << i;
@@ -279,10 +285,10 @@ TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
 
     // A click into the last section jumps there, to the beat most like the current one.
     const auto& last = cues.back();
-    const double clickAt = (last.time + 60.0) / 2.0;
-    const float x = (float)(clickAt / 60.0 * zones.getWidth());
+    const double clickAt = (last.time + length) / 2.0;
+    const float x = (float)(clickAt / length * zones.getWidth());
     zones.mouseDown(guitest::mouseAt(zones, x, 100.0f));
-    EXPECT_NEAR(display.getClickedTime(), clickAt, 60.0 / zones.getWidth() * 2.0);
+    EXPECT_NEAR(display.getClickedTime(), clickAt, length / zones.getWidth() * 2.0);
     ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() >= last.time - 0.05; }, 2000))
         << "at " << engine.getPositionSeconds() << " s, the last section starts at " << last.time;
 

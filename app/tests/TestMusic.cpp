@@ -122,4 +122,10 @@ juce::AudioBuffer<float> makeDrumSong(double sampleRate, int numChannels, double
     return audio;
 }
 
+juce::AudioBuffer<float> makeSectionedSong()
+{
+    return makeDrumSong(sectionedSong::sampleRate, sectionedSong::numChannels,
+                        sectionedSong::seconds, sectionedSong::bpm);
+}
+
 } // namespace testmusic
