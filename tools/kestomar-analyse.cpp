@@ -22,7 +22,9 @@ blocks of 1024 samples through the section analyser and the beat tracker
 (60 to 240 BPM, bars of 3 or 4 beats), then at most about ten section cues.
 Prints one JSON object to standard output:
 
-  file, outcome ("completed", "cancelled", "unreadableFile", "failed"),
+  file, outcome ("completed", "cancelled", "unreadableFile", "failed" when a
+           library threw, or the library step that failed, e.g.
+           "trackerFlushFailed"),
   sampleRate, lengthInSamples, numChannels, version,
   beats: [{time, beatInBar, beatsInBar}]   every beat the tracker found
   cues:  [{time, label}]                   section starts, labels from 1
@@ -32,22 +34,6 @@ Prints one JSON object to standard output:
 Exit status: 0 when the analysis completed, 1 for a usage error, 2 when the
 file could not be read, 3 when a library failed.
 )";
-
-const char* outcomeName(AnalysisOutcome outcome)
-{
-    switch (outcome)
-    {
-    case AnalysisOutcome::completed:
-        return "completed";
-    case AnalysisOutcome::cancelled:
-        return "cancelled";
-    case AnalysisOutcome::unreadableFile:
-        return "unreadableFile";
-    case AnalysisOutcome::failed:
-        return "failed";
-    }
-    return "unknown";
-}
 
 // Times to the microsecond: the float seconds of the libraries, without the
 // digits that only their conversion to double adds.
@@ -61,7 +47,7 @@ nlohmann::json describe(const AnalysisState& state, const juce::File& file, Anal
     const AudioFileInfo info = state.getAudioFileInfo();
     nlohmann::json out;
     out["file"] = file.getFullPathName().toStdString();
-    out["outcome"] = outcomeName(outcome);
+    out["outcome"] = getOutcomeName(outcome);
     out["sampleRate"] = info.sampleRate;
     out["lengthInSamples"] = info.lengthInSamples;
     out["numChannels"] = info.numChannels;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -23,6 +24,11 @@ bool isUsable(const juce::AudioFormatReader& reader)
            std::isfinite(reader.sampleRate) && reader.sampleRate > 0.0;
 }
 
+bool isFailure(AnalysisOutcome outcome)
+{
+    return outcome >= AnalysisOutcome::failed;
+}
+
 // The analyser's outcome, kept apart from the state until it is committed.
 struct Lists
 {
@@ -31,16 +37,47 @@ struct Lists
     JumpTable jumps;
     std::vector<orvale::PendrelBeat> trackedBeats;
 };
+
+// The fresh result object until it is committed; a failure or an exception
+// of a library frees it.
+struct FreshResult
+{
+    FreshResult() = default;
+    FreshResult(const FreshResult&) = delete;
+    FreshResult& operator=(const FreshResult&) = delete;
+    ~FreshResult()
+    {
+        if (object != nullptr)
+            destroyKestomarResult(&object);
+    }
+
+    KestomarResultIf* release() noexcept { return std::exchange(object, nullptr); }
+
+    KestomarResultIf* object = nullptr;
+};
 } // namespace
 
 /* One call of analyseAudioFile: reads, feeds, finishes and commits. */
 class AnalysisRun
 {
 public:
-    AnalysisRun(AnalysisState& stateToFill, AnalysisProgress& progressRecord)
-        : state(stateToFill), progress(progressRecord)
+    AnalysisRun(AnalysisState& stateToFill, AnalysisProgress& progressRecord,
+                const AnalysisLibraryCalls& libraryTable)
+        : state(stateToFill), progress(progressRecord), calls(libraryTable)
     {
+        analyser().useCalls(calls);
+        tracker().useCalls(calls);
     }
+
+    ~AnalysisRun()
+    {
+        // The state outlives a table that a test made for one run.
+        analyser().useCalls(libraryCalls());
+        tracker().useCalls(libraryCalls());
+    }
+
+    AnalysisRun(const AnalysisRun&) = delete;
+    AnalysisRun& operator=(const AnalysisRun&) = delete;
 
     AnalysisOutcome run(const juce::File& file)
     {
@@ -82,27 +119,50 @@ private:
         juce::AudioBuffer<float> buffer(info.numChannels, blockSize);
         state.chain.prepare(
             {info.sampleRate, (juce::uint32)blockSize, (juce::uint32)info.numChannels});
+        if (const auto created = creationOutcome(); created != AnalysisOutcome::completed)
+            return endWithout(created);
 
-        if (!feedBlocks(*reader, buffer))
-            return endWithout(analyser().hasFailed() ? AnalysisOutcome::failed
-                                                     : AnalysisOutcome::cancelled);
+        if (const auto fed = feedBlocks(*reader, buffer); fed != AnalysisOutcome::completed)
+            return endWithout(fed);
         reader.reset();
 
         Lists lists;
-        KestomarResultIf* fresh = nullptr;
+        FreshResult fresh;
         const auto outcome = finish(lists, fresh);
         if (outcome != AnalysisOutcome::completed)
-        {
-            if (fresh != nullptr)
-                destroyKestomarResult(&fresh);
             return endWithout(outcome);
-        }
-        commit(lists, fresh);
+        commit(lists, fresh.release());
         return AnalysisOutcome::completed;
     }
 
-    // Hands the file over block by block; false when stopped by a cancel or a failure.
-    bool feedBlocks(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
+    // A refused file is not a failure: that library just finds nothing in it.
+    AnalysisOutcome creationOutcome()
+    {
+        const KestomarStatus analyserStatus = analyser().getCreationStatus();
+        if (analyserStatus != KestomarStatusCode::ok &&
+            analyserStatus != KestomarStatusCode::invalidArgument)
+            return AnalysisOutcome::sectionAnalyserNotCreated;
+        const orvale::PendrelStatus trackerStatus = tracker().getCreationStatus();
+        if (trackerStatus != orvale::PendrelStatus::ok &&
+            trackerStatus != orvale::PendrelStatus::invalidArgument)
+            return AnalysisOutcome::trackerNotCreated;
+        return AnalysisOutcome::completed;
+    }
+
+    // A block a library did not take, or an exception it threw.
+    AnalysisOutcome inputOutcome()
+    {
+        if (analyser().hasFailed())
+            return AnalysisOutcome::failed;
+        if (analyser().getInputStatus() != KestomarStatusCode::ok)
+            return AnalysisOutcome::sectionAnalyserInputFailed;
+        if (tracker().getInputStatus() != orvale::PendrelStatus::ok)
+            return AnalysisOutcome::trackerInputFailed;
+        return AnalysisOutcome::completed;
+    }
+
+    // Hands the file over block by block; `completed` when every block went through.
+    AnalysisOutcome feedBlocks(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
     {
         const int64_t length = state.fileInfo.lengthInSamples;
         int64_t remaining = length;
@@ -111,7 +171,7 @@ private:
         while (remaining > 0)
         {
             if (cancelRequested())
-                return false;
+                return AnalysisOutcome::cancelled;
             // Beyond the end of the file the reader delivers silence; the last
             // block hands over only the samples that exist.
             reader.read(&buffer, 0, blockSize, position, true, true);
@@ -119,8 +179,8 @@ private:
             const auto n = (size_t)std::min<int64_t>(remaining, blockSize);
             auto block = whole.getSubBlock(0, n);
             state.chain.process(juce::dsp::ProcessContextReplacing<float>(block));
-            if (analyser().hasFailed())
-                return false;
+            if (const auto fed = inputOutcome(); fed != AnalysisOutcome::completed)
+                return fed;
 
             remaining -= blockSize;
             const double handedOver = double(length - std::max<int64_t>(remaining, 0));
@@ -128,39 +188,48 @@ private:
             if (progress.onProgress)
                 progress.onProgress();
         }
-        return !cancelRequested();
+        return cancelRequested() ? AnalysisOutcome::cancelled : AnalysisOutcome::completed;
     }
 
     // Ends the input and analyses; every step is followed by a look at the cancel request.
-    AnalysisOutcome finish(Lists& lists, KestomarResultIf*& fresh)
+    AnalysisOutcome finish(Lists& lists, FreshResult& fresh)
     {
-        KestomarIf* engine = analyser().getInstance();
-        orvale::PendrelHandle* tracker = state.chain.get<1>().getHandle();
+        // An analyser that refused the file is held all the same, but knows nothing.
+        KestomarIf* engine = analyser().getCreationStatus() == KestomarStatusCode::ok
+                                 ? analyser().getInstance()
+                                 : nullptr;
 
-        if (engine != nullptr)
-            engine->finishProcess();
+        if (engine != nullptr && calls.finishAnalyserInput(*engine) != KestomarStatusCode::ok)
+            return AnalysisOutcome::sectionAnalyserFinishFailed;
         if (cancelRequested())
             return AnalysisOutcome::cancelled;
-        orvale::flushPendrel(tracker, true);
-        if (cancelRequested())
-            return AnalysisOutcome::cancelled;
-        orvale::analysePendrel(tracker);
+
         std::vector<orvale::PendrelBeat> beats;
-        orvale::getPendrelBeats(tracker, &beats);
+        if (const auto tracked = trackBeats(beats); tracked != AnalysisOutcome::completed)
+            return tracked;
         if (cancelRequested())
             return AnalysisOutcome::cancelled;
 
         lists.trackedBeats = beats;
-        createKestomarResult(&fresh);
+        if (!calls.createResult(&fresh.object) || fresh.object == nullptr)
+            return AnalysisOutcome::sectionResultFailed;
         if (engine == nullptr)
-            return AnalysisOutcome::completed; // the analyser could not be made: no sections
-        engine->analyseBeats(beats, cueLimit);
+            return AnalysisOutcome::completed; // the analyser refused the file: no sections
+        if (calls.analyseSections(*engine, beats, cueLimit) != KestomarStatusCode::ok)
+            return AnalysisOutcome::sectionAnalysisFailed;
         if (cancelRequested())
             return AnalysisOutcome::cancelled;
-        engine->getResult(fresh);
+        // An analysis that stopped early for want of beats or of novelty leaves
+        // the engine not analysed: no sections, but no failure either.
+        const KestomarResultIf* result = fresh.object;
+        const KestomarStatus read = calls.getSections(*engine, fresh.object);
+        if (read == KestomarStatusCode::notInitialised)
+            return AnalysisOutcome::completed;
+        if (read != KestomarStatusCode::ok)
+            return AnalysisOutcome::sectionResultFailed;
 
         // A result without entries leaves every list empty, beats found or not.
-        if (fresh->getNumEntries() <= 0)
+        if (result->getNumEntries() <= 0)
             return AnalysisOutcome::completed;
 
         lists.beatTimes.reserve(beats.size());
@@ -168,9 +237,37 @@ private:
             lists.beatTimes.push_back(beat.time);
         lists.jumps = buildJumpTable(lists.beatTimes, engine->getBeatPhase(),
                                      [engine](float t) { return engine->getSimilarBeatAt(t); });
-        for (int i = 0; i < fresh->getNumEntries(); ++i)
-            lists.cuePoints.push_back(fresh->getEntry(i));
+        for (int i = 0; i < result->getNumEntries(); ++i)
+            lists.cuePoints.push_back(result->getEntry(i));
         return cancelRequested() ? AnalysisOutcome::cancelled : AnalysisOutcome::completed;
+    }
+
+    // The tracker's finishing steps. No instance (a refused rate), no block (an
+    // empty file) and no beat found all leave `beats` empty without a failure.
+    AnalysisOutcome trackBeats(std::vector<orvale::PendrelBeat>& beats)
+    {
+        orvale::PendrelHandle* handle = tracker().getHandle();
+        if (*handle == nullptr)
+            return AnalysisOutcome::completed;
+
+        const orvale::PendrelStatus flushed = calls.flushTracker(handle, true);
+        if (flushed == orvale::PendrelStatus::nothingProcessed)
+            return AnalysisOutcome::completed;
+        if (flushed != orvale::PendrelStatus::ok)
+            return AnalysisOutcome::trackerFlushFailed;
+        if (cancelRequested())
+            return AnalysisOutcome::cancelled;
+
+        if (calls.analyseTracker(handle) != orvale::PendrelStatus::ok)
+            return AnalysisOutcome::trackerAnalysisFailed;
+        const orvale::PendrelStatus fetched = calls.getTrackerBeats(handle, &beats);
+        if (fetched == orvale::PendrelStatus::noBeats)
+        {
+            beats.clear();
+            return AnalysisOutcome::completed;
+        }
+        return fetched == orvale::PendrelStatus::ok ? AnalysisOutcome::completed
+                                                    : AnalysisOutcome::trackerBeatsFailed;
     }
 
     // The lists and the result object change together, so no reader ever sees a mix.
@@ -188,7 +285,7 @@ private:
     AnalysisOutcome endWithout(AnalysisOutcome outcome)
     {
         dropResult();
-        if (outcome == AnalysisOutcome::failed)
+        if (isFailure(outcome))
             releaseInstances();
         return outcome;
     }
@@ -227,12 +324,51 @@ private:
     }
 
     orvale::dsp::Kestomar& analyser() { return state.chain.get<0>(); }
+    orvale::dsp::Pendrel& tracker() { return state.chain.get<1>(); }
 
     AnalysisState& state;
     AnalysisProgress& progress;
+    const AnalysisLibraryCalls& calls;
 };
 
-AnalysisOutcome analyseAudioFile(AnalysisState& state, juce::File file, AnalysisProgress& progress)
+const char* getOutcomeName(AnalysisOutcome outcome)
 {
-    return AnalysisRun(state, progress).run(file);
+    switch (outcome)
+    {
+    case AnalysisOutcome::completed:
+        return "completed";
+    case AnalysisOutcome::cancelled:
+        return "cancelled";
+    case AnalysisOutcome::unreadableFile:
+        return "unreadableFile";
+    case AnalysisOutcome::failed:
+        return "failed";
+    case AnalysisOutcome::sectionAnalyserNotCreated:
+        return "sectionAnalyserNotCreated";
+    case AnalysisOutcome::sectionAnalyserInputFailed:
+        return "sectionAnalyserInputFailed";
+    case AnalysisOutcome::sectionAnalyserFinishFailed:
+        return "sectionAnalyserFinishFailed";
+    case AnalysisOutcome::sectionAnalysisFailed:
+        return "sectionAnalysisFailed";
+    case AnalysisOutcome::sectionResultFailed:
+        return "sectionResultFailed";
+    case AnalysisOutcome::trackerNotCreated:
+        return "trackerNotCreated";
+    case AnalysisOutcome::trackerInputFailed:
+        return "trackerInputFailed";
+    case AnalysisOutcome::trackerFlushFailed:
+        return "trackerFlushFailed";
+    case AnalysisOutcome::trackerAnalysisFailed:
+        return "trackerAnalysisFailed";
+    case AnalysisOutcome::trackerBeatsFailed:
+        return "trackerBeatsFailed";
+    }
+    return "unknown";
+}
+
+AnalysisOutcome analyseAudioFile(AnalysisState& state, juce::File file, AnalysisProgress& progress,
+                                 const AnalysisLibraryCalls& calls)
+{
+    return AnalysisRun(state, progress, calls).run(file);
 }

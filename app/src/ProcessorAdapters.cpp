@@ -23,12 +23,13 @@ Kestomar::~Kestomar()
 void Kestomar::prepare(const juce::dsp::ProcessSpec& spec)
 {
     failed = false;
+    inputStatus = KestomarStatusCode::ok;
     channels.reserve(spec.numChannels);
     // The fresh instance is made before the old one goes, as the library's factory
     // never replaces an instance itself. An engine that only refused its arguments is
     // stored all the same and answers "not initialised" from then on.
     KestomarIf* fresh = nullptr;
-    createKestomar(&fresh, (float)spec.sampleRate, (int)spec.numChannels);
+    creationStatus = calls->createAnalyser(&fresh, (float)spec.sampleRate, (int)spec.numChannels);
     release();
     instance = fresh;
 }
@@ -36,12 +37,13 @@ void Kestomar::prepare(const juce::dsp::ProcessSpec& spec)
 void Kestomar::process(const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getInputBlock();
-    if (instance == nullptr || block.getNumSamples() == 0)
+    if (instance == nullptr || creationStatus != KestomarStatusCode::ok ||
+        inputStatus != KestomarStatusCode::ok || failed || block.getNumSamples() == 0)
         return;
     collectChannels(channels, block);
     try
     {
-        instance->process(channels.data(), (int)block.getNumSamples());
+        inputStatus = calls->feedAnalyser(*instance, channels.data(), (int)block.getNumSamples());
     }
     catch (...)
     {
@@ -65,18 +67,22 @@ Pendrel::~Pendrel()
 
 void Pendrel::prepare(const juce::dsp::ProcessSpec& spec)
 {
+    inputStatus = PendrelStatus::ok;
     channels.reserve(spec.numChannels);
     release();
-    createPendrel(&handle, (float)spec.sampleRate, (int)spec.numChannels,
-                  (int)spec.maximumBlockSize, 60.0f, 240.0f, {});
+    creationStatus = calls->createTracker(&handle, (float)spec.sampleRate, (int)spec.numChannels,
+                                          (int)spec.maximumBlockSize, 60.0f, 240.0f, {});
 }
 
 void Pendrel::process(const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    // A handle left empty by a refused rate gets nothing: the file simply has no beats.
+    if (handle == nullptr || inputStatus != PendrelStatus::ok)
+        return;
     const auto& block = context.getInputBlock();
     collectChannels(channels, block);
-    // The tracker's functions catch everything themselves and check the handle.
-    processPendrel(&handle, channels.data(), (int)block.getNumSamples());
+    // The tracker's functions catch everything themselves.
+    inputStatus = calls->feedTracker(&handle, channels.data(), (int)block.getNumSamples());
 }
 
 void Pendrel::reset()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Kestomar/Kestomar.h>
-#include <Pendrel/Pendrel.h>
+#include "AnalysisLibraryCalls.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -14,9 +14,12 @@
    at the bypass flag. The instances stay alive after the analysis so that the
    section analyser can answer beat queries during playback.
 
-   ProcessorChain::process is noexcept, so an exception thrown by a library
-   while a block is processed is caught here and remembered (hasFailed())
-   instead of ending the program.
+   ProcessorChain::process is noexcept, so the statuses of the creation and of
+   the blocks are kept for the driver to read, and an exception thrown by a
+   library while a block is processed is caught here and remembered
+   (hasFailed()) instead of ending the program. After a block is refused the
+   instance gets no further block. The library calls go through a table that
+   tests may replace (useCalls()).
 */
 namespace orvale::dsp
 {
@@ -30,17 +33,25 @@ public:
 
     /** Replaces the instance with a fresh one for spec's rate and channel count. */
     void prepare(const juce::dsp::ProcessSpec& spec) override;
-    /** Hands the block's samples to KestomarIf::process. */
+    /** Hands the block's samples to KestomarIf::process, while the creation and
+        every block before it succeeded. */
     void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
     /** Does nothing: an instance cannot start over. */
     void reset() override;
 
-    /** The held instance, or nullptr before prepare() and after release(). */
+    /** The held instance, or nullptr before prepare() and after release(); an
+        instance whose creation failed may be held all the same. */
     KestomarIf* getInstance() const noexcept { return instance; }
     /** Destroys the held instance, if any. */
     void release() noexcept;
     /** True when a library call in process() threw since the last prepare(). */
     bool hasFailed() const noexcept { return failed; }
+    /** What createKestomar returned in the last prepare(). */
+    KestomarStatus getCreationStatus() const noexcept { return creationStatus; }
+    /** The first status other than ok that a block got since the last prepare(). */
+    KestomarStatus getInputStatus() const noexcept { return inputStatus; }
+    /** The calls from the next prepare() on; the table must outlive their use. */
+    void useCalls(const AnalysisLibraryCalls& table) noexcept { calls = &table; }
 
     Kestomar(const Kestomar&) = delete;
     Kestomar& operator=(const Kestomar&) = delete;
@@ -49,6 +60,9 @@ private:
     KestomarIf* instance = nullptr;
     std::vector<const float*> channels;
     bool failed = false;
+    KestomarStatus creationStatus = KestomarStatusCode::ok;
+    KestomarStatus inputStatus = KestomarStatusCode::ok;
+    const AnalysisLibraryCalls* calls = &libraryCalls();
 };
 
 /** Holds a tracker handle, made by createPendrel in prepare(). */
@@ -61,7 +75,8 @@ public:
     /** Replaces the instance with a fresh tracker (60 to 240 BPM, default bars); a
         refused rate (below 11,025 Hz) leaves the handle empty. */
     void prepare(const juce::dsp::ProcessSpec& spec) override;
-    /** Hands the block's samples to processPendrel. */
+    /** Hands the block's samples to processPendrel, while the handle holds an
+        instance and every block before it succeeded. */
     void process(const juce::dsp::ProcessContextReplacing<float>& context) override;
     /** resetPendrel on the handle. */
     void reset() override;
@@ -70,6 +85,12 @@ public:
     PendrelHandle* getHandle() noexcept { return &handle; }
     /** Destroys the instance, if any, and empties the handle. */
     void release() noexcept;
+    /** What createPendrel returned in the last prepare(). */
+    orvale::PendrelStatus getCreationStatus() const noexcept { return creationStatus; }
+    /** The first status other than ok that a block got since the last prepare(). */
+    orvale::PendrelStatus getInputStatus() const noexcept { return inputStatus; }
+    /** The calls from the next prepare() on; the table must outlive their use. */
+    void useCalls(const AnalysisLibraryCalls& table) noexcept { calls = &table; }
 
     Pendrel(const Pendrel&) = delete;
     Pendrel& operator=(const Pendrel&) = delete;
@@ -77,6 +98,9 @@ public:
 private:
     PendrelHandle handle = nullptr;
     std::vector<const float*> channels;
+    PendrelStatus creationStatus = PendrelStatus::ok;
+    PendrelStatus inputStatus = PendrelStatus::ok;
+    const AnalysisLibraryCalls* calls = &libraryCalls();
 };
 
 } // namespace orvale::dsp

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <random>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace testaudio;
@@ -62,11 +65,12 @@ juce::File writeSong(const juce::File& file, double sampleRate, double seconds)
 class AnalysisDriver : public testing::Test
 {
 protected:
-    // A piece long enough for the section analysis to find cues, written once.
+    // The piece the analysis splits into sections, written once.
     static void SetUpTestSuite()
     {
         songFolder = new ScratchFolder();
-        writeSong(song(), rate, songSeconds);
+        EXPECT_TRUE(
+            writeWav(song(), testmusic::makeSectionedSong(), testmusic::sectionedSong::sampleRate));
     }
 
     static void TearDownTestSuite()
@@ -77,7 +81,6 @@ protected:
 
     static juce::File song() { return songFolder->file("song.wav"); }
 
-    static constexpr double songSeconds = 45.0; // 90 beats: 81 are needed for sections
     static ScratchFolder* songFolder;
 
     ScratchFolder scratch;
@@ -132,6 +135,7 @@ TEST_F(AnalysisDriver, cancelOnTheSecondBlockLeavesEmptyListsAndTheNewFileInfo)
     const auto cues = state->getCuePoints();
     const auto beats = state->getBeatTimes();
     const auto jumpTimes = state->getJumpTimes();
+    ASSERT_GE(cues.size(), 2u);
 
     const juce::File other = scratch.file("other.wav");
     ASSERT_TRUE(writeWav(other, makeTone(20 * 1024, 2), 22050.0));
@@ -291,6 +295,169 @@ TEST_F(AnalysisDriver, exceptionDuringTheAnalysisLeavesEmptyLists)
     EXPECT_EQ(state->getBestMatchTime(12.0f, 3.0f), 12.0f);
 
     EXPECT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+}
+
+// One library step made to fail: what the step returns instead, and how the
+// analysis must end. The first rows are answers that only mean "nothing found".
+struct InjectedStep
+{
+    const char* name;
+    void (*inject)(AnalysisLibraryCalls& calls);
+    AnalysisOutcome expected;
+};
+
+using orvale::PendrelHandle;
+using orvale::PendrelStatus;
+using Beats = std::vector<orvale::PendrelBeat>;
+namespace code = KestomarStatusCode;
+
+const InjectedStep injectedSteps[] = {
+    {"flush finds no block",
+     [](AnalysisLibraryCalls& c)
+     { c.flushTracker = [](PendrelHandle*, bool) { return PendrelStatus::nothingProcessed; }; },
+     AnalysisOutcome::completed},
+    {"the tracker finds no beat",
+     [](AnalysisLibraryCalls& c)
+     { c.getTrackerBeats = [](PendrelHandle*, Beats*) { return PendrelStatus::noBeats; }; },
+     AnalysisOutcome::completed},
+    {"the section analysis stops early",
+     [](AnalysisLibraryCalls& c)
+     { c.getSections = [](KestomarIf&, KestomarResultIf*) { return code::notInitialised; }; },
+     AnalysisOutcome::completed},
+
+    {"createKestomar runs out of memory",
+     [](AnalysisLibraryCalls& c)
+     { c.createAnalyser = [](KestomarIf**, float, int) { return code::outOfMemory; }; },
+     AnalysisOutcome::sectionAnalyserNotCreated},
+    {"createKestomar cannot make its FFT",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.createAnalyser = [](KestomarIf** engine, float rate, int channels)
+         {
+             createKestomar(engine, rate, channels);
+             return code::notInitialised; // the engine is stored all the same
+         };
+     },
+     AnalysisOutcome::sectionAnalyserNotCreated},
+    {"KestomarIf::process refuses a block",
+     [](AnalysisLibraryCalls& c) {
+         c.feedAnalyser = [](KestomarIf&, const float* const*, int)
+         { return code::invalidArgument; };
+     },
+     AnalysisOutcome::sectionAnalyserInputFailed},
+    {"KestomarIf::process throws",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.feedAnalyser = [](KestomarIf&, const float* const*, int) -> KestomarStatus
+         { throw std::bad_alloc(); };
+     },
+     AnalysisOutcome::failed},
+    {"KestomarIf::finishProcess refuses",
+     [](AnalysisLibraryCalls& c)
+     { c.finishAnalyserInput = [](KestomarIf&) { return code::alreadyAnalysed; }; },
+     AnalysisOutcome::sectionAnalyserFinishFailed},
+    {"KestomarIf::analyseBeats refuses",
+     [](AnalysisLibraryCalls& c) {
+         c.analyseSections = [](KestomarIf&, const Beats&, int)
+         { return code::featuresIncomplete; };
+     },
+     AnalysisOutcome::sectionAnalysisFailed},
+    {"KestomarIf::analyseBeats throws",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.analyseSections = [](KestomarIf&, const Beats&, int) -> KestomarStatus
+         { throw std::bad_alloc(); };
+     },
+     AnalysisOutcome::failed},
+    {"createKestomarResult fails",
+     [](AnalysisLibraryCalls& c) { c.createResult = [](KestomarResultIf**) { return false; }; },
+     AnalysisOutcome::sectionResultFailed},
+    {"KestomarIf::getResult refuses the result object",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.getSections = [](KestomarIf& engine, KestomarResultIf* result)
+         {
+             engine.getResult(result);
+             return code::invalidArgument;
+         };
+     },
+     AnalysisOutcome::sectionResultFailed},
+
+    {"createPendrel runs out of memory",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.createTracker = [](PendrelHandle*, float, int, int, float, float, std::vector<int>)
+         { return PendrelStatus::outOfMemory; };
+     },
+     AnalysisOutcome::trackerNotCreated},
+    {"processPendrel runs out of memory",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.feedTracker = [](PendrelHandle*, const float* const*, int)
+         { return PendrelStatus::outOfMemory; };
+     },
+     AnalysisOutcome::trackerInputFailed},
+    {"flushPendrel fails",
+     [](AnalysisLibraryCalls& c)
+     { c.flushTracker = [](PendrelHandle*, bool) { return PendrelStatus::unexpectedException; }; },
+     AnalysisOutcome::trackerFlushFailed},
+    {"analysePendrel fails",
+     [](AnalysisLibraryCalls& c)
+     { c.analyseTracker = [](PendrelHandle*) { return PendrelStatus::unexpectedException; }; },
+     AnalysisOutcome::trackerAnalysisFailed},
+    {"getPendrelBeats fails after filling the list",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.getTrackerBeats = [](PendrelHandle* handle, Beats* beats)
+         {
+             orvale::getPendrelBeats(handle, beats);
+             return PendrelStatus::unexpectedException;
+         };
+     },
+     AnalysisOutcome::trackerBeatsFailed},
+};
+
+// Every status a library returns is looked at: a failure ends the analysis with
+// the outcome that names its step, empty lists, no tracked beats and released
+// instances, where the same song otherwise gives sections. Nothing leaks (the
+// sanitizer build checks that), and the state analyses the next file as usual.
+TEST_F(AnalysisDriver, eachFailingLibraryStepEndsWithItsOwnOutcome)
+{
+    ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+    ASSERT_GE(state->getCuePoints().size(), 2u);
+    const size_t trackedBeats = state->getTrackedBeats().size();
+
+    for (const auto& step : injectedSteps)
+    {
+        SCOPED_TRACE(step.name);
+        AnalysisLibraryCalls calls = libraryCalls();
+        step.inject(calls);
+        AnalysisProgress progress;
+        const AnalysisOutcome outcome = analyseAudioFile(*state, song(), progress, calls);
+
+        EXPECT_STREQ(getOutcomeName(outcome), getOutcomeName(step.expected));
+        EXPECT_TRUE(listsAreEmpty(*state));
+        EXPECT_EQ(state->getAudioFileInfo().lengthInSamples,
+                  std::llround(testmusic::sectionedSong::seconds * rate));
+        if (step.expected == AnalysisOutcome::completed)
+            continue;
+        EXPECT_TRUE(state->getTrackedBeats().empty());
+        EXPECT_EQ(state->getBestMatchTime(12.0f, 3.0f), 12.0f) << "the instances are released";
+    }
+
+    ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
+    EXPECT_GE(state->getCuePoints().size(), 2u);
+    EXPECT_EQ(state->getTrackedBeats().size(), trackedBeats);
+}
+
+TEST(AnalysisOutcomeNames, nameEveryOutcomeOnce)
+{
+    std::set<std::string> names;
+    for (int i = 0; i <= (int)AnalysisOutcome::trackerBeatsFailed; ++i)
+        names.insert(getOutcomeName(AnalysisOutcome(i)));
+    EXPECT_EQ(names.size(), size_t((int)AnalysisOutcome::trackerBeatsFailed + 1));
+    EXPECT_EQ(names.count("unknown"), 0u);
+    EXPECT_STREQ(getOutcomeName(AnalysisOutcome::trackerFlushFailed), "trackerFlushFailed");
 }
 
 } // namespace
