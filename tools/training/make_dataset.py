@@ -20,62 +20,13 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
 from multiprocessing import Pool
 
 import numpy as np
-from scipy import signal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import songgen  # noqa: E402
-
-RATE = 44100
-
-
-def read_wav(path):
-    with wave.open(path, "rb") as w:
-        assert w.getsampwidth() == 2
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-        return data.reshape(-1, w.getnchannels()).astype(np.float32) / 32768.0
-
-
-def write_wav(path, audio):
-    pcm = (np.clip(audio, -1.0, 32767.0 / 32768.0) * 32768.0).astype("<i2")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(audio.shape[1])
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(pcm.tobytes())
-
-
-def degrade(rng, audio, tmpdir):
-    """Training-only variations of the recording chain; returns audio and a description."""
-    notes = []
-    if rng.random() < 0.3:
-        if rng.random() < 0.5:
-            fc = rng.uniform(1500, 8000)
-            b, a = signal.butter(2, fc / (RATE / 2), "low")
-        else:
-            fc = rng.uniform(80, 500)
-            b, a = signal.butter(2, fc / (RATE / 2), "high")
-        audio = signal.lfilter(b, a, audio, axis=0).astype(np.float32)
-        notes.append("filter %.0f" % fc)
-    peak = float(np.max(np.abs(audio))) or 1.0
-    audio = audio * (10 ** (rng.uniform(-14, -1) / 20) / peak)
-    if rng.random() < 0.2:
-        level = 10 ** (rng.uniform(-60, -35) / 20)
-        audio = audio + rng.normal(0, level, audio.shape).astype(np.float32)
-        notes.append("noise")
-    if rng.random() < 0.15:
-        wav = os.path.join(tmpdir, "lossy.wav")
-        mp3 = os.path.join(tmpdir, "lossy.mp3")
-        write_wav(wav, audio)
-        rate = int(rng.choice([64, 96, 128]))
-        subprocess.run(["lame", "--quiet", "-b", str(rate), "--resample", "44.1", wav, mp3], check=True)
-        subprocess.run(["lame", "--quiet", "--decode", mp3, wav], check=True)
-        audio = read_wav(wav)
-        notes.append("mp3 %d" % rate)
-    return audio, notes
+from rendering import RATE, degrade, level, read_wav, render_midi, write_wav  # noqa: E402
 
 
 def make_one(job):
@@ -92,22 +43,15 @@ def make_one(job):
         mid = os.path.join(tmp, "song.mid")
         raw = os.path.join(tmp, "raw.wav")
         songgen.write_midi(song, mid)
-        reverb = rng.random() < 0.7
-        chorus = rng.random() < 0.4
-        subprocess.run(["fluidsynth", "-ni", "-q", "-F", raw, "-T", "wav", "-O", "s16",
-                        "-r", str(RATE), "-g", "%.2f" % rng.uniform(0.3, 0.6),
-                        "-R", "1" if reverb else "0", "-C", "1" if chorus else "0",
-                        "-o", "synth.cpu-cores=1", "-o", "synth.polyphony=256",
-                        soundfont, mid], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        mix = render_midi(rng, soundfont, mid, raw)
+        reverb, chorus = mix["reverb"], mix["chorus"]
         audio = read_wav(raw)
         audio = audio[: int(song.meta["length"] * RATE)]
         notes = []
         if args.augment:
             audio, notes = degrade(rng, audio, tmp)
         else:
-            peak = float(np.max(np.abs(audio))) or 1.0
-            audio = audio * (10 ** (rng.uniform(-6, -1) / 20) / peak)
+            audio = level(rng, audio)
         wav = base + ".wav" if args.keep_audio else os.path.join(tmp, "song.wav")
         write_wav(wav, audio)
         t1 = time.time()
