@@ -1,14 +1,16 @@
 #!/bin/sh
 # Retrains the beat tracker's network from nothing and measures the result: builds
 # the tools, makes the validation and test songs (unseen soundfont) and the training
-# songs, trains in two stages, exports the model into the source tree, rebuilds the
-# tracker with it and evaluates it beside aubio. Training starts as soon as the
-# first training songs exist and takes in the others as they are finished.
+# songs, generated ones and excerpts of real songs' MIDI, trains in two stages,
+# exports the model into the source tree, rebuilds the tracker with it and
+# evaluates it beside aubio. Training starts as soon as the first training songs
+# exist and takes in the others as they are finished.
 #
 # Usage: tools/training/run-pipeline.sh
 # Settings (environment): DATA (work folder, default /work/data/training),
-# TRAIN_SONGS (1200), VAL_SONGS (130), TEST_SONGS (115), HOURS (first training
-# stage, 0.9), FINE_HOURS (second stage, 0.6), NOBEAT_WEIGHT (its loss weight of
+# TRAIN_SONGS (1200), VAL_SONGS (130), TEST_SONGS (115), REAL_TRAIN_SONGS (real
+# songs of the training split to render, 900; 0 for all), HOURS (first training
+# stage, 0.8), FINE_HOURS (second stage, 0.5), NOBEAT_WEIGHT (its loss weight of
 # "no beat", 4), JOBS (rendering processes, 5), THREADS (PyTorch threads, 1).
 # Needs the packages of install-training-deps.sh.
 set -eu
@@ -18,8 +20,9 @@ DATA=${DATA:-/work/data/training}
 TRAIN_SONGS=${TRAIN_SONGS:-1200}
 VAL_SONGS=${VAL_SONGS:-130}
 TEST_SONGS=${TEST_SONGS:-115}
-HOURS=${HOURS:-0.9}
-FINE_HOURS=${FINE_HOURS:-0.6}
+REAL_TRAIN_SONGS=${REAL_TRAIN_SONGS:-900}
+HOURS=${HOURS:-0.8}
+FINE_HOURS=${FINE_HOURS:-0.5}
 NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
 JOBS=${JOBS:-5}
 THREADS=${THREADS:-1}
@@ -49,13 +52,26 @@ $PY "$HERE/make_dataset.py" --out "$DATA/train" --first-seed 1 --count "$TRAIN_S
     --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
     --features "$BUILD/tools/pendrel-features" >"$DATA/logs/train-data.log" 2>&1 &
 TRAIN_DATA_PID=$!
+# Real songs: every validation and test song of the corpus (unseen soundfont), and the
+# training split's first REAL_TRAIN_SONGS in its fixed order, into the same training
+# folder as the generated songs.
+MIDI="$PY $HERE/midi_dataset.py --features $BUILD/tools/pendrel-features"
+$MIDI --out "$DATA/val-real" --split val --jobs 2 --keep-audio \
+    --soundfont /usr/share/sounds/sf3/MuseScore_General.sf3 >"$DATA/logs/val-real.log" 2>&1 &
+VAL_REAL_PID=$!
+$MIDI --out "$DATA/test-real" --split test --jobs 2 --keep-audio \
+    --soundfont /usr/share/sounds/sf3/MuseScore_General.sf3 >"$DATA/logs/test-real.log" 2>&1 &
+TEST_REAL_PID=$!
+$MIDI --out "$DATA/train" --split train --limit "$REAL_TRAIN_SONGS" --jobs 3 --augment \
+    --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" >"$DATA/logs/train-real.log" 2>&1 &
+TRAIN_REAL_PID=$!
 while [ "$(ls "$DATA/train" 2>/dev/null | grep -c '\.json$')" -lt 50 ]; do sleep 10; done
 
 echo "$(stamp) training for $HOURS h (log in $DATA/model/train.log)"
 $PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model" \
     --epochs 1000 --hours "$HOURS" --steps 40 --batch 64 --frames 500 \
     --threads "$THREADS" --lr 0.002 --seed 1 >"$DATA/logs/train.log" 2>&1
-wait $VAL_PID $TEST_PID $TRAIN_DATA_PID
+wait $VAL_PID $TEST_PID $TRAIN_DATA_PID $VAL_REAL_PID $TEST_REAL_PID $TRAIN_REAL_PID
 
 # Second stage: the weight on "no beat" pushes down the activations the network is
 # unsure of (mostly the off-beats of slow songs), which the decoder would otherwise
@@ -71,7 +87,7 @@ $PY "$HERE/export.py" "$DATA/model-fine/last.pt" "$DATA/val/song1000000.feat" \
     "$ROOT/extern/Pendrel/model/pendrel-model.json"
 cmake --build "$BUILD" -j4 --target pendrel-beats >>"$DATA/logs/cmake.log"
 
-for SET in val test; do
+for SET in val test val-real test-real; do
     echo "$(stamp) evaluating the whole tracker on the $SET songs"
     $PY "$HERE/evaluate.py" "$DATA/$SET" --beats-tool "$BUILD/tools/pendrel-beats" --jobs 4 \
         --out "$DATA/evaluation-$SET.tsv" | tee "$DATA/evaluation-$SET.txt"

@@ -21,8 +21,16 @@ KICK, RIM, SNARE, CLAP, HAT, PEDAL, OPEN = 36, 37, 38, 39, 42, 44, 46
 CRASH, RIDE, TAMB, COWBELL, SHAKER = 49, 51, 54, 56, 70
 TOM_LO, TOM_MID, TOM_HI, CONGA_HI, CONGA_LO, CLAVE = 45, 47, 50, 62, 64, 75
 
+# Round tempi that sequencer-made music uses exactly; a share of the songs takes one
+# of them, so that the network sees such steady tempi as often as real files have them.
+DAW_TEMPI = [80, 85, 90, 95, 100, 105, 110, 115, 120, 120, 120, 124, 125, 126, 128, 128, 130,
+             135, 140, 140, 145, 150, 160, 170, 174, 175, 180]
+DAW_TEMPO_SHARE = 0.2
+
 DRUM_STYLES = ["rock", "four", "funk", "shuffle", "half", "waltz", "bossa", "reggae", "ballad"]
-DRUMLESS = ["piano", "strings", "guitar", "choir", "organ"]
+# Drum-less arrangements; "folk" is a tune on soft-attack instruments (fiddle, flute,
+# accordion) over a light accompaniment, where the beat lives in the melody's notes.
+DRUMLESS = ["piano", "strings", "guitar", "choir", "organ", "folk"]
 
 PIANOS = [0, 1, 2, 4, 5]
 GUITARS = [24, 25, 26, 27, 28]
@@ -61,7 +69,7 @@ def pick_tempo(rng):
     return math.exp(rng.uniform(math.log(lo), math.log(hi)))
 
 
-def beat_grid(rng, sections, tempo, length):
+def beat_grid(rng, sections, tempo, length, steady=False):
     """Beat start times and bar positions of the sections, with the tempo curve.
 
     Returns the beat list and, per section, the index of its first beat."""
@@ -69,6 +77,8 @@ def beat_grid(rng, sections, tempo, length):
     starts = []
     t = rng.uniform(0.3, 1.5)
     mode = rng.choice(["steady", "drift", "jump"], p=[0.55, 0.28, 0.17])
+    if steady:
+        mode = "steady"
     bpm = tempo
     drift_sections = set()
     jump_section = None
@@ -102,13 +112,13 @@ def beat_grid(rng, sections, tempo, length):
     return song_beats, starts, mode, changes
 
 
-def plan_sections(rng, meter, tempo, length, drums):
+def plan_sections(rng, meter, tempo, length, drums, one_meter=False):
     """Sections (name, bars, meter, parts) until the song reaches its length."""
     sections = []
     bar_s = meter * 60.0 / tempo
     total = 0.0
     other = 3 if meter == 4 else 4
-    change_meter = rng.random() < 0.12
+    change_meter = rng.random() < 0.12 and not one_meter
     intro_bars = int(rng.choice([2, 4, 4, 8]))
     sections.append({"name": "intro", "bars": intro_bars, "meter": meter})
     total += intro_bars * bar_s
@@ -264,24 +274,38 @@ def drum_bar(arr, style, b0, meter, vel, fill, crash, density):
             n(TAMB, vel - 25, beat, 0.5)
 
 
-def make_song(seed, length_range=(30.0, 120.0)):
-    """One song; its layout depends only on the seed."""
+def make_song(seed, length_range=(30.0, 120.0), tempo=None, meter=None, drums=None):
+    """One song; its layout depends only on the seed and the settings given.
+
+    tempo, meter and drums, when given, fix those choices, and a given tempo also
+    makes the song steady (one tempo, one meter throughout): the tempo sweep asks
+    for such songs."""
     rng = np.random.default_rng(seed)
     song = Song()
     length = rng.uniform(*length_range)
-    drums = rng.random() > 0.25
+    fixed = tempo is not None
+    drawn_drums = rng.random() > 0.25
+    drums = drawn_drums if drums is None else bool(drums)
     style = str(rng.choice(DRUM_STYLES)) if drums else str(rng.choice(DRUMLESS))
+    if meter == 4 and style == "waltz":
+        style = "rock"
     if style == "waltz":
-        meter = 3
+        drawn_meter = 3
     elif style in ("four", "funk", "reggae", "bossa", "half"):
-        meter = 3 if rng.random() < 0.12 else 4
+        drawn_meter = 3 if rng.random() < 0.12 else 4
     else:
-        meter = 3 if rng.random() < 0.4 else 4
-    tempo = pick_tempo(rng)
-    if style == "shuffle" and tempo > 200:
-        tempo = rng.uniform(100, 180)
-    sections = plan_sections(rng, meter, tempo, length, drums)
-    beats, starts, mode, changes = beat_grid(rng, sections, tempo, length)
+        drawn_meter = 3 if rng.random() < 0.4 else 4
+    meter = drawn_meter if meter is None else int(meter)
+    drawn_tempo = pick_tempo(rng)
+    if not fixed:
+        tempo = drawn_tempo
+        if rng.random() < DAW_TEMPO_SHARE:
+            # Produced music sits on a few round tempi, often exactly.
+            tempo = float(rng.choice(DAW_TEMPI))
+        if style == "shuffle" and tempo > 200:
+            tempo = rng.uniform(100, 180)
+    sections = plan_sections(rng, meter, tempo, length, drums, fixed)
+    beats, starts, mode, changes = beat_grid(rng, sections, tempo, length, fixed)
     jitter = rng.uniform(0.0, 0.010)
     arr = Arranger(rng, song, beats, jitter)
 
@@ -314,6 +338,12 @@ def make_song(seed, length_range=(30.0, 120.0)):
     elif style == "choir":
         bass_prog, comp_prog, pad_prog, lead_prog = 43, 52, 53, int(rng.choice([52, 53, 54]))
         arp_prog = int(rng.choice([46, 0, 52]))
+    elif style == "folk":
+        bass_prog = int(rng.choice([32, 42, 43]))
+        comp_prog = int(rng.choice([21, 23, 24, 25, 46]))
+        pad_prog = int(rng.choice([48, 49, 21]))
+        lead_prog = int(rng.choice([40, 110, 73, 72, 21, 22, 41]))
+        arp_prog = int(rng.choice([40, 73, 21]))
     else:
         bass_prog = comp_prog = pad_prog = arp_prog = int(rng.choice(ORGANS + [19, 20, 21]))
         lead_prog = int(rng.choice(LEADS))
