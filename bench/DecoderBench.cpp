@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "PendrelHmm.h"
 #include "PendrelObservationModel.h"
+#include "PendrelParameters.h"
 #include "PendrelStateSpace.h"
 #include "PendrelTransitionModel.h"
 
@@ -47,9 +48,14 @@ orvale::Vector<float> madeUpActivations()
 void decodeFiveMinutes(benchmark::State& state)
 {
     const double atStart = orvbench::peakResidentMiB();
-    const orvale::PendrelStateSpace space(10, 60.0f, 240.0f, 50, {3, 4}, true);
-    const orvale::PendrelTransitionModel transitions(space, 180.0f, 0.95f);
-    const orvale::PendrelObservationModel observations(space, 40.0f);
+    // The tracker's own decoder: its default parameters and tempo grid.
+    const orvale::PendrelParameters parameters;
+    const orvale::PendrelStateSpace space(
+        10, parameters.minBpm, parameters.maxBpm,
+        orvale::pendrelNumTempi(parameters.minBpm, parameters.maxBpm), {3, 4}, true);
+    const orvale::PendrelTransitionModel transitions(space, parameters.transitionLambda,
+                                                     parameters.meterStayProbability);
+    const orvale::PendrelObservationModel observations(space, parameters.observationLambda);
     orvale::PendrelHmm hmm(transitions, observations);
     const orvale::Vector<float> activations = madeUpActivations();
     const double beforeDecoding = orvbench::peakResidentMiB();

@@ -1,6 +1,8 @@
 #include "PendrelBackPointers.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 namespace orvale
 {
@@ -13,6 +15,9 @@ PendrelBackPointers::PendrelBackPointers(const PendrelTransitionModel& model_) :
     stateToSlot.resize(numStates);
     for (std::uint64_t i = 0; i < numStates; ++i)
     {
+        if (offsets[i + 1] - offsets[i] - 1 > std::numeric_limits<std::uint16_t>::max())
+            throw std::invalid_argument(
+                "PendrelBackPointers: a state has more predecessors than a slot can name");
         const bool single = offsets[i + 1] - offsets[i] == 1;
         singlePredecessor[i] = single;
         stateToSlot[i] = single ? -1 : slotCount++;
@@ -22,7 +27,14 @@ PendrelBackPointers::PendrelBackPointers(const PendrelTransitionModel& model_) :
 void PendrelBackPointers::resize(std::uint64_t frames)
 {
     numFrames = frames;
-    rows.resize(frames * rowStride());
+    const std::uint64_t size = frames * rowStride();
+    if (size > rowCapacity)
+    {
+        rows.reset();
+        rowCapacity = 0;
+        rows.reset(new std::uint16_t[size]);
+        rowCapacity = size;
+    }
     pinnedFrame.resize(frames);
     std::fill(pinnedFrame.begin(), pinnedFrame.end(), false);
     pinnedPredecessor.clear();
@@ -41,7 +53,10 @@ int PendrelBackPointers::predecessorOf(int state, std::uint64_t f) const
     if (singlePredecessor[toIndex(state)])
         return model->getPreviousStateTable()[static_cast<std::uint64_t>(
             model->getOffsets()[toIndex(state)])];
-    return rows[f * rowStride() + static_cast<std::uint64_t>(stateToSlot[toIndex(state)])];
+    const std::uint16_t k =
+        rows[f * rowStride() + static_cast<std::uint64_t>(stateToSlot[toIndex(state)])];
+    return model->getPreviousStateTable()[static_cast<std::uint64_t>(
+        model->getOffsets()[toIndex(state)] + k)];
 }
 
 } // namespace orvale

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace orvale
 {
@@ -13,10 +14,12 @@ namespace orvale
 
     Only states with more than one predecessor (downbeats and beats) get a
     slot; every other state has exactly one predecessor, which the walk back
-    reads from the transition model. So each frame costs slotCount ints
-    (336 for 60-240 BPM and bars of 3 and 4) instead of one per state.
-    Constrained decoding may also pin a frame, whose predecessor is then
-    given directly.
+    reads from the transition model. A slot holds the winner's place in the
+    state's predecessor list, in 16 bits, so each frame costs slotCount 16-bit
+    entries (532 for 60-240 BPM and bars of 3 and 4) instead of a state index
+    per state. Constrained decoding may also pin a frame, whose predecessor is
+    then given directly. A transition model with a state of more than 65,536
+    predecessors is refused with std::invalid_argument.
 */
 class PendrelBackPointers
 {
@@ -32,12 +35,13 @@ public:
     int slotOf(int state) const { return stateToSlot[toIndex(state)]; }
 
     /** Sizes the rows for numFrames frames and clears every pin. Row contents
-        are left as they are: each decoder writes every slot it may read. */
+        are not initialised: each decoder writes every slot it may read. */
     void resize(std::uint64_t numFrames);
     std::uint64_t getNumFrames() const noexcept { return numFrames; }
 
-    /** The slotCount back pointers of frame f. */
-    int* row(std::uint64_t f) noexcept { return rows.data() + f * rowStride(); }
+    /** The slotCount back pointers of frame f: each the winning predecessor's
+        place k in its state's list (getPreviousStates). */
+    std::uint16_t* row(std::uint64_t f) noexcept { return rows.get() + f * rowStride(); }
 
     /** Frame f starts afresh; predecessor is the state to walk back to from it. */
     void pin(std::uint64_t f, int predecessor);
@@ -49,7 +53,7 @@ public:
     /** Bytes held per frame (back pointers and pin flag). */
     std::uint64_t bytesPerFrame() const noexcept
     {
-        return rowStride() * sizeof(int) + sizeof(bool);
+        return rowStride() * sizeof(std::uint16_t) + sizeof(bool);
     }
 
 private:
@@ -62,7 +66,9 @@ private:
     // A flat table rather than a search structure: the decoder looks slots up
     // for every multi-predecessor state in every frame.
     Vector<int> stateToSlot;
-    Vector<int> rows;
+    // Not a Vector: that would zero tens of megabytes per decode for nothing.
+    std::unique_ptr<std::uint16_t[]> rows;
+    std::uint64_t rowCapacity = 0;
     Vector<bool> pinnedFrame;
     std::map<std::uint64_t, int> pinnedPredecessor;
     std::uint64_t numFrames = 0;

@@ -1,5 +1,5 @@
 #include "PendrelHmm.h"
-#include "PendrelMaxProduct.h"
+#include "PendrelDecoderKernels.h"
 
 #include "Algorithms/ViewOperations.h"
 #include "VectorFft/VectorOps.h"
@@ -28,10 +28,41 @@ std::int32_t countOf(std::uint64_t n)
     return static_cast<std::int32_t>(n);
 }
 
-/** Scales scores to sum 1. Should the sum ever vanish or overflow, the scores
-    restart uniform rather than turn into NaN: a path through NaN scores would
-    be garbage reported as success. With floored observations and positive
-    weights this does not happen. */
+/** Smallest normal float. Scores below it are set to zero: such a state is
+    out of the running, and subnormal numbers cost some processors a hundred
+    cycles per operation. */
+constexpr float smallestNormal = 1.17549435e-38f;
+
+inline float flushTiny(float score) noexcept
+{
+    return score < smallestNormal ? 0.0f : score;
+}
+
+/** The power of two that brings total into [0.5, 1). Scores are scaled by it
+    instead of by 1 / total: multiplying by a power of two is exact, so every
+    score keeps its ratio to every other bit for bit, and the path cannot
+    depend on the order in which the total was summed. */
+float powerOfTwoScale(float total) noexcept
+{
+    int exponent = 0;
+    std::frexp(total, &exponent);
+    return std::ldexp(1.0f, -exponent);
+}
+
+/** The scale for the next frame from this frame's total; should the total
+    ever vanish or overflow, the scores restart uniform rather than turn into
+    NaN: a path through NaN scores would be garbage reported as success. With
+    floored observations and positive weights this does not happen. */
+float nextScale(float total, Vector<float>& scores) noexcept
+{
+    if (total > 0.0f && std::isfinite(total))
+        return powerOfTwoScale(total);
+    fill(scores, 1.0f);
+    return powerOfTwoScale(static_cast<float>(scores.size()));
+}
+
+/** Scales scores to sum 1 (constrained decoding), restarting uniform should
+    the sum ever vanish or overflow. */
 void normaliseScores(Vector<float>& scores)
 {
     const float total = sumAbs(scores.data(), countOf(scores.size()));
@@ -39,35 +70,6 @@ void normaliseScores(Vector<float>& scores)
         multiply(scores, 1.0f / total);
     else
         fill(scores, 1.0f / static_cast<float>(scores.size()));
-}
-
-/** The sum of n scores in eight interleaved partial sums. A single running sum
-    over some 18,000 states is one long chain of dependent additions, the
-    slowest step of a frame; how the sum is accumulated only scales all scores
-    of a frame alike, so the path does not depend on it. */
-float sumOfScores(const float* x, std::int32_t n)
-{
-    float partial[8] = {};
-    std::int32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 8; ++k)
-            partial[k] += x[i + k];
-    for (int k = 0; i < n; ++i, ++k)
-        partial[k] += x[i];
-    return ((partial[0] + partial[1]) + (partial[2] + partial[3])) +
-           ((partial[4] + partial[5]) + (partial[6] + partial[7]));
-}
-
-/** The same for the fast form, which takes the sum as S times the mean. */
-void normaliseScoresByMean(const VectorOpTable& ops, Vector<float>& scores)
-{
-    const std::int32_t n = countOf(scores.size());
-    const float mean = sumOfScores(scores.data(), n) / static_cast<float>(n);
-    const float total = static_cast<float>(n) * mean;
-    if (total > 0.0f && std::isfinite(total))
-        ops.vecMulScalar(scores.data(), 1.0f / total, n);
-    else
-        fill(scores, 1.0f / static_cast<float>(n));
 }
 
 std::int32_t argMaxOf(const VectorOpTable& ops, VectorView<const float> scores)
@@ -105,7 +107,37 @@ PendrelHmm::PendrelHmm(const PendrelTransitionModel& transitions_,
         for (int i = 0; sortedLayout && i < firstOther; ++i)
             sortedLayout = backPointers.slotOf(i) == i;
         if (sortedLayout)
+        {
             groupSharedPredecessors(firstOther);
+            layOutGroupWeights();
+        }
+    }
+}
+
+void PendrelHmm::layOutGroupWeights()
+{
+    const int* offsets = transitions->getOffsets().data();
+    const float* weights = transitions->getProbabilities().data();
+    std::uint64_t size = 0;
+    for (PredecessorGroup& group : predecessorGroups)
+    {
+        const int targets = group.endState - group.firstState;
+        const int count = offsets[group.firstState + 1] - offsets[group.firstState];
+        group.stride = (targets + maxProductBlock - 1) / maxProductBlock * maxProductBlock;
+        group.weightOffset = size;
+        size += static_cast<std::uint64_t>(group.stride) * static_cast<std::uint64_t>(count);
+        widestGroup = std::max(widestGroup, group.stride);
+    }
+    groupWeights.resize(std::max<std::uint64_t>(size, 1));
+    fill(groupWeights, 0.0f);
+    for (const PredecessorGroup& group : predecessorGroups)
+    {
+        const int count = offsets[group.firstState + 1] - offsets[group.firstState];
+        float* block = groupWeights.data() + group.weightOffset;
+        for (int i = group.firstState; i < group.endState; ++i)
+            for (int k = 0; k < count; ++k)
+                block[static_cast<std::size_t>(k) * static_cast<std::size_t>(group.stride) +
+                      static_cast<std::size_t>(i - group.firstState)] = weights[offsets[i] + k];
     }
 }
 
@@ -156,7 +188,6 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
     if (!sortedLayout)
         throw std::logic_error("PendrelHmm: the state space is not laid out for the fast form");
 
-    const VectorOpTable& ops = vectorOps();
     const std::uint64_t numFrames = frameCountOf(activations);
     const Vector<float> obs = observations->getObservationProbabilities(activations);
     backPointers.resize(numFrames);
@@ -167,7 +198,6 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
     const int firstOther = space.getFirstNonBeatStateIndex();
     const int* predecessors = transitions->getPreviousStateTable().data();
     const int* offsets = transitions->getOffsets().data();
-    const float* weights = transitions->getProbabilities().data();
 
     // Step 1 of every run follows a beat or downbeat state, not the state just
     // before it; the block copy below gets these few wrong, so they are redone.
@@ -184,51 +214,57 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
     Vector<float> work(static_cast<std::uint64_t>(maxPredecessors));
     float* gathered = work.data();
     const auto numOther = static_cast<std::size_t>(numStates - firstOther);
+    float scale = powerOfTwoScale(static_cast<float>(numStates));
+    std::vector<float> groupBest(static_cast<std::size_t>(widestGroup));
+    std::vector<float> groupIndex(static_cast<std::size_t>(widestGroup));
 
     for (std::uint64_t f = 0; f < numFrames; ++f)
     {
+        // The previous frame's scale rides on the observations: three
+        // multiplications instead of a pass over every state.
         const float* o = obs.data() + f * pendrelActivationColumns;
+        const float downbeat = o[PendrelObservationModel::downbeatClass] * scale;
+        const float beat = o[PendrelObservationModel::beatClass] * scale;
+        const float noBeat = o[PendrelObservationModel::noBeatClass] * scale;
         const float* before = prev.data();
         float* now = cur.data();
-        int* row = backPointers.row(f);
+        std::uint16_t* row = backPointers.row(f);
+        float total = 0.0f;
 
         for (const PredecessorGroup& group : predecessorGroups)
         {
             // The group's states share their predecessors, so their scores
-            // are gathered once; each state then weighs them with its own
-            // weights and keeps the first largest product.
+            // are gathered once and all its states are searched together,
+            // each keeping the first largest product of its own weights.
             const int shared = offsets[group.firstState];
             const int count = offsets[group.firstState + 1] - shared;
             for (int k = 0; k < count; ++k)
                 gathered[k] = before[predecessors[shared + k]];
+            maxProduct(gathered, count, groupWeights.data() + group.weightOffset, group.stride,
+                       groupBest.data(), groupIndex.data());
             for (int i = group.firstState; i < group.endState; ++i)
             {
-                float best = 0.0f;
-                const int k = firstMaxProduct(gathered, weights + offsets[i], count, best);
-                now[i] = best;
-                row[i] = predecessors[offsets[i] + k];
+                const auto t = static_cast<std::size_t>(i - group.firstState);
+                now[i] = flushTiny(groupBest[t] * (i < firstBeat ? downbeat : beat));
+                row[i] = static_cast<std::uint16_t>(groupIndex[t]);
+                total += now[i];
             }
         }
-        if (firstBeat > 0)
-            ops.vecMulScalar(now, o[PendrelObservationModel::downbeatClass], firstBeat);
-        if (firstOther > firstBeat)
-            ops.vecMulScalar(now + firstBeat, o[PendrelObservationModel::beatClass],
-                             firstOther - firstBeat);
 
         if (numOther > 0)
         {
             // Every other state follows the state just before it: shift and
             // weigh in one pass, then redo the few whose predecessor differs.
-            const float noBeat = o[PendrelObservationModel::noBeatClass];
-            const float* from = before + firstOther - 1;
-            float* to = now + firstOther;
-            for (std::size_t j = 0; j < numOther; ++j)
-                to[j] = from[j] * noBeat;
+            total += scaleFlushSum(before + firstOther - 1, noBeat, now + firstOther, numOther);
             for (const auto& e : exceptions)
-                now[e.first] = before[e.second] * noBeat;
+            {
+                const float shifted = now[e.first];
+                now[e.first] = flushTiny(before[e.second] * noBeat);
+                total += now[e.first] - shifted;
+            }
         }
 
-        normaliseScoresByMean(ops, cur);
+        scale = nextScale(total, cur);
         std::swap(prev, cur);
     }
 
@@ -251,15 +287,18 @@ void PendrelHmm::decodeGeneral(VectorView<const float> activations, Vector<int>&
     Vector<float> prev = initialProbabilities;
     Vector<float> cur(static_cast<std::uint64_t>(numStates));
     Vector<float> work(static_cast<std::uint64_t>(maxPredecessors));
+    float scale = powerOfTwoScale(static_cast<float>(numStates));
 
     for (std::uint64_t f = 0; f < numFrames; ++f)
     {
         const float* o = obs.data() + f * pendrelActivationColumns;
-        int* row = backPointers.row(f);
+        const float scaled[pendrelActivationColumns] = {o[0] * scale, o[1] * scale, o[2] * scale};
+        std::uint16_t* row = backPointers.row(f);
 
         const float* before = prev.data();
         float* now = cur.data();
         float* gathered = work.data();
+        float total = 0.0f;
         for (int i = 0; i < numStates; ++i)
         {
             const int first = offsets[i];
@@ -276,13 +315,20 @@ void PendrelHmm::decodeGeneral(VectorView<const float> activations, Vector<int>&
                 ops.vecMulInPlace(gathered, weights + first, count);
                 int bestIndex = 0;
                 ops.vecMaxWithIndex(gathered, &best, &bestIndex, count);
-                row[backPointers.slotOf(i)] = predecessors[first + bestIndex];
+                row[backPointers.slotOf(i)] = static_cast<std::uint16_t>(bestIndex);
             }
-            now[i] = best * o[classes[i]];
+            now[i] = flushTiny(best * scaled[classes[i]]);
+            total += now[i];
         }
 
-        normaliseScores(cur);
-        keepScores(f, cur);
+        scale = nextScale(total, cur);
+        if (keepHistory)
+        {
+            // The history holds each frame's scores normalised to sum 1.
+            const VectorView<float> kept = scoreHistory.getSubView(f * cur.size(), cur.size());
+            copy(kept, cur);
+            normaliseL1(kept);
+        }
         std::swap(prev, cur);
     }
 
@@ -323,15 +369,15 @@ void PendrelHmm::decodeConstrained(VectorView<const float> activations, Vector<i
         }
 
         const float* o = obs.data() + f * pendrelActivationColumns;
-        int* row = backPointers.row(f);
+        std::uint16_t* row = backPointers.row(f);
 
-        // States outside the candidates keep a valid back pointer too, so the
-        // walk back never reads a stale entry.
+        // States outside the candidates keep a valid back pointer too (their
+        // first predecessor), so the walk back never reads a stale entry.
         for (int i = 0; i < numStates; ++i)
         {
             const int slot = backPointers.slotOf(i);
             if (slot >= 0)
-                row[slot] = predecessors[offsets[i]];
+                row[slot] = 0;
         }
 
         clear(cur);
@@ -348,17 +394,17 @@ void PendrelHmm::decodeConstrained(VectorView<const float> activations, Vector<i
             }
             else
             {
-                int bestPredecessor = predecessors[first];
-                for (int k = first; k < first + count; ++k)
+                int bestPlace = 0;
+                for (int k = 0; k < count; ++k)
                 {
-                    const float value = before[predecessors[k]] * weights[k];
+                    const float value = before[predecessors[first + k]] * weights[first + k];
                     if (value > best)
                     {
                         best = value;
-                        bestPredecessor = predecessors[k];
+                        bestPlace = k;
                     }
                 }
-                row[backPointers.slotOf(i)] = bestPredecessor;
+                row[backPointers.slotOf(i)] = static_cast<std::uint16_t>(bestPlace);
             }
             now[i] = best * o[classes[i]];
         }

@@ -3,6 +3,7 @@
 #include "Algorithms/Vector.h"
 #include "PendrelBackPointers.h"
 #include "PendrelConstraintSet.h"
+#include "PendrelDecoderKernels.h"
 #include "PendrelObservationModel.h"
 #include "PendrelTransitionModel.h"
 
@@ -14,8 +15,11 @@ namespace orvale
 /** The Viterbi decoder: the single most likely state per frame, given the
     transition weights and the network's activations.
 
-    Scores run in single precision and are normalised every frame, which keeps
-    them in range over any number of frames. decode() takes the fast form when
+    Scores run in single precision. Every frame they are scaled by the power of
+    two that brings their sum into [0.5, 1), which keeps them in range over any
+    number of frames; a power of two scales exactly, so the path never depends
+    on how the sum was accumulated. Scores below the smallest normal float
+    become 0. decode() takes the fast form when
     the space is sorted for efficiency: there only the downbeat and beat states
     (a few hundred) gather and compare their predecessors, while all other
     states take their single predecessor's score with one block copy. The
@@ -54,7 +58,7 @@ public:
     /** True when the space's layout allows the fast form. */
     bool canDecodeSorted() const noexcept { return sortedLayout; }
 
-    /** Keep every frame's normalised scores during the next general or
+    /** Keep every frame's scores, normalised to sum 1, during the next general or
         constrained decode (cleared when that decode ends). */
     void setKeepHistory(bool keep) noexcept { keepHistory = keep; }
     bool getKeepHistory() const noexcept { return keepHistory; }
@@ -77,15 +81,25 @@ private:
     bool keepHistory = false;
     bool sortedLayout = false;
     int maxPredecessors = 0;
+    MaxProductColumns maxProduct = chooseMaxProductColumns();
+    ScaleFlushSum scaleFlushSum = chooseScaleFlushSum();
 
     /** A run of neighbouring multi-predecessor states with one predecessor
-        list (all beats of one beat of the bar, all downbeats): the fast form
-        gathers those predecessors' scores once per frame for the whole run. */
+        list (all beats of one beat of the bar, all downbeats of one bar
+        length): the fast form gathers those predecessors' scores once per
+        frame for the whole run and searches all its states at once, with the
+        run's weights laid out target-minor in groupWeights from weightOffset
+        (rows of stride floats, see PendrelDecoderKernels.h). */
     struct PredecessorGroup
     {
         int firstState;
         int endState;
+        int stride = 0;
+        std::uint64_t weightOffset = 0;
     };
+    void layOutGroupWeights();
+    Vector<float> groupWeights;
+    int widestGroup = 0;
     std::vector<PredecessorGroup> predecessorGroups;
 };
 

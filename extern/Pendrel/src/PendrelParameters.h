@@ -18,9 +18,10 @@ struct PendrelParameters
     float observationLambda = 40.0f; ///< the no-beat activation is divided by this minus 1
 };
 
-/** How many tempi the decoder's state space asks for: maxBpm - minBpm rounded to the
-    nearest integer (halves away from zero), at most 50, 0 for a range that is not
-    positive. The state space needs at least 2, i.e. a range of at least 1.5 BPM. */
+/** How many tempi the decoder's state space asks for: one per whole beat interval of
+    10 ms frames from the slowest tempo's (rounded up) to the fastest's (rounded
+    down), 76 for 60-240 BPM, so that the grid holds every interval a steady tempo
+    needs; 0 for a range that is not positive. Any positive range gives at least 2. */
 int pendrelNumTempi(float minBpm, float maxBpm) noexcept;
 
 } // namespace orvale

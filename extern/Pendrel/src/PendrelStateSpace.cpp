@@ -96,6 +96,19 @@ std::vector<int> PendrelStateSpace::computeIntervals() const
     if (minInterval < 1.0)
         throw std::invalid_argument("PendrelStateSpace: the fastest tempo is shorter than a frame");
 
+    // Asked for as many tempi as there are whole intervals, the grid holds every
+    // one of them: a steady tempo then always has its own interval, or two
+    // neighbouring ones to alternate between, instead of a gap that only half
+    // or double the tempo fits.
+    const auto wholeIntervals = static_cast<int>(maxInterval - minInterval) + 1;
+    if (numTempi >= wholeIntervals)
+    {
+        std::vector<int> every;
+        for (int n = static_cast<int>(maxInterval); n >= static_cast<int>(minInterval); --n)
+            every.push_back(n);
+        return every;
+    }
+
     // The tempi that the whole-frame intervals at both ends stand for.
     const auto slowest = static_cast<float>(60.0 / (maxInterval * frameSeconds));
     const auto fastest = static_cast<float>(60.0 / (minInterval * frameSeconds));

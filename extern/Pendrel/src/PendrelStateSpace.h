@@ -61,16 +61,19 @@ public:
     state except the first step after a beat directly follows its predecessor,
     which lets the decoder move those states with one block copy.
 
-    The intervals are whole frames per beat for tempi spread evenly on a log
-    scale over the range; neighbouring tempi that round to the same interval
-    count once. A range that yields fewer than two intervals, a bar length
-    below 1 or a hop or tempo that is not positive is refused with
+    The intervals are whole frames per beat. Asked for at least as many tempi
+    as the range has whole intervals, the space holds every one of them (the
+    tracker asks for that); asked for fewer, it spreads the tempi evenly on a
+    log scale over the range, and neighbouring tempi that round to the same
+    interval count once. A range that yields fewer than two intervals, a bar
+    length below 1 or a hop or tempo that is not positive is refused with
     std::invalid_argument: the transition model needs at least two tempi to
     give every beat and downbeat state several predecessors.
 
     @code
-    PendrelStateSpace space (10, 60.0f, 240.0f, 50, {3, 4}, true);
-    space.getNumStates();      // 18578
+    PendrelStateSpace space (10, 60.0f, 240.0f, 76, {3, 4}, true);
+    space.getIntervals();      // 100, 99, ..., 25
+    space.getNumStates();      // 33250
     @endcode
 */
 class PendrelStateSpace

@@ -15,9 +15,9 @@ using pendreltest::makeActivations;
 namespace
 {
 
-pendreltest::TrackerDecoder& decoder()
+pendreltest::LogGridDecoder& decoder()
 {
-    return pendreltest::TrackerDecoder::shared();
+    return pendreltest::LogGridDecoder::shared();
 }
 
 /** No-beat everywhere except single-frame beat peaks of the given strengths. */

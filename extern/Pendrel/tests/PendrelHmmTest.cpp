@@ -17,9 +17,9 @@ using pendreltest::makeActivations;
 namespace
 {
 
-pendreltest::TrackerDecoder& decoder()
+pendreltest::LogGridDecoder& decoder()
 {
-    return pendreltest::TrackerDecoder::shared();
+    return pendreltest::LogGridDecoder::shared();
 }
 
 const PendrelState& stateAt(const Vector<int>& path, std::uint64_t f)
@@ -323,7 +323,7 @@ TEST(PendrelHmm, backPointersOnlyForStatesWithSeveralPredecessors)
 {
     const PendrelBackPointers& pointers = decoder().hmm.getBackPointers();
     EXPECT_EQ(pointers.getSlotCount(), 336);
-    EXPECT_EQ(pointers.bytesPerFrame(), 336u * sizeof(int) + 1u);
+    EXPECT_EQ(pointers.bytesPerFrame(), 336u * sizeof(std::uint16_t) + 1u);
     EXPECT_EQ(pointers.slotOf(0), 0);
     EXPECT_EQ(pointers.slotOf(335), 335);
     EXPECT_EQ(pointers.slotOf(336), -1);

@@ -111,7 +111,7 @@ TEST(PendrelInterface, createChecksItsArguments)
         {"min > max", 44100, 2, blockSize, 130, 120, {}, PendrelStatus::invalidTempoRange},
         {"min NaN", 44100, 2, blockSize, notANumber, 240, {}, PendrelStatus::invalidTempoRange},
         {"max NaN", 44100, 2, blockSize, 60, notANumber, {}, PendrelStatus::invalidTempoRange},
-        {"range 1.4 BPM", 44100, 2, blockSize, 100, 101.4f, {}, PendrelStatus::invalidTempoRange},
+        {"range 1.4 BPM", 44100, 2, blockSize, 100, 101.4f, {}, PendrelStatus::ok},
         {"range 1.5 BPM", 44100, 2, blockSize, 100, 101.5f, {}, PendrelStatus::ok},
         {"bars {0}", 44100, 2, blockSize, 60, 240, {0}, PendrelStatus::invalidBeatsPerBar},
         {"bars {11}", 44100, 2, blockSize, 60, 240, {4, 11}, PendrelStatus::invalidBeatsPerBar},

@@ -1,4 +1,5 @@
 #include "PendrelStateSpace.h"
+#include "PendrelParameters.h"
 #include "PendrelTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,42 @@ namespace
 
 const PendrelStateSpace& trackerSpace()
 {
-    return pendreltest::TrackerDecoder::shared().space;
+    return pendreltest::LogGridDecoder::shared().space;
 }
 
 } // namespace
 
-TEST(PendrelStateSpace, trackerRangeHasFortyEightIntervalsFromSlowToFast)
+TEST(PendrelStateSpace, trackerGridHoldsEveryWholeIntervalOfTheRange)
+{
+    const int numTempi = pendrelNumTempi(60.0f, 240.0f);
+    const PendrelStateSpace space(10, 60.0f, 240.0f, numTempi, {3, 4}, true);
+    std::vector<int> expected;
+    for (int n = 100; n >= 25; --n)
+        expected.push_back(n);
+    EXPECT_EQ(space.getIntervals(), expected);
+    EXPECT_EQ(space.getNumTempi(), 76);
+
+    // A bar of B beats at interval n has B x n states.
+    int sumOfIntervals = 0;
+    for (const int n : expected)
+        sumOfIntervals += n;
+    EXPECT_EQ(space.getNumStates(), (3 + 4) * sumOfIntervals);
+    EXPECT_EQ(space.getNumDownbeatStates(), 2 * 76);
+    EXPECT_EQ(space.getNumBeatStates(), (2 + 3) * 76);
+}
+
+TEST(PendrelStateSpace, askingForMoreTempiThanWholeIntervalsGivesEveryInterval)
+{
+    // 118-122 BPM: 49 to 51 frames, three whole intervals.
+    for (const int numTempi : {3, 4, 50})
+        EXPECT_EQ(PendrelStateSpace(10, 118.0f, 122.0f, numTempi, {4}, true).getIntervals(),
+                  (std::vector<int>{51, 50, 49}))
+            << numTempi;
+    EXPECT_EQ(PendrelStateSpace(10, 118.0f, 122.0f, 2, {4}, true).getIntervals(),
+              (std::vector<int>{51, 49}));
+}
+
+TEST(PendrelStateSpace, logGridRangeHasFortyEightIntervalsFromSlowToFast)
 {
     const std::vector<int> expected = {100, 97, 94, 92, 89, 87, 84, 82, 80, 78, 75, 73,
                                        71,  69, 67, 65, 64, 62, 60, 58, 57, 55, 54, 52,
@@ -28,7 +59,7 @@ TEST(PendrelStateSpace, trackerRangeHasFortyEightIntervalsFromSlowToFast)
     EXPECT_EQ(trackerSpace().getNumTempi(), 48);
 }
 
-TEST(PendrelStateSpace, trackerRangeStateCounts)
+TEST(PendrelStateSpace, logGridRangeStateCounts)
 {
     const PendrelStateSpace& space = trackerSpace();
     EXPECT_EQ(space.getNumStates(), 18578);

@@ -15,8 +15,12 @@
 namespace orvale::pendreltest
 {
 
-/** The decoder as the tracker builds it: 10 ms frames, 60-240 BPM, bars of 3 and 4. */
-struct TrackerDecoder
+/** A decoder over 10 ms frames, 60-240 BPM and bars of 3 and 4 whose tempo grid
+    asks for 50 tempi, fewer than the 76 whole intervals of the range: the
+    intervals then spread on a log scale (48 distinct ones). Its tables are
+    small enough for the structure tests to pin entry by entry; the tracker
+    itself asks for every whole interval. */
+struct LogGridDecoder
 {
     PendrelStateSpace space{10, 60.0f, 240.0f, 50, {3, 4}, true};
     PendrelTransitionModel transitions{space, 180.0f, 0.95f};
@@ -24,9 +28,9 @@ struct TrackerDecoder
     PendrelHmm hmm{transitions, observations};
 
     /** Built once per test program: the tables do not change between tests. */
-    static TrackerDecoder& shared()
+    static LogGridDecoder& shared()
     {
-        static TrackerDecoder decoder;
+        static LogGridDecoder decoder;
         return decoder;
     }
 };

@@ -71,7 +71,8 @@ TEST(PendrelTrackerCore, buildsTheTrackersStateSpace)
 {
     Core c;
     ASSERT_NE(c.core.getStateSpace(), nullptr);
-    EXPECT_EQ(c.core.getStateSpace()->getNumStates(), 18578);
+    // Every whole interval from 100 to 25 frames, bars of 3 and 4 beats: 7 x (25 + ... + 100).
+    EXPECT_EQ(c.core.getStateSpace()->getNumStates(), 7 * (25 + 100) * 76 / 2);
     EXPECT_FALSE(c.core.isStarted());
     EXPECT_FALSE(c.core.hasNetworkOutput());
 }
@@ -163,7 +164,10 @@ TEST(PendrelTrackerCore, numTempiFollowsTheTempoRange)
         float minBpm, maxBpm;
         int tempi;
     };
-    for (const auto& c : {Case{60, 240, 50}, Case{60, 100, 40}, Case{100, 101.5f, 2},
-                          Case{100, 101.4f, 1}, Case{100, 100, 0}, Case{120, 100, 0}})
+    // One tempo per whole interval of 10 ms frames, from the slowest rounded up to the
+    // fastest rounded down.
+    for (const auto& c :
+         {Case{60, 240, 76}, Case{60, 100, 41}, Case{100, 101.5f, 2}, Case{100, 101.4f, 2},
+          Case{119, 121, 3}, Case{100, 100, 0}, Case{120, 100, 0}, Case{0, 100, 0}})
         EXPECT_EQ(pendrelNumTempi(c.minBpm, c.maxBpm), c.tempi) << c.minBpm << "-" << c.maxBpm;
 }

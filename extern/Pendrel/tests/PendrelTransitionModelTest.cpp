@@ -11,9 +11,9 @@ using namespace orvale;
 namespace
 {
 
-const pendreltest::TrackerDecoder& decoder()
+const pendreltest::LogGridDecoder& decoder()
 {
-    return pendreltest::TrackerDecoder::shared();
+    return pendreltest::LogGridDecoder::shared();
 }
 
 int intervalOf(const PendrelState& s)

@@ -1,0 +1,59 @@
+// The decoder's kernels in 8-float vectors; this file alone is compiled for AVX,
+// and the decoder calls it only where the processor and the system support AVX.
+
+#include "PendrelDecoderKernels.h"
+#include "PendrelDecoderKernelsImpl.h"
+
+#include <immintrin.h>
+
+namespace orvale
+{
+
+namespace
+{
+
+struct AvxOps
+{
+    using Vec = __m256;
+    static constexpr int width = 8;
+    static Vec loadU(const float* p) noexcept { return _mm256_loadu_ps(p); }
+    static void storeU(float* p, Vec v) noexcept { _mm256_storeu_ps(p, v); }
+    static Vec add(Vec a, Vec b) noexcept { return _mm256_add_ps(a, b); }
+    static Vec mul(Vec a, Vec b) noexcept { return _mm256_mul_ps(a, b); }
+    static Vec set1(float x) noexcept { return _mm256_set1_ps(x); }
+    static Vec greater(Vec a, Vec b) noexcept { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    // Spelled with and/andnot/or: g++ 12 turns blendv on a compare's result into
+    // a lane-by-lane branch.
+    static Vec select(Vec mask, Vec a, Vec b) noexcept
+    {
+        return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+    }
+    static Vec keepNormal(Vec v) noexcept
+    {
+        const Vec low = _mm256_set1_ps(decoderkernels::smallestNormalFloat);
+        return _mm256_and_ps(_mm256_cmp_ps(v, low, _CMP_GE_OQ), v);
+    }
+    static float sum(Vec v) noexcept
+    {
+        __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+        s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+        s = _mm_add_ss(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 1, 1, 1)));
+        return _mm_cvtss_f32(s);
+    }
+};
+
+} // namespace
+
+void maxProductColumnsAvx(const float* values, int numValues, const float* weights, int stride,
+                          float* best, float* index) noexcept
+{
+    decoderkernels::maxProductColumnsKernel<AvxOps>(values, numValues, weights, stride, best,
+                                                    index);
+}
+
+float scaleFlushSumAvx(const float* from, float factor, float* to, std::size_t n) noexcept
+{
+    return decoderkernels::scaleFlushSumKernel<AvxOps>(from, factor, to, n);
+}
+
+} // namespace orvale
