@@ -10,8 +10,8 @@
 # Settings (environment): DATA (work folder, default /work/data/training),
 # TRAIN_SONGS (1200), VAL_SONGS (130), TEST_SONGS (115), REAL_TRAIN_SONGS (real
 # songs of the training split to render, 900; 0 for all), HOURS (first training
-# stage, 0.8), FINE_HOURS (second stage, 0.5), NOBEAT_WEIGHT (its loss weight of
-# "no beat", 4), JOBS (rendering processes, 5), THREADS (PyTorch threads, 1).
+# stage, 0.6), FINE_HOURS (second stage, 0.35), NOBEAT_WEIGHT (its loss weight of
+# "no beat", 4), JOBS (rendering processes, 5), THREADS (PyTorch threads, 4).
 # Needs the packages of install-training-deps.sh.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -21,11 +21,11 @@ TRAIN_SONGS=${TRAIN_SONGS:-1200}
 VAL_SONGS=${VAL_SONGS:-130}
 TEST_SONGS=${TEST_SONGS:-115}
 REAL_TRAIN_SONGS=${REAL_TRAIN_SONGS:-900}
-HOURS=${HOURS:-0.8}
-FINE_HOURS=${FINE_HOURS:-0.5}
+HOURS=${HOURS:-0.6}
+FINE_HOURS=${FINE_HOURS:-0.35}
 NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
 JOBS=${JOBS:-5}
-THREADS=${THREADS:-1}
+THREADS=${THREADS:-4}
 BUILD="$ROOT/build-training"
 PY=/usr/bin/python3
 SF2=/usr/share/sounds/sf2
