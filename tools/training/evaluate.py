@@ -43,33 +43,58 @@ def run_tools(job):
     return wav, ours, aubio
 
 
+def offset_and_phase(times, pos, ours):
+    """Mean signed error (ms) of the tracked beats within 70 ms of a true beat, and
+    whether the bar phase is off: most tracked downbeats that hit a true beat hit one
+    that is not a downbeat (NaN and False with fewer than four such downbeats)."""
+    errors = []
+    down_positions = []
+    for t, p in ours[:, :2]:
+        j = int(np.argmin(np.abs(times - t))) if len(times) else -1
+        if j >= 0 and abs(times[j] - t) <= 0.07:
+            errors.append(t - times[j])
+            if p == 1:
+                down_positions.append(pos[j])
+    offset = 1000.0 * float(np.mean(errors)) if errors else float("nan")
+    phase_off = False
+    if len(down_positions) >= 4:
+        values, counts = np.unique(down_positions, return_counts=True)
+        phase_off = bool(values[np.argmax(counts)] != 1)
+    return offset, phase_off
+
+
 def scores(times, pos, ours, aubio):
     est = ours[:, 0]
     cml = mir_eval.beat.continuity(times, est)
+    offset, phase_off = offset_and_phase(times, pos, ours)
     return {
         "beat_f": mir_eval.beat.f_measure(times, est),
         "cmlt": cml[1],
         "amlt": cml[3],
         "downbeat_f": mir_eval.beat.f_measure(times[pos == 1], est[ours[:, 1] == 1]),
+        "offset_ms": offset,
+        "phase_off": float(phase_off),
         "aubio_f": mir_eval.beat.f_measure(times, aubio),
         "aubio_amlt": mir_eval.beat.continuity(times, aubio)[3] if len(aubio) > 1 else 0.0,
     }
 
 
-COLUMNS = ["beat_f", "cmlt", "amlt", "downbeat_f", "aubio_f", "aubio_amlt"]
+COLUMNS = ["beat_f", "cmlt", "amlt", "downbeat_f", "offset_ms", "phase_off", "aubio_f",
+           "aubio_amlt"]
 
 
 def table(title, groups):
     print("\n%s" % title)
-    print("%-22s %5s %7s %7s %7s %7s %9s %9s" % ("", "songs", "beat F", "CMLt", "AMLt", "down F",
-                                                 "aubio F", "aubio AMLt"))
+    print("%-22s %5s %7s %7s %7s %7s %9s %9s %9s %9s" % (
+        "", "songs", "beat F", "CMLt", "AMLt", "down F", "offset ms", "phase off", "aubio F",
+        "aubio AMLt"))
     for name, rows in groups:
         if not rows:
             continue
-        m = {c: np.mean([r[c] for r in rows]) for c in COLUMNS}
-        print("%-22s %5d %7.3f %7.3f %7.3f %7.3f %9.3f %9.3f" % (
-            name, len(rows), m["beat_f"], m["cmlt"], m["amlt"], m["downbeat_f"], m["aubio_f"],
-            m["aubio_amlt"]))
+        m = {c: np.nanmean([r[c] for r in rows]) for c in COLUMNS}
+        print("%-22s %5d %7.3f %7.3f %7.3f %7.3f %9.1f %8.0f%% %9.3f %9.3f" % (
+            name, len(rows), m["beat_f"], m["cmlt"], m["amlt"], m["downbeat_f"], m["offset_ms"],
+            100.0 * m["phase_off"], m["aubio_f"], m["aubio_amlt"]))
 
 
 def tempo_band(t):
@@ -131,9 +156,10 @@ def main():
     with_meta = [r for r in rows if r["meta"]]
     if with_meta:
         table("By meter", [
+            ("2 beats a bar", [r for r in with_meta if r["meta"]["meters"] == [2]]),
             ("3/4", [r for r in with_meta if r["meta"]["meters"] == [3]]),
             ("4/4", [r for r in with_meta if r["meta"]["meters"] == [4]]),
-            ("3/4 and 4/4 mixed", [r for r in with_meta if len(r["meta"]["meters"]) > 1])])
+            ("mixed", [r for r in with_meta if len(r["meta"]["meters"]) > 1])])
         table("By tempo band (BPM at the start)", [
             (b, [r for r in with_meta if tempo_band(r["meta"]["tempo"]) == b])
             for b in ("60-90", "90-130", "130-180", "180-240")])
