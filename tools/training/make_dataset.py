@@ -26,7 +26,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import songgen  # noqa: E402
-from rendering import RATE, degrade, level, read_wav, render_midi, write_wav  # noqa: E402
+from rendering import RATE, finish_song, read_wav, render_midi  # noqa: E402
 
 
 def make_one(job):
@@ -47,18 +47,10 @@ def make_one(job):
         reverb, chorus = mix["reverb"], mix["chorus"]
         audio = read_wav(raw)
         audio = audio[: int(song.meta["length"] * RATE)]
-        notes = []
-        if args.augment:
-            audio, notes = degrade(rng, audio, tmp)
-        else:
-            audio = level(rng, audio)
-        wav = base + ".wav" if args.keep_audio else os.path.join(tmp, "song.wav")
-        write_wav(wav, audio)
-        t1 = time.time()
-        subprocess.run([args.features, wav, os.path.join(tmp, "song.feat")], check=True,
-                       stdout=subprocess.DEVNULL)
-        os.replace(os.path.join(tmp, "song.feat"), base + ".feat")
+        audio, notes, features, feature_seconds = finish_song(rng, audio, args, base, tmp)
+        os.replace(features, base + ".feat")
         t2 = time.time()
+        t1 = t2 - feature_seconds
     songgen.write_beats(song, base + ".beats")
     meta = dict(song.meta)
     meta.update({"soundfont": os.path.basename(soundfont), "reverb": reverb, "chorus": chorus,

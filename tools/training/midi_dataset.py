@@ -44,7 +44,7 @@ import mido
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rendering import RATE, degrade, level, read_wav, render_midi, write_wav  # noqa: E402
+from rendering import RATE, finish_song, read_wav, render_midi  # noqa: E402
 
 CORPUS = "/work/shared/training-midi"
 DRUM_CHANNEL = 9
@@ -568,21 +568,13 @@ def render_one(job):
             with open(base + ".skip", "w") as f:
                 f.write("mostly silent audio\n")
             return rec["name"], time.time() - t0, 0.0, 0.0, "silent"
-        notes = []
-        if args.augment:
-            audio, notes = degrade(rng, audio, tmp)
-        else:
-            audio = level(rng, audio)
-        wav = base + ".wav" if args.keep_audio else os.path.join(tmp, "song.wav")
-        write_wav(wav, audio)
-        t1 = time.time()
-        subprocess.run([args.features, wav, os.path.join(tmp, "song.feat")], check=True,
-                       stdout=subprocess.DEVNULL)
+        audio, notes, features, feature_seconds = finish_song(rng, audio, args, base, tmp)
         with open(base + ".beats", "w") as f:
             for t, pos, _ in truth:
                 f.write("%.6f\t%d\n" % (t, pos))
-        os.replace(os.path.join(tmp, "song.feat"), base + ".feat")
+        os.replace(features, base + ".feat")
         t2 = time.time()
+        t1 = t2 - feature_seconds
     mode, tempo = tempo_course(truth)
     drums_in = song.notes[(song.notes[:, 2] == DRUM_CHANNEL)
                           & (song.tempo_map.time(song.notes[:, 0]) >= start)

@@ -9,6 +9,7 @@ rendering.
 
 import os
 import subprocess
+import time
 import wave
 
 import numpy as np
@@ -83,3 +84,22 @@ def degrade(rng, audio, tmpdir):
         audio = read_wav(wav)
         notes.append("mp3 %d" % rate)
     return audio, notes
+
+
+def finish_song(rng, audio, args, base, tmp):
+    """The last steps every song takes: degraded (with args.augment) or only levelled,
+    written as a WAV (kept as base.wav with args.keep_audio) and analysed by the
+    args.features tool into tmp. Returns the audio, the degradations, the path of
+    the feature file, which the caller moves into place once its other files exist,
+    and the time the features took (s)."""
+    notes = []
+    if args.augment:
+        audio, notes = degrade(rng, audio, tmp)
+    else:
+        audio = level(rng, audio)
+    wav = base + ".wav" if args.keep_audio else os.path.join(tmp, "song.wav")
+    write_wav(wav, audio)
+    features = os.path.join(tmp, "song.feat")
+    start = time.time()
+    subprocess.run([args.features, wav, features], check=True, stdout=subprocess.DEVNULL)
+    return audio, notes, features, time.time() - start
