@@ -1,5 +1,7 @@
 #include "Kestomar/Kestomar.h"
 
+#include "OrvTest/CallerFloatModes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,20 +16,6 @@ namespace
 {
 constexpr float rate = 11025.0f;
 constexpr double sectionSeconds = 16.0;
-constexpr unsigned defaultMode = 0x1F80u;
-
-// Callers' MXCSR values unlike the analyser's own: the rounding mode, exception
-// masks (invalid and divide-by-zero unmasked), sticky flags and FTZ/DAZ set.
-struct CallerMode
-{
-    const char* name;
-    unsigned mxcsr;
-};
-const CallerMode callerModes[] = {
-    {"toward zero with flags raised", defaultMode | (3u << 13) | 0x33u},
-    {"downward with invalid and divide-by-zero unmasked", (defaultMode & ~0x0280u) | (1u << 13)},
-    {"flush bits set", defaultMode | (1u << 15) | (1u << 6) | 0x20u},
-};
 
 /** A B A, 32 beats each at 120 beats per minute: two tones, then noise, then the tones. */
 std::vector<float> makePiece()
@@ -49,17 +37,6 @@ std::vector<float> makePiece()
     return s;
 }
 
-/** Runs call with MXCSR set to mode and returns MXCSR as the call left it; the
-    test itself runs in the default mode, so unmasked exceptions cannot trap in it. */
-unsigned mxcsrAfter(unsigned mode, const std::function<void()>& call)
-{
-    _mm_setcsr(mode);
-    call();
-    const unsigned after = _mm_getcsr();
-    _mm_setcsr(defaultMode);
-    return after;
-}
-
 struct Outcome
 {
     std::vector<KestomarResultEntry> beatEntries, frameEntries;
@@ -74,7 +51,7 @@ Outcome analyseWithCallerMode(unsigned mode, const std::vector<float>& piece)
     KestomarStatus status = 0;
     auto expectUnchanged = [&](const char* what, const std::function<void()>& call)
     {
-        EXPECT_EQ(mxcsrAfter(mode, call), mode) << what << std::hex << ", MXCSR " << mode;
+        EXPECT_EQ(orvtest::mxcsrAfter(mode, call), mode) << what << std::hex << ", MXCSR " << mode;
         EXPECT_EQ(status, 0) << what;
     };
     KestomarResultIf* result = nullptr;
@@ -124,9 +101,9 @@ bool sameEntries(const std::vector<KestomarResultEntry>& a,
 TEST(KestomarFloatMode, callersMxcsrIsUnchangedAfterEveryCallAndTheSectionsDoNotDependOnIt)
 {
     const auto piece = makePiece();
-    const Outcome reference = analyseWithCallerMode(defaultMode, piece);
+    const Outcome reference = analyseWithCallerMode(orvtest::defaultMxcsr, piece);
     ASSERT_GE(reference.beatEntries.size(), 2u);
-    for (const auto& c : callerModes)
+    for (const auto& c : orvtest::callerFloatModes)
     {
         SCOPED_TRACE(c.name);
         const Outcome out = analyseWithCallerMode(c.mxcsr, piece);

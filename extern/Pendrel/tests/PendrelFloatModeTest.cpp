@@ -1,6 +1,8 @@
 #include "Pendrel/Pendrel.h"
 #include "PendrelTestAudio.h"
 
+#include "OrvTest/CallerFloatModes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,32 +17,6 @@ using pendreltest::makeClickTrack;
 namespace
 {
 constexpr int blockSize = 1024;
-constexpr unsigned defaultMode = 0x1F80u;
-
-// Callers' MXCSR values unlike the tracker's own: the rounding mode (toward
-// zero, upward), exception masks (invalid and divide-by-zero unmasked), sticky
-// flags (inexact, underflow, denormal, invalid raised) and FTZ/DAZ set.
-struct CallerMode
-{
-    const char* name;
-    unsigned mxcsr;
-};
-const CallerMode callerModes[] = {
-    {"toward zero with flags raised", defaultMode | (3u << 13) | 0x33u},
-    {"upward with invalid and divide-by-zero unmasked", (defaultMode & ~0x0280u) | (2u << 13)},
-    {"flush bits set", defaultMode | (1u << 15) | (1u << 6) | 0x20u},
-};
-
-/** Runs call with MXCSR set to mode and returns MXCSR as the call left it; the
-    test itself runs in the default mode, so unmasked exceptions cannot trap in it. */
-unsigned mxcsrAfter(unsigned mode, const std::function<void()>& call)
-{
-    _mm_setcsr(mode);
-    call();
-    const unsigned after = _mm_getcsr();
-    _mm_setcsr(defaultMode);
-    return after;
-}
 
 /** The beats of a whole analysis through the plain functions, every call made with
     MXCSR at mode; each call's MXCSR afterwards is checked. */
@@ -51,7 +27,7 @@ std::vector<PendrelBeat> beatsWithCallerMode(unsigned mode,
     PendrelStatus status = PendrelStatus::ok;
     auto expectUnchanged = [&](const char* what, const std::function<void()>& call)
     {
-        EXPECT_EQ(mxcsrAfter(mode, call), mode) << what << std::hex << ", MXCSR " << mode;
+        EXPECT_EQ(orvtest::mxcsrAfter(mode, call), mode) << what << std::hex << ", MXCSR " << mode;
         EXPECT_EQ(status, PendrelStatus::ok) << what;
     };
 
@@ -91,9 +67,9 @@ bool sameBeats(const std::vector<PendrelBeat>& a, const std::vector<PendrelBeat>
 TEST(PendrelFloatMode, callersMxcsrIsUnchangedAfterEveryCallAndTheBeatsDoNotDependOnIt)
 {
     const auto audio = makeClickTrack(12.0, 2);
-    const auto reference = beatsWithCallerMode(defaultMode, audio);
+    const auto reference = beatsWithCallerMode(orvtest::defaultMxcsr, audio);
     ASSERT_FALSE(reference.empty());
-    for (const auto& c : callerModes)
+    for (const auto& c : orvtest::callerFloatModes)
     {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(sameBeats(beatsWithCallerMode(c.mxcsr, audio), reference));
@@ -102,20 +78,22 @@ TEST(PendrelFloatMode, callersMxcsrIsUnchangedAfterEveryCallAndTheBeatsDoNotDepe
 
 TEST(PendrelFloatMode, refusedCallsLeaveTheCallersMxcsrUnchangedToo)
 {
-    for (const auto& c : callerModes)
+    for (const auto& c : orvtest::callerFloatModes)
     {
         SCOPED_TRACE(c.name);
         PendrelHandle handle = nullptr;
-        EXPECT_EQ(mxcsrAfter(c.mxcsr, [&]
-                             { createPendrel(&handle, 100.0f, 2, blockSize, 60.0f, 240.0f, {}); }),
-                  c.mxcsr);
-        EXPECT_EQ(mxcsrAfter(c.mxcsr, [&] { analysePendrel(&handle); }), c.mxcsr);
+        EXPECT_EQ(
+            orvtest::mxcsrAfter(
+                c.mxcsr, [&] { createPendrel(&handle, 100.0f, 2, blockSize, 60.0f, 240.0f, {}); }),
+            c.mxcsr);
+        EXPECT_EQ(orvtest::mxcsrAfter(c.mxcsr, [&] { analysePendrel(&handle); }), c.mxcsr);
         ASSERT_EQ(createPendrel(&handle, 44100.0f, 1, blockSize, 60.0f, 240.0f, {}),
                   PendrelStatus::ok);
         // Out of order: analysis before the final flush.
-        EXPECT_EQ(mxcsrAfter(c.mxcsr, [&] { analysePendrel(&handle); }), c.mxcsr);
+        EXPECT_EQ(orvtest::mxcsrAfter(c.mxcsr, [&] { analysePendrel(&handle); }), c.mxcsr);
         const float* missing[] = {nullptr};
-        EXPECT_EQ(mxcsrAfter(c.mxcsr, [&] { processPendrel(&handle, missing, 16); }), c.mxcsr);
+        EXPECT_EQ(orvtest::mxcsrAfter(c.mxcsr, [&] { processPendrel(&handle, missing, 16); }),
+                  c.mxcsr);
         destroyPendrel(&handle);
     }
 }
