@@ -23,7 +23,6 @@ PendrelParameters makeParameters(float minBpm, float maxBpm, const std::vector<i
     parameters.minBpm = minBpm;
     parameters.maxBpm = maxBpm;
     parameters.beatsPerBar.assign(bars.begin(), bars.end());
-    parameters.transitionLambda = 180.0f;
     parameters.meterStayProbability = 0.95f;
     parameters.observationLambda = 40.0f;
     return parameters;

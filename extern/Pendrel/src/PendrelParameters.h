@@ -13,7 +13,10 @@ struct PendrelParameters
     float minBpm = 60.0f;                        ///< slowest tempo of the state space
     float maxBpm = 240.0f;                       ///< fastest tempo
     std::vector<std::int64_t> beatsPerBar{3, 4}; ///< bar lengths the decoder may choose
-    float transitionLambda = 180.0f;             ///< steepness of the tempo-change penalty
+    /// Steepness of the tempo-change penalty. With every whole interval in the grid a
+    /// tempo between two of them alternates between both; 100 lets it do so (a step
+    /// from 50 to 49 frames weighs e^-2) where 180 sent such songs to half tempo.
+    float transitionLambda = 100.0f;
     float meterStayProbability = 0.95f;          ///< weight of keeping the bar length at a bar end
     float observationLambda = 40.0f; ///< the no-beat activation is divided by this minus 1
 };
