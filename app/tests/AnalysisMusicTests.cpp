@@ -19,7 +19,6 @@ namespace
 namespace song = testmusic::sectionedSong;
 constexpr double rate = song::sampleRate;
 constexpr double seconds = song::seconds;
-// A steady 120 BPM is decoded at half tempo: see the disabled test at the end.
 constexpr double beatSpacing = 60.0 / song::bpm;
 
 struct Analysed
@@ -176,26 +175,5 @@ TEST_P(EncodedMusic, beatsMatchThoseOfTheWav)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3AndWma, EncodedMusic, testing::Values("mp3", "wma"));
-
-// Disabled: a steady 120 BPM is decoded at half tempo, one beat a second, so
-// no sections are found. 120 BPM is 50 frames a beat, which the tracker's
-// tempo grid does not hold (it has 49 and 51), while 60 BPM, 100 frames, is in
-// it. A full-tempo path has to switch between 49 and 51 about once a beat, and
-// each switch weighs about e^-7; the half-tempo path loses only the skipped
-// beats' activations, which never weigh as much. Decoding made-up activations
-// shows it: beat peaks of 0.999 with the downbeats marked still go to half
-// tempo, unless the beat activation is exactly 0 on every downbeat. So this is
-// the decoder's grid, not the network. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(MusicAnalysisAt120, DISABLED_findsTheTempoAndSectionsOfTheWav)
-{
-    ScratchFolder scratch;
-    const juce::File file = scratch.file("song120.wav");
-    ASSERT_TRUE(writeWav(file, testmusic::makeDrumSong(rate, 2, seconds, 120.0), rate));
-    const Analysed wav = analyse(file);
-    ASSERT_EQ(wav.outcome, AnalysisOutcome::completed);
-    EXPECT_NEAR(medianSpacing(wav.trackedTimes), 0.5, 0.01);
-    EXPECT_GE(wav.cues.size(), 2u);
-}
 
 } // namespace

@@ -23,16 +23,16 @@ juce::AudioBuffer<float> makeDrumSong(double sampleRate, int numChannels, double
 constexpr int barsPerSection = 8;
 
 /** The piece the analysis is known to split into sections, for the tests that
-    need cues and jump times: one minute at 125 BPM, stereo at 44.1 kHz. 125 BPM
-    is 48 frames of 10 ms a beat, a tempo on the tracker's grid, so all 125
-    beats are found, and the section analyser puts a cue on the first beat and
-    one at about every change of timbre (4 cues, 61 jump times). */
+    need cues and jump times: one minute at a steady 120 BPM, the most common
+    tempo of produced music, stereo at 44.1 kHz. All its beats are found, and the
+    section analyser puts a cue on the first beat and about one at every change
+    of timbre. */
 namespace sectionedSong
 {
 constexpr double sampleRate = 44100.0;
 constexpr int numChannels = 2;
 constexpr double seconds = 60.0;
-constexpr double bpm = 125.0;
+constexpr double bpm = 120.0;
 } // namespace sectionedSong
 
 /** Renders the sectioned song. */
