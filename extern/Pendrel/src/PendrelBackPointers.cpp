@@ -26,16 +26,19 @@ PendrelBackPointers::PendrelBackPointers(const PendrelTransitionModel& model_) :
 
 void PendrelBackPointers::resize(std::uint64_t frames)
 {
-    numFrames = frames;
     const std::uint64_t size = frames * rowStride();
     if (size > rowCapacity)
     {
+        // The old rows go first, so the peak is never both; should the new
+        // allocation fail, the record is empty rather than too short.
         rows.reset();
         rowCapacity = 0;
+        numFrames = 0;
         rows.reset(new std::uint16_t[size]);
         rowCapacity = size;
     }
     pinnedFrame.resize(frames);
+    numFrames = frames;
     std::fill(pinnedFrame.begin(), pinnedFrame.end(), false);
     pinnedPredecessor.clear();
 }

@@ -44,7 +44,7 @@ struct Sse2Ops
     }
     static Vec keepNormal(Vec v) noexcept
     {
-        return _mm_and_ps(_mm_cmpge_ps(v, _mm_set1_ps(decoderkernels::smallestNormalFloat)), v);
+        return _mm_and_ps(_mm_cmpge_ps(v, _mm_set1_ps(smallestNormalScore)), v);
     }
     static float sum(Vec v) noexcept
     {
@@ -74,7 +74,7 @@ float scaleFlushSumScan(const float* from, float factor, float* to, std::size_t 
     for (std::size_t j = 0; j < n; ++j)
     {
         const float v = from[j] * factor;
-        to[j] = v < decoderkernels::smallestNormalFloat ? 0.0f : v;
+        to[j] = v < smallestNormalScore ? 0.0f : v;
         total += to[j];
     }
     return total;

@@ -55,6 +55,11 @@ void maxProductColumnsAvx(const float* values, int numValues, const float* weigh
     returned. */
 int firstMaxProductScan(const float* values, const float* weights, int n, float& best) noexcept;
 
+/** Smallest normal float: the decoder sets every score below it to 0, since
+    such a state is out of the running and subnormal numbers cost some
+    processors a hundred cycles an operation. */
+constexpr float smallestNormalScore = 1.17549435e-38f;
+
 /** The step of the states with a single predecessor: to[j] = from[j] x factor
     for j < n, where a result below the smallest normal float becomes 0 (such a
     state is out of the running, and subnormal numbers cost some processors a

@@ -30,7 +30,7 @@ struct AvxOps
     }
     static Vec keepNormal(Vec v) noexcept
     {
-        const Vec low = _mm256_set1_ps(decoderkernels::smallestNormalFloat);
+        const Vec low = _mm256_set1_ps(smallestNormalScore);
         return _mm256_and_ps(_mm256_cmp_ps(v, low, _CMP_GE_OQ), v);
     }
     static float sum(Vec v) noexcept

@@ -27,13 +27,12 @@
    later product that is strictly larger. The products are the same single-precision multiplications
    as the scan's, so the results are its bits and its indices, ties going to the lowest k.
 */
+#include "PendrelDecoderKernels.h"
+
 #include <cstddef>
 
 namespace orvale::decoderkernels
 {
-
-/** Smallest normal float (FLT_MIN). */
-constexpr float smallestNormalFloat = 1.17549435e-38f;
 
 template <typename Ops, int blocks>
 void maxProductBlocks(const float* values, int numValues, const float* weights, int stride,
@@ -113,7 +112,7 @@ float scaleFlushSumKernel(const float* from, float factor, float* to, std::size_
     for (; j < n; ++j)
     {
         const float v = from[j] * factor;
-        to[j] = v < smallestNormalFloat ? 0.0f : v;
+        to[j] = v < smallestNormalScore ? 0.0f : v;
         total += to[j];
     }
     return total;

@@ -28,14 +28,9 @@ std::int32_t countOf(std::uint64_t n)
     return static_cast<std::int32_t>(n);
 }
 
-/** Smallest normal float. Scores below it are set to zero: such a state is
-    out of the running, and subnormal numbers cost some processors a hundred
-    cycles per operation. */
-constexpr float smallestNormal = 1.17549435e-38f;
-
 inline float flushTiny(float score) noexcept
 {
-    return score < smallestNormal ? 0.0f : score;
+    return score < smallestNormalScore ? 0.0f : score;
 }
 
 /** The power of two that brings total into [0.5, 1). Scores are scaled by it

@@ -163,7 +163,7 @@ TEST(PendrelDecoderKernels, scaleFlushSumWritesTheReferenceValuesAndTheirSum)
         const float expectedSum =
             orvale::scaleFlushSumScan(from.data(), factor, expected.data(), n);
         for (const float v : expected)
-            ASSERT_TRUE(v == 0.0f || v >= 1.17549435e-38f) << "a subnormal result";
+            ASSERT_TRUE(v == 0.0f || v >= orvale::smallestNormalScore) << "a subnormal result";
         for (const orvale::ScaleFlushSum build : scaleBuilds)
         {
             std::vector<float> to(n, -1.0f);
