@@ -39,7 +39,6 @@ MFCC::MFCC(int bins, float scaleToUse, float sampleRateToUse)
     dct.allocate(numCoefficients, numBands);
     energies.allocate(1, numBands);
     coefficients.allocate(1, numCoefficients);
-    binScratch.allocate(1, length);
 
     float e[numEdges];
     computeBandEdges(scale, e);
@@ -62,6 +61,14 @@ MFCC::MFCC(int bins, float scaleToUse, float sampleRateToUse)
             else
                 w[k] = 0.0f;
         }
+        int begin = 0;
+        while (begin < length && w[begin] == 0.0f)
+            ++begin;
+        int end = length;
+        while (end > begin && w[end - 1] == 0.0f)
+            --end;
+        supportBegin[m] = begin;
+        supportEnd[m] = end;
     }
 
     const float norm = 1.0f / std::sqrt(20.0f);
@@ -87,16 +94,19 @@ int MFCC::process(const float* input, int n)
     if (n <= 0)
         return 0;
 
-    // The filterbank runs over every bin of every band rather than each band's
-    // support: the products are exact zeros outside it, so the sums agree.
-    float* x = binScratch.getRow(0);
+    // Each band sums only its support: outside it the weights are zero, and
+    // adding the zero products of finite magnitudes leaves a sum unchanged, so
+    // this gives the bits of the sum over every bin at a fraction of the cost.
     for (int m = 0; m < numBands; ++m)
     {
-        std::memcpy(x, input, sizeof(float) * static_cast<size_t>(n));
-        vectorOps().vecMulInPlace(x, filters.getRow(m), n);
+        const float* w = filters.getRow(m);
+        const int end = supportEnd[m] < n ? supportEnd[m] : n;
         float sum = 0.0f;
-        for (int k = 0; k < n; ++k)
-            sum += x[k];
+        for (int k = supportBegin[m]; k < end; ++k)
+        {
+            const float product = input[k] * w[k];
+            sum += product;
+        }
         // A band without energy contributes 0 to the cepstrum, not minus infinity.
         energy[m] = sum > 0.0f ? std::log(sum) * log10Factor : sum;
     }

@@ -41,11 +41,12 @@ public:
 
 private:
     float scale;
-    CTBuffer<float> filters;      ///< numBands x bins
-    CTBuffer<float> dct;          ///< numCoefficients x numBands
-    CTBuffer<float> energies;     ///< numBands
-    CTBuffer<float> coefficients; ///< numCoefficients
-    CTBuffer<float> binScratch;   ///< bins
+    CTBuffer<float> filters;         ///< numBands x bins
+    CTBuffer<float> dct;             ///< numCoefficients x numBands
+    CTBuffer<float> energies;        ///< numBands
+    CTBuffer<float> coefficients;    ///< numCoefficients
+    int supportBegin[numBands] = {}; ///< first bin of band m with a non-zero weight
+    int supportEnd[numBands] = {};   ///< one past its last
 };
 
 } // namespace orvkestomar

@@ -187,3 +187,42 @@ TEST(MFCC, matchesADoublePrecisionReference)
         bass += spectrum[k];
     EXPECT_NEAR(f.bass, 2.0 * std::log10(bass), 1e-5);
 }
+
+TEST(MFCC, summingEachBandsSupportGivesTheBitsOfTheSumOverEveryBin)
+{
+    // The filterbank skips the zero weights outside each band; with finite
+    // magnitudes that must not change a single bit of the cepstrum, whatever
+    // the number of bins handed in.
+    std::vector<float> spectrum(bins);
+    unsigned state = 12345u;
+    for (float& v : spectrum)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) / 16777216.0f * 3.0f;
+    }
+    MFCC mfcc(bins, 4.0f, rate);
+    for (int n : {bins, 700, 40, 5})
+    {
+        float energy[MFCC::numBands];
+        for (int m = 0; m < MFCC::numBands; ++m)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < n; ++k)
+            {
+                const float product = spectrum[k] * mfcc.getFilter(m)[k];
+                sum += product;
+            }
+            energy[m] = sum > 0.0f ? std::log(sum) * log10Factor : sum;
+        }
+        std::vector<float> got(MFCC::numCoefficients);
+        ASSERT_EQ(mfcc.process(spectrum.data(), n), 0);
+        mfcc.getResult(got.data());
+        for (int j = 0; j < MFCC::numCoefficients; ++j)
+        {
+            float c = 0.0f;
+            for (int m = 0; m < MFCC::numBands; ++m)
+                c += energy[m] * mfcc.getDctRow(j)[m];
+            EXPECT_EQ(got[j], c) << "n " << n << ", coefficient " << j;
+        }
+    }
+}
