@@ -1,0 +1,372 @@
+#pragma once
+
+#include <cstdint>
+
+/** The half-size complex radix FFT, written once for every build.
+
+    A decimation-in-time FFT of M = 2^c interleaved complex values: a first
+    radix-4 pass that gathers the input in bit-reversed order, radix-4 and
+    radix-8 stages in place, and a last stage that writes natural-order
+    interleaved pairs. Forward uses e^(-2 pi i n q / M), inverse e^(+...); the
+    inverse is the forward with every twiddle conjugated and +i for -i in the
+    butterflies, reading the same table. Neither scales.
+
+    Between passes the data are in block-split layout: blocks of B values,
+    B real parts then B imaginary parts, so a stage works on whole vectors
+    without shuffles. The first pass writes blocks of 4; stages write blocks of
+    the build's vector width. A stage of span L below the vector width (the
+    AVX build's first stage) runs on four-lane vectors.
+
+    Every complex product is (wr xr - wi xi, wr xi + wi xr), each product
+    rounded before the sum (no contraction), so builds with equal stage plans
+    give equal bits.
+
+    Build traits: Ops (stage vectors), Quad (four-lane vectors with
+    transpose), radixOf(c, done, index), pieceValues (0, or the piece size in
+    values whose early stages run piece by piece to stay in cache).
+*/
+namespace orvale::simd::fft
+{
+template <typename Ops>
+struct Cx
+{
+    typename Ops::Vec re, im;
+};
+
+template <typename Ops>
+Cx<Ops> operator+(Cx<Ops> a, Cx<Ops> b)
+{
+    return {Ops::add(a.re, b.re), Ops::add(a.im, b.im)};
+}
+
+template <typename Ops>
+Cx<Ops> operator-(Cx<Ops> a, Cx<Ops> b)
+{
+    return {Ops::sub(a.re, b.re), Ops::sub(a.im, b.im)};
+}
+
+/** v - i d. */
+template <typename Ops>
+Cx<Ops> minusI(Cx<Ops> v, Cx<Ops> d)
+{
+    return {Ops::add(v.re, d.im), Ops::sub(v.im, d.re)};
+}
+
+/** v + i d. */
+template <typename Ops>
+Cx<Ops> plusI(Cx<Ops> v, Cx<Ops> d)
+{
+    return {Ops::sub(v.re, d.im), Ops::add(v.im, d.re)};
+}
+
+/** v - i d forward, v + i d inverse. */
+template <typename Ops, bool inverse>
+Cx<Ops> rotateA(Cx<Ops> v, Cx<Ops> d)
+{
+    return inverse ? plusI<Ops>(v, d) : minusI<Ops>(v, d);
+}
+
+/** v + i d forward, v - i d inverse. */
+template <typename Ops, bool inverse>
+Cx<Ops> rotateB(Cx<Ops> v, Cx<Ops> d)
+{
+    return inverse ? minusI<Ops>(v, d) : plusI<Ops>(v, d);
+}
+
+/** x times the table twiddle (wr, wi) = (cos, -sin), or its conjugate. */
+template <typename Ops, bool inverse>
+Cx<Ops> twiddle(Cx<Ops> x, typename Ops::Vec wr, typename Ops::Vec wi)
+{
+    if (inverse)
+        return {Ops::add(Ops::mul(wr, x.re), Ops::mul(wi, x.im)),
+                Ops::sub(Ops::mul(wr, x.im), Ops::mul(wi, x.re))};
+    return {Ops::sub(Ops::mul(wr, x.re), Ops::mul(wi, x.im)),
+            Ops::add(Ops::mul(wr, x.im), Ops::mul(wi, x.re))};
+}
+
+/** y_q = sum over j of a_j (-i)^(j q) (forward). */
+template <typename Ops, bool inverse>
+void butterfly4(const Cx<Ops>* a, Cx<Ops>* y)
+{
+    const Cx<Ops> u = a[0] + a[2], v = a[0] - a[2], s = a[1] + a[3], d = a[1] - a[3];
+    y[0] = u + s;
+    y[2] = u - s;
+    y[1] = rotateA<Ops, inverse>(v, d);
+    y[3] = rotateB<Ops, inverse>(v, d);
+}
+
+/** sqrt(1/2) one unit in the last place above the nearest float (0x3F3504F4). */
+constexpr float radix8Sigma = 0.70710683f;
+
+/** y_q = sum over j of a_j e^(-2 pi i j q / 8) (forward), as an even and an
+    odd radix-4 half joined by the eighth-wave rotations. */
+template <typename Ops, bool inverse>
+void butterfly8(const Cx<Ops>* a, Cx<Ops>* y)
+{
+    using Vec = typename Ops::Vec;
+    const Cx<Ops> u = a[0] + a[4], v = a[0] - a[4], s = a[2] + a[6], d = a[2] - a[6];
+    const Cx<Ops> e0 = u + s, e2 = u - s;
+    const Cx<Ops> e1 = rotateA<Ops, inverse>(v, d), e3 = rotateB<Ops, inverse>(v, d);
+    const Cx<Ops> u1 = a[1] + a[5], v1 = a[1] - a[5], s1 = a[3] + a[7], d1 = a[3] - a[7];
+    const Cx<Ops> o0 = u1 + s1, o2 = u1 - s1;
+    const Cx<Ops> o1 = rotateA<Ops, inverse>(v1, d1), o3 = rotateB<Ops, inverse>(v1, d1);
+
+    const Vec c = Ops::set1(radix8Sigma);
+    const Vec minusC = Ops::set1(-radix8Sigma);
+    const Vec c1r = Ops::mul(c, o1.re), c1i = Ops::mul(c, o1.im);
+    const Vec c3r = Ops::mul(minusC, o3.re), c3i = Ops::mul(minusC, o3.im);
+    Cx<Ops> t1, t3;
+    if (inverse)
+    {
+        t1 = {Ops::sub(c1r, c1i), Ops::add(c1i, c1r)};
+        t3 = {Ops::add(c3r, c3i), Ops::sub(c3i, c3r)};
+    }
+    else
+    {
+        t1 = {Ops::add(c1r, c1i), Ops::sub(c1i, c1r)};
+        t3 = {Ops::sub(c3r, c3i), Ops::add(c3i, c3r)};
+    }
+    y[0] = e0 + o0;
+    y[4] = e0 - o0;
+    y[2] = rotateA<Ops, inverse>(e2, o2);
+    y[6] = rotateB<Ops, inverse>(e2, o2);
+    y[1] = e1 + t1;
+    y[5] = e1 - t1;
+    y[3] = e3 + t3;
+    y[7] = e3 - t3;
+}
+
+template <typename Ops, int radix, bool inverse>
+void butterfly(const Cx<Ops>* a, Cx<Ops>* y)
+{
+    if constexpr (radix == 4)
+        butterfly4<Ops, inverse>(a, y);
+    else
+        butterfly8<Ops, inverse>(a, y);
+}
+
+/** Where value index sits in block-split layout of block width B (real part;
+    the imaginary part is B floats further). */
+template <int blockWidth>
+static constexpr int64_t splitOffset(int64_t index)
+{
+    return (index / blockWidth) * 2 * blockWidth + index % blockWidth;
+}
+
+/** Bit-reversed position of sub-transform j among R. */
+template <int radix>
+static constexpr int reversedInput(int j)
+{
+    constexpr int four[4] = {0, 2, 1, 3};
+    constexpr int eight[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return radix == 4 ? four[j] : eight[j];
+}
+
+/** Loads the R inputs of positions p .. p+V-1 of the group at g and applies
+    the stage twiddles of the record. */
+template <typename Ops, int radix, bool inverse, int inBlock>
+void loadStageInputs(const float* data, int64_t g, int64_t span, int64_t p, const float* record,
+                     Cx<Ops>* a)
+{
+    constexpr int lanes = Ops::width;
+    for (int j = 0; j < radix; ++j)
+    {
+        const float* at = data + splitOffset<inBlock>(g + reversedInput<radix>(j) * span + p);
+        a[j] = {Ops::loadA(at), Ops::loadA(at + inBlock)};
+    }
+    for (int j = 1; j < radix; ++j)
+    {
+        const float* w = record + (j - 1) * 2 * lanes;
+        a[j] = twiddle<Ops, inverse>(a[j], Ops::loadA(w), Ops::loadA(w + lanes));
+    }
+}
+
+/** One stage of radix R and span L over the values [begin, end) of data, in
+    place, reading block width inBlock and writing outBlock. */
+template <typename Ops, int radix, bool inverse, int inBlock, int outBlock>
+void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const float* twiddles)
+{
+    constexpr int lanes = Ops::width;
+    constexpr int recordFloats = 2 * (radix - 1) * lanes;
+    const int64_t product = radix * span;
+    for (int64_t g = begin; g < end; g += product)
+    {
+        const float* record = twiddles;
+        for (int64_t p = 0; p < span; p += lanes, record += recordFloats)
+        {
+            Cx<Ops> a[radix], y[radix];
+            loadStageInputs<Ops, radix, inverse, inBlock>(data, g, span, p, record, a);
+            butterfly<Ops, radix, inverse>(a, y);
+            for (int q = 0; q < radix; ++q)
+            {
+                float* at = data + splitOffset<outBlock>(g + q * span + p);
+                Ops::storeA(at, y[q].re);
+                Ops::storeA(at + outBlock, y[q].im);
+            }
+        }
+    }
+}
+
+/** The last stage (one group of all M values): reads the target and writes
+    interleaved pairs in natural order to dst, which may be the target. */
+template <typename Ops, int radix, bool inverse, int inBlock, bool alignedDst>
+void finalStage(const float* data, float* dst, int64_t span, const float* twiddles)
+{
+    constexpr int lanes = Ops::width;
+    constexpr int recordFloats = 2 * (radix - 1) * lanes;
+    const float* record = twiddles;
+    for (int64_t p = 0; p < span; p += lanes, record += recordFloats)
+    {
+        Cx<Ops> a[radix], y[radix];
+        loadStageInputs<Ops, radix, inverse, inBlock>(data, 0, span, p, record, a);
+        butterfly<Ops, radix, inverse>(a, y);
+        for (int q = 0; q < radix; ++q)
+        {
+            float* at = dst + 2 * (q * span + p);
+            const typename Ops::Vec low = Ops::interleaveLow(y[q].re, y[q].im);
+            const typename Ops::Vec high = Ops::interleaveHigh(y[q].re, y[q].im);
+            if (alignedDst)
+            {
+                Ops::storeA(at, low);
+                Ops::storeA(at + lanes, high);
+            }
+            else
+            {
+                Ops::storeU(at, low);
+                Ops::storeU(at + lanes, high);
+            }
+        }
+    }
+}
+
+/** First pass: block b of the target receives the 4-point DFT of
+    src[r + j M/4], j = 0..3, r = b bit-reversed over c-2 bits. Four
+    consecutive r make one vector per output; a transpose turns them into the
+    four blocks. bitReverse entry r is 2 b. */
+template <typename Quad, bool inverse>
+void firstPass(const float* src, float* target, int64_t values, const int32_t* bitReverse)
+{
+    using Vec = typename Quad::Vec;
+    const int64_t quarter = values / 4;
+    for (int64_t r0 = 0; r0 < quarter; r0 += 4)
+    {
+        Cx<Quad> a[4], y[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const float* at = src + 2 * (r0 + j * quarter);
+            const Vec v0 = Quad::loadU(at), v1 = Quad::loadU(at + 4);
+            a[j] = {Quad::evenLanes(v0, v1), Quad::oddLanes(v0, v1)};
+        }
+        butterfly4<Quad, inverse>(a, y);
+        Quad::transpose(y[0].re, y[1].re, y[2].re, y[3].re);
+        Quad::transpose(y[0].im, y[1].im, y[2].im, y[3].im);
+        for (int e = 0; e < 4; ++e)
+        {
+            float* block = target + 4 * static_cast<int64_t>(bitReverse[r0 + e]);
+            Quad::storeA(block, y[e].re);
+            Quad::storeA(block + 4, y[e].im);
+        }
+    }
+}
+
+template <typename Build, int radix, bool inverse>
+void runStage(float* data, int64_t begin, int64_t end, int64_t span, const float* twiddles)
+{
+    using Ops = typename Build::Ops;
+    using Quad = typename Build::Quad;
+    constexpr int lanes = Ops::width;
+    if (span < lanes)
+        radixStage<Quad, radix, inverse, 4, lanes>(data, begin, end, span, twiddles);
+    else
+        radixStage<Ops, radix, inverse, lanes, lanes>(data, begin, end, span, twiddles);
+}
+
+template <typename Build, int radix, bool inverse>
+void runFinalStage(const float* data, float* dst, int64_t span, const float* twiddles,
+                   bool alignedDst)
+{
+    using Ops = typename Build::Ops;
+    using Quad = typename Build::Quad;
+    constexpr int lanes = Ops::width;
+    if (span < lanes)
+    {
+        // Only when the final stage is also the first: four-lane blocks in.
+        if (alignedDst)
+            finalStage<Quad, radix, inverse, 4, true>(data, dst, span, twiddles);
+        else
+            finalStage<Quad, radix, inverse, 4, false>(data, dst, span, twiddles);
+    }
+    else if (alignedDst)
+        finalStage<Ops, radix, inverse, lanes, true>(data, dst, span, twiddles);
+    else
+        finalStage<Ops, radix, inverse, lanes, false>(data, dst, span, twiddles);
+}
+
+/** Unnormalised complex FFT of M = 2^c values (M >= 16), src to dst in
+    natural order. The stages run in dst when it is a separate array on a
+    vector boundary, otherwise in work (8M bytes, vector-aligned), which is
+    then the only other memory touched. */
+template <typename Build, bool inverse>
+void radixTransform(const float* src, float* dst, int64_t values, const float* twiddles,
+                    const int32_t* bitReverse, float* work)
+{
+    constexpr int vectorBytes = 4 * Build::Ops::width;
+    const bool alignedDst = (reinterpret_cast<std::uintptr_t>(dst) % vectorBytes) == 0;
+    float* target = (dst != src && alignedDst) ? dst : work;
+    int c = 0;
+    while ((int64_t(1) << c) < values)
+        ++c;
+
+    struct Stage
+    {
+        int radix;
+        int64_t span;
+        const float* twiddles;
+    };
+    Stage stages[16];
+    int count = 0;
+    int64_t span = 4;
+    const float* w = twiddles;
+    for (int done = 2; done < c; ++count)
+    {
+        const int radix = Build::radixOf(c, done, count);
+        stages[count] = {radix, span, w};
+        w += 2 * (radix - 1) * span;
+        span *= radix;
+        done += radix == 8 ? 3 : 2;
+    }
+
+    firstPass<typename Build::Quad, inverse>(src, target, values, bitReverse);
+
+    auto run = [&](const Stage& s, int64_t begin, int64_t end)
+    {
+        if (s.radix == 4)
+            runStage<Build, 4, inverse>(target, begin, end, s.span, s.twiddles);
+        else
+            runStage<Build, 8, inverse>(target, begin, end, s.span, s.twiddles);
+    };
+
+    // Stages whose groups fit into one piece run piece by piece, so that each
+    // piece stays in the first-level cache through all of them.
+    int next = 0;
+    const int64_t piece = Build::pieceValues;
+    if (piece > 0 && values > piece)
+    {
+        int inner = 0;
+        while (inner < count - 1 && stages[inner].radix * stages[inner].span <= piece)
+            ++inner;
+        for (int64_t begin = 0; begin < values; begin += piece)
+            for (int s = 0; s < inner; ++s)
+                run(stages[s], begin, begin + piece);
+        next = inner;
+    }
+    for (; next < count - 1; ++next)
+        run(stages[next], 0, values);
+
+    const Stage& last = stages[count - 1];
+    if (last.radix == 4)
+        runFinalStage<Build, 4, inverse>(target, dst, last.span, last.twiddles, alignedDst);
+    else
+        runFinalStage<Build, 8, inverse>(target, dst, last.span, last.twiddles, alignedDst);
+}
+} // namespace orvale::simd::fft
