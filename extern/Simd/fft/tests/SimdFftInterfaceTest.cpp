@@ -91,6 +91,8 @@ TEST_P(SimdFftInterface, querySizesOfTheAnalysisOrders)
 
 TEST(SimdFftInterfaceAvx, querySizesOfTheEndsOfTheRadixPath)
 {
+    if (findBuild("Avx") == nullptr)
+        GTEST_SKIP() << "no AVX";
     int s = 0, i = 0, w = 0;
     ASSERT_EQ(simdFftQuerySizesAvx(8, fftScaleNone, 1, &s, &i, &w), statusOk);
     EXPECT_EQ(s, 2432);

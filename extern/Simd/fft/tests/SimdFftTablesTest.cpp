@@ -77,7 +77,10 @@ TEST(SimdFftTables, allocWorkOfZeroBytesDoesNotCallTheAllocator)
 
 TEST(SimdFftTables, avxOrderEightTablesSitWhereTheSizesSay)
 {
-    Plan plan(builds()[0], 8);
+    const Build* avx = findBuild("Avx");
+    if (avx == nullptr)
+        GTEST_SKIP() << "no AVX";
+    Plan plan(*avx, 8);
     const SimdFftSpec* r = plan.record;
     const auto* base = reinterpret_cast<const char*>(r);
     EXPECT_EQ(reinterpret_cast<const char*>(r->bitReverseTable), base + 136);
@@ -114,7 +117,7 @@ TEST(SimdFftTables, avxOrderEightTablesSitWhereTheSizesSay)
 
 TEST(SimdFftTables, sse3SplitTablesComeInFourBinBlocks)
 {
-    Plan plan(builds()[2], 9);
+    Plan plan(*findBuild("Sse3"), 9);
     const float* pre = plan.record->realPreTwiddles;
     // Block 0: cosines of bins 2, 1, 4, 3, then minus sines in the same order.
     const int bins[4] = {2, 1, 4, 3};
@@ -127,7 +130,7 @@ TEST(SimdFftTables, sse3SplitTablesComeInFourBinBlocks)
 
 TEST(SimdFftTables, computedSineTableOfOrderEleven)
 {
-    Plan plan(builds()[1], 11);
+    Plan plan(*findBuild("Sse3"), 11);
     const float* sines = orvale::simd::fft::alignUp32(plan.init->floats());
     EXPECT_EQ(bitsOf(sines[0]), 0u);
     EXPECT_EQ(sines[256], static_cast<float>(std::sin(M_PI / 4)));
@@ -171,9 +174,12 @@ TEST(SimdFftTables, everyRadixAndMergeTwiddleIsCopiedFromTheSineTable)
 
 TEST(SimdFftTables, sseRadixTablesAgreeWhereThePlansDo)
 {
+    const Build* sse41 = findBuild("Sse41");
+    if (sse41 == nullptr)
+        GTEST_SKIP() << "no SSE4.1";
     for (int order : {11, 12})
     {
-        Plan a(builds()[1], order), b(builds()[2], order);
+        Plan a(*sse41, order), b(*findBuild("Sse3"), order);
         const size_t floats = 2 * (static_cast<size_t>(a.n) / 2 - 4);
         const bool same = std::memcmp(a.record->radixTwiddles, b.record->radixTwiddles,
                                       floats * sizeof(float)) == 0;

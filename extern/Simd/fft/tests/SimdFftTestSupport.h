@@ -6,6 +6,7 @@
 
 #include <Simd/SimdFft.h>
 #include <Simd/SimdStatus.h>
+#include <VectorFft/CpuFeatures.h>
 
 #include "FftReference.h"
 
@@ -31,7 +32,8 @@ struct Build
     int firstOrder, lastOrder;
 };
 
-inline const std::vector<Build>& builds()
+/** The three builds, whether or not the processor can run them. */
+inline const std::vector<Build>& allBuilds()
 {
     static const std::vector<Build> all = {
         {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 8, 19},
@@ -41,6 +43,41 @@ inline const std::vector<Build>& builds()
          16},
     };
     return all;
+}
+
+inline bool processorHas(std::uint64_t feature)
+{
+    std::uint64_t features = 0;
+    int regs[4];
+    return simdGetCpuFeatures(&features, regs) == statusOk && (features & feature) != 0;
+}
+
+/** The builds this processor can run. */
+inline const std::vector<Build>& builds()
+{
+    static const std::vector<Build> all = []
+    {
+        std::vector<Build> usable;
+        for (const Build& build : allBuilds())
+        {
+            const std::string name = build.name;
+            if ((name == "Avx" && !processorHas(cpuFeatureAvxUsable)) ||
+                (name == "Sse41" && !processorHas(cpuFeatureSse41)))
+                continue;
+            usable.push_back(build);
+        }
+        return usable;
+    }();
+    return all;
+}
+
+/** A build by name, or null when the processor cannot run it. */
+inline const Build* findBuild(const std::string& name)
+{
+    for (const Build& build : builds())
+        if (name == build.name)
+            return &build;
+    return nullptr;
 }
 
 inline std::string buildName(const testing::TestParamInfo<Build>& info)

@@ -192,8 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Builds, SimdFftTransform, testing::ValuesIn(builds()), 
 // (half sizes 64, 2048 and 16384) their results agree bit for bit.
 TEST(SimdFftAcrossBuilds, sseBuildsAgreeBitForBitWhereTheirPlansCoincide)
 {
-    const Build& sse41 = builds()[1];
-    const Build& sse3 = builds()[2];
+    if (findBuild("Sse41") == nullptr)
+        GTEST_SKIP() << "no SSE4.1";
+    const Build& sse41 = *findBuild("Sse41");
+    const Build& sse3 = *findBuild("Sse3");
     for (int order : {7, 12, 15})
     {
         Plan a(sse41, order), b(sse3, order);
