@@ -25,6 +25,10 @@
     transpose), radixOf(c, done, index), pieceValues (0, or the piece size in
     values whose early stages run piece by piece to stay in cache).
 */
+// The butterflies and loads are small and called in the innermost loops;
+// left to itself the compiler passes their arrays through memory.
+#define ORV_FFT_INLINE [[gnu::always_inline]] inline
+
 namespace orvale::simd::fft
 {
 template <typename Ops>
@@ -34,48 +38,48 @@ struct Cx
 };
 
 template <typename Ops>
-Cx<Ops> operator+(Cx<Ops> a, Cx<Ops> b)
+ORV_FFT_INLINE Cx<Ops> operator+(Cx<Ops> a, Cx<Ops> b)
 {
     return {Ops::add(a.re, b.re), Ops::add(a.im, b.im)};
 }
 
 template <typename Ops>
-Cx<Ops> operator-(Cx<Ops> a, Cx<Ops> b)
+ORV_FFT_INLINE Cx<Ops> operator-(Cx<Ops> a, Cx<Ops> b)
 {
     return {Ops::sub(a.re, b.re), Ops::sub(a.im, b.im)};
 }
 
 /** v - i d. */
 template <typename Ops>
-Cx<Ops> minusI(Cx<Ops> v, Cx<Ops> d)
+ORV_FFT_INLINE Cx<Ops> minusI(Cx<Ops> v, Cx<Ops> d)
 {
     return {Ops::add(v.re, d.im), Ops::sub(v.im, d.re)};
 }
 
 /** v + i d. */
 template <typename Ops>
-Cx<Ops> plusI(Cx<Ops> v, Cx<Ops> d)
+ORV_FFT_INLINE Cx<Ops> plusI(Cx<Ops> v, Cx<Ops> d)
 {
     return {Ops::sub(v.re, d.im), Ops::add(v.im, d.re)};
 }
 
 /** v - i d forward, v + i d inverse. */
 template <typename Ops, bool inverse>
-Cx<Ops> rotateA(Cx<Ops> v, Cx<Ops> d)
+ORV_FFT_INLINE Cx<Ops> rotateA(Cx<Ops> v, Cx<Ops> d)
 {
     return inverse ? plusI<Ops>(v, d) : minusI<Ops>(v, d);
 }
 
 /** v + i d forward, v - i d inverse. */
 template <typename Ops, bool inverse>
-Cx<Ops> rotateB(Cx<Ops> v, Cx<Ops> d)
+ORV_FFT_INLINE Cx<Ops> rotateB(Cx<Ops> v, Cx<Ops> d)
 {
     return inverse ? minusI<Ops>(v, d) : plusI<Ops>(v, d);
 }
 
 /** x times the table twiddle (wr, wi) = (cos, -sin), or its conjugate. */
 template <typename Ops, bool inverse>
-Cx<Ops> twiddle(Cx<Ops> x, typename Ops::Vec wr, typename Ops::Vec wi)
+ORV_FFT_INLINE Cx<Ops> twiddle(Cx<Ops> x, typename Ops::Vec wr, typename Ops::Vec wi)
 {
     if (inverse)
         return {Ops::add(Ops::mul(wr, x.re), Ops::mul(wi, x.im)),
@@ -86,7 +90,7 @@ Cx<Ops> twiddle(Cx<Ops> x, typename Ops::Vec wr, typename Ops::Vec wi)
 
 /** y_q = sum over j of a_j (-i)^(j q) (forward). */
 template <typename Ops, bool inverse>
-void butterfly4(const Cx<Ops>* a, Cx<Ops>* y)
+ORV_FFT_INLINE void butterfly4(const Cx<Ops>* a, Cx<Ops>* y)
 {
     const Cx<Ops> u = a[0] + a[2], v = a[0] - a[2], s = a[1] + a[3], d = a[1] - a[3];
     y[0] = u + s;
@@ -101,7 +105,7 @@ constexpr float radix8Sigma = 0.70710683f;
 /** y_q = sum over j of a_j e^(-2 pi i j q / 8) (forward), as an even and an
     odd radix-4 half joined by the eighth-wave rotations. */
 template <typename Ops, bool inverse>
-void butterfly8(const Cx<Ops>* a, Cx<Ops>* y)
+ORV_FFT_INLINE void butterfly8(const Cx<Ops>* a, Cx<Ops>* y)
 {
     using Vec = typename Ops::Vec;
     const Cx<Ops> u = a[0] + a[4], v = a[0] - a[4], s = a[2] + a[6], d = a[2] - a[6];
@@ -137,7 +141,7 @@ void butterfly8(const Cx<Ops>* a, Cx<Ops>* y)
 }
 
 template <typename Ops, int radix, bool inverse>
-void butterfly(const Cx<Ops>* a, Cx<Ops>* y)
+ORV_FFT_INLINE void butterfly(const Cx<Ops>* a, Cx<Ops>* y)
 {
     if constexpr (radix == 4)
         butterfly4<Ops, inverse>(a, y);
@@ -165,8 +169,8 @@ static constexpr int reversedInput(int j)
 /** Loads the R inputs of positions p .. p+V-1 of the group at g and applies
     the stage twiddles of the record. */
 template <typename Ops, int radix, bool inverse, int inBlock>
-void loadStageInputs(const float* data, int64_t g, int64_t span, int64_t p, const float* record,
-                     Cx<Ops>* a)
+ORV_FFT_INLINE void loadStageInputs(const float* data, int64_t g, int64_t span, int64_t p,
+                                    const float* record, Cx<Ops>* a)
 {
     constexpr int lanes = Ops::width;
     for (int j = 0; j < radix; ++j)

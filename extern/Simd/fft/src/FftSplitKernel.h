@@ -29,8 +29,8 @@ namespace orvale::simd::fft
 {
 /** The twiddle pairs of bins k .. k+V-1 as a real-part and an imaginary-part vector. */
 template <typename Build>
-void loadSplitTwiddles(const float* table, int64_t k, bool twoLevel, typename Build::Ops::Vec& wr,
-                       typename Build::Ops::Vec& wi)
+ORV_FFT_INLINE void loadSplitTwiddles(const float* table, int64_t k, bool twoLevel,
+                                      typename Build::Ops::Vec& wr, typename Build::Ops::Vec& wi)
 {
     using Ops = typename Build::Ops;
     constexpr int lanes = Ops::width;
