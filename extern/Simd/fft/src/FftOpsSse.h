@@ -57,6 +57,29 @@ struct SseFftOps
         return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
     }
 
+    // The split step and the first pass deinterleave into lane order
+    // lanePosition; four lanes keep the natural order.
+    static constexpr int lanePosition[4] = {0, 1, 2, 3};
+    [[gnu::always_inline]] static Vec deinterleaveRe(Vec a, Vec b) { return evenLanes(a, b); }
+    [[gnu::always_inline]] static Vec deinterleaveIm(Vec a, Vec b) { return oddLanes(a, b); }
+    [[gnu::always_inline]] static Vec reinterleaveLow(Vec re, Vec im)
+    {
+        return interleaveLow(re, im);
+    }
+    [[gnu::always_inline]] static Vec reinterleaveHigh(Vec re, Vec im)
+    {
+        return interleaveHigh(re, im);
+    }
+    /** Lane l receives the lane that holds the mirror partner of l's bin. */
+    [[gnu::always_inline]] static Vec mirror(Vec v) { return reverse(v); }
+    /** A 4x4 transpose within each group of four lanes (here: all of them). */
+    [[gnu::always_inline]] static void transposeQuads(Vec& a, Vec& b, Vec& c, Vec& d)
+    {
+        transpose(a, b, c, d);
+    }
+    /** Stores lanes 4h .. 4h+3 (16-byte aligned). */
+    [[gnu::always_inline]] static void storeQuad(float* p, Vec v, int /*h*/) { _mm_store_ps(p, v); }
+
     /** The processor's reciprocal-square-root estimate (about 12 bits). */
     [[gnu::always_inline]] static float rsqrtEstimate(float x)
     {

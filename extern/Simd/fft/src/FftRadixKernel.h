@@ -244,32 +244,70 @@ void finalStage(const float* data, float* dst, int64_t span, const float* twiddl
 }
 
 /** First pass: block b of the target receives the 4-point DFT of
-    src[r + j M/4], j = 0..3, r = b bit-reversed over c-2 bits. Four
-    consecutive r make one vector per output; a transpose turns them into the
-    four blocks. bitReverse entry r is 2 b. */
-template <typename Quad, bool inverse>
+    src[r + j M/4], j = 0..3, r = b bit-reversed over c-2 bits. Consecutive r
+    make one vector per output; a transpose within each group of four lanes
+    turns them into the blocks. bitReverse entry r is 2 b. */
+template <typename Ops, bool inverse>
 void firstPass(const float* src, float* target, int64_t values, const int32_t* bitReverse)
 {
-    using Vec = typename Quad::Vec;
+    using Vec = typename Ops::Vec;
+    constexpr int lanes = Ops::width;
     const int64_t quarter = values / 4;
-    for (int64_t r0 = 0; r0 < quarter; r0 += 4)
+    for (int64_t r0 = 0; r0 < quarter; r0 += lanes)
     {
-        Cx<Quad> a[4], y[4];
+        Cx<Ops> a[4], y[4];
         for (int j = 0; j < 4; ++j)
         {
             const float* at = src + 2 * (r0 + j * quarter);
-            const Vec v0 = Quad::loadU(at), v1 = Quad::loadU(at + 4);
-            a[j] = {Quad::evenLanes(v0, v1), Quad::oddLanes(v0, v1)};
+            const Vec v0 = Ops::loadU(at), v1 = Ops::loadU(at + lanes);
+            a[j] = {Ops::deinterleaveRe(v0, v1), Ops::deinterleaveIm(v0, v1)};
         }
-        butterfly4<Quad, inverse>(a, y);
-        Quad::transpose(y[0].re, y[1].re, y[2].re, y[3].re);
-        Quad::transpose(y[0].im, y[1].im, y[2].im, y[3].im);
-        for (int e = 0; e < 4; ++e)
+        butterfly4<Ops, inverse>(a, y);
+        Ops::transposeQuads(y[0].re, y[1].re, y[2].re, y[3].re);
+        Ops::transposeQuads(y[0].im, y[1].im, y[2].im, y[3].im);
+        for (int h = 0; h < lanes / 4; ++h)
         {
-            float* block = target + 4 * static_cast<int64_t>(bitReverse[r0 + e]);
-            Quad::storeA(block, y[e].re);
-            Quad::storeA(block + 4, y[e].im);
+            for (int e = 0; e < 4; ++e)
+            {
+                const int64_t r = r0 + Ops::lanePosition[4 * h + e];
+                float* block = target + 4 * static_cast<int64_t>(bitReverse[r]);
+                Ops::storeQuad(block, y[e].re, h);
+                Ops::storeQuad(block + 4, y[e].im, h);
+            }
         }
+    }
+}
+
+/** A radix-4 stage of span 4 on eight lanes: two groups per vector, four-lane
+    blocks in, eight-lane blocks out. The same arithmetic as radixStage. */
+template <typename Ops, bool inverse>
+void pairedSpanFourStage(float* data, int64_t begin, int64_t end, const float* twiddles)
+{
+    static_assert(Ops::width == 8, "two groups of four positions per vector");
+    for (int64_t g = begin; g < end; g += 32)
+    {
+        Cx<Ops> a[4], y[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            // Group g in the low half, group g + 16 in the high half.
+            const float* at = data + splitOffset<4>(g + reversedInput<4>(j) * 4);
+            a[j] = {Ops::loadHalves(at, at + 32), Ops::loadHalves(at + 4, at + 36)};
+        }
+        for (int j = 1; j < 4; ++j)
+        {
+            const float* w = twiddles + (j - 1) * 8;
+            a[j] = twiddle<Ops, inverse>(a[j], Ops::broadcastHalf(w), Ops::broadcastHalf(w + 4));
+        }
+        butterfly4<Ops, inverse>(a, y);
+        float* out = data + splitOffset<8>(g);
+        Ops::storeA(out, Ops::joinLow(y[0].re, y[1].re));
+        Ops::storeA(out + 8, Ops::joinLow(y[0].im, y[1].im));
+        Ops::storeA(out + 16, Ops::joinLow(y[2].re, y[3].re));
+        Ops::storeA(out + 24, Ops::joinLow(y[2].im, y[3].im));
+        Ops::storeA(out + 32, Ops::joinHigh(y[0].re, y[1].re));
+        Ops::storeA(out + 40, Ops::joinHigh(y[0].im, y[1].im));
+        Ops::storeA(out + 48, Ops::joinHigh(y[2].re, y[3].re));
+        Ops::storeA(out + 56, Ops::joinHigh(y[2].im, y[3].im));
     }
 }
 
@@ -279,6 +317,14 @@ void runStage(float* data, int64_t begin, int64_t end, int64_t span, const float
     using Ops = typename Build::Ops;
     using Quad = typename Build::Quad;
     constexpr int lanes = Ops::width;
+    if constexpr (lanes == 8 && radix == 4)
+    {
+        if (span == 4)
+        {
+            pairedSpanFourStage<Ops, inverse>(data, begin, end, twiddles);
+            return;
+        }
+    }
     if (span < lanes)
         radixStage<Quad, radix, inverse, 4, lanes>(data, begin, end, span, twiddles);
     else
@@ -340,7 +386,7 @@ void radixTransform(const float* src, float* dst, int64_t values, const float* t
         done += radix == 8 ? 3 : 2;
     }
 
-    firstPass<typename Build::Quad, inverse>(src, target, values, bitReverse);
+    firstPass<typename Build::Ops, inverse>(src, target, values, bitReverse);
 
     auto run = [&](const Stage& s, int64_t begin, int64_t end)
     {

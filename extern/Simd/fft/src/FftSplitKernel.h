@@ -39,8 +39,8 @@ ORV_FFT_INLINE void loadSplitTwiddles(const float* table, int64_t k, bool twoLev
     if constexpr (Build::splitLayout == SplitLayout::pairwise)
     {
         const typename Ops::Vec t0 = Ops::loadA(at), t1 = Ops::loadA(at + lanes);
-        wr = Ops::swapAdjacent(Ops::evenLanes(t0, t1));
-        wi = Ops::swapAdjacent(Ops::oddLanes(t0, t1));
+        wr = Ops::swapAdjacent(Ops::deinterleaveRe(t0, t1));
+        wi = Ops::swapAdjacent(Ops::deinterleaveIm(t0, t1));
     }
     else
     {
@@ -74,10 +74,10 @@ void splitOrMerge(const float* src, float* dst, int64_t values, const float* twi
         const float* back = src + 2 * backStart;
         const Vec f0 = Ops::loadU(front), f1 = Ops::loadU(front + lanes);
         const Vec b0 = Ops::loadU(back), b1 = Ops::loadU(back + lanes);
-        const Cx<Ops> f = {Ops::evenLanes(f0, f1), Ops::oddLanes(f0, f1)};
-        // Lane e of b is bin M - k - e.
-        const Cx<Ops> b = {Ops::reverse(Ops::evenLanes(b0, b1)),
-                           Ops::reverse(Ops::oddLanes(b0, b1))};
+        // Lane l of f holds bin k + lanePosition[l], lane l of b its partner.
+        const Cx<Ops> f = {Ops::deinterleaveRe(f0, f1), Ops::deinterleaveIm(f0, f1)};
+        const Cx<Ops> b = {Ops::mirror(Ops::deinterleaveRe(b0, b1)),
+                           Ops::mirror(Ops::deinterleaveIm(b0, b1))};
         Vec wr, wi;
         loadSplitTwiddles<Build>(twiddles, k, twoLevel, wr, wi);
 
@@ -115,11 +115,11 @@ void splitOrMerge(const float* src, float* dst, int64_t values, const float* twi
 
         float* frontOut = dst + 2 * k;
         float* backOut = dst + 2 * backStart;
-        Ops::storeU(frontOut, Ops::interleaveLow(xf.re, xf.im));
-        Ops::storeU(frontOut + lanes, Ops::interleaveHigh(xf.re, xf.im));
-        const Vec backRe = Ops::reverse(xb.re), backIm = Ops::reverse(xb.im);
-        Ops::storeU(backOut, Ops::interleaveLow(backRe, backIm));
-        Ops::storeU(backOut + lanes, Ops::interleaveHigh(backRe, backIm));
+        Ops::storeU(frontOut, Ops::reinterleaveLow(xf.re, xf.im));
+        Ops::storeU(frontOut + lanes, Ops::reinterleaveHigh(xf.re, xf.im));
+        const Vec backRe = Ops::mirror(xb.re), backIm = Ops::mirror(xb.im);
+        Ops::storeU(backOut, Ops::reinterleaveLow(backRe, backIm));
+        Ops::storeU(backOut + lanes, Ops::reinterleaveHigh(backRe, backIm));
     }
 }
 } // namespace orvale::simd::fft
