@@ -154,7 +154,9 @@ ORV_FFT_INLINE void butterfly(const Cx<Ops>* a, Cx<Ops>* y)
 template <int blockWidth>
 static constexpr int64_t splitOffset(int64_t index)
 {
-    return (index / blockWidth) * 2 * blockWidth + index % blockWidth;
+    // Unsigned: indices are never negative, and shifts need no sign fix-ups.
+    const auto i = static_cast<uint64_t>(index);
+    return static_cast<int64_t>((i / blockWidth) * 2 * blockWidth + i % blockWidth);
 }
 
 /** Bit-reversed position of sub-transform j among R. */
@@ -193,6 +195,35 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
     constexpr int lanes = Ops::width;
     constexpr int recordFloats = 2 * (radix - 1) * lanes;
     const int64_t product = radix * span;
+    if (span == lanes)
+    {
+        // One record serves the whole stage: keep it in registers.
+        typename Ops::Vec wr[radix], wi[radix];
+        for (int j = 1; j < radix; ++j)
+        {
+            wr[j] = Ops::loadA(twiddles + (j - 1) * 2 * lanes);
+            wi[j] = Ops::loadA(twiddles + (j - 1) * 2 * lanes + lanes);
+        }
+        for (int64_t g = begin; g < end; g += product)
+        {
+            Cx<Ops> a[radix], y[radix];
+            for (int j = 0; j < radix; ++j)
+            {
+                const float* at = data + splitOffset<inBlock>(g + reversedInput<radix>(j) * span);
+                a[j] = {Ops::loadA(at), Ops::loadA(at + inBlock)};
+            }
+            for (int j = 1; j < radix; ++j)
+                a[j] = twiddle<Ops, inverse>(a[j], wr[j], wi[j]);
+            butterfly<Ops, radix, inverse>(a, y);
+            for (int q = 0; q < radix; ++q)
+            {
+                float* at = data + splitOffset<outBlock>(g + q * span);
+                Ops::storeA(at, y[q].re);
+                Ops::storeA(at + outBlock, y[q].im);
+            }
+        }
+        return;
+    }
     for (int64_t g = begin; g < end; g += product)
     {
         const float* record = twiddles;
