@@ -60,8 +60,8 @@ void divideStaged(const float* divisors, const float* dividends, float* dst, int
     alignas(32) float x[Ops::width];
     for (int j = 0; j < Ops::width; ++j)
     {
-        d[j] = j < k ? divisors[j] : 1.0f;
-        x[j] = j < k ? dividends[j] : 1.0f;
+        d[j] = j < k ? loadScalar(divisors + j) : 1.0f;
+        x[j] = j < k ? loadScalar(dividends + j) : 1.0f;
     }
     Ops::storeA(d, divideGroup<Ops>(Ops::loadA(d), Ops::loadA(x), zeroSeen));
     std::memcpy(dst, d, sizeof(float) * static_cast<size_t>(k));

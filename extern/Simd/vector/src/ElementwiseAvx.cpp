@@ -1,6 +1,7 @@
 #include "ElementwiseEntries.h"
 #include "MagnitudeKernel.h"
 #include "OpsAvx.h"
+#include "ZeroFill.h"
 #include "ZeroFillKernels.h"
 
 #include <Simd/SimdElementwise.h>
@@ -14,19 +15,21 @@
 using namespace orvale::simd;
 using Ops = avx::Ops;
 
-namespace
+void* zeroBytesAvx(void* dst, int bytes)
 {
-void* zeroBytesStreaming(void* dst, int bytes)
+    return kernels::zeroBytesAvx<Ops, avx::Ops128>(dst, bytes);
+}
+
+void* zeroBytesStreamingAvx(void* dst, int bytes)
 {
     return kernels::zeroBytesStreamingAvx<Ops, avx::Ops128>(dst, bytes);
 }
-} // namespace
 
 int simdZeroAvx(float* dst, int n)
 {
     // Up to 2 MiB the plain fill; above it the streaming fill, which falls
     // back to the plain one unless the range also exceeds the largest cache.
-    return entries::zero<&zeroBytesStreaming>(dst, n);
+    return entries::zero<&zeroBytesStreamingAvx>(dst, n);
 }
 
 int simdReplaceBelowAvx(float* srcDst, int n, float level, float value)

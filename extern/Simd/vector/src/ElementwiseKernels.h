@@ -37,6 +37,20 @@ inline float floatFromBits(std::uint32_t bits)
     return x;
 }
 
+/** Element access that stays defined at any byte address: arrays may start
+    at odd addresses. */
+inline float loadScalar(const float* p)
+{
+    float x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+inline void storeScalar(float* p, float x)
+{
+    std::memcpy(p, &x, sizeof x);
+}
+
 inline std::uint32_t bitsOf(float x)
 {
     std::uint32_t bits;
@@ -73,7 +87,7 @@ void inPlace(float* dst, int n, const Op& op)
     if (n >= peel + step)
     {
         for (; i < peel; ++i)
-            dst[i] = op.scalar(dst[i], i);
+            storeScalar(dst + i, op.scalar(loadScalar(dst + i), i));
         const bool aligned = (address(dst + i) & (Ops::alignment - 1)) == 0;
         for (; i + step <= n; i += step)
         {
@@ -95,7 +109,7 @@ void inPlace(float* dst, int n, const Op& op)
         }
     }
     for (; i < n; ++i)
-        dst[i] = op.scalar(dst[i], i);
+        storeScalar(dst + i, op.scalar(loadScalar(dst + i), i));
 }
 
 // The operations of inPlace(). Operand order follows the entries' tables:
@@ -131,7 +145,7 @@ struct AddArray
     {
         return Ops::add(d, Ops::loadU(src + i));
     }
-    float scalar(float d, int i) const { return d + src[i]; }
+    float scalar(float d, int i) const { return d + loadScalar(src + i); }
 };
 
 struct SubArray
@@ -142,7 +156,7 @@ struct SubArray
     {
         return Ops::sub(d, Ops::loadU(src + i));
     }
-    float scalar(float d, int i) const { return d - src[i]; }
+    float scalar(float d, int i) const { return d - loadScalar(src + i); }
 };
 
 struct MulArray
@@ -153,7 +167,7 @@ struct MulArray
     {
         return Ops::mul(d, Ops::loadU(src + i));
     }
-    float scalar(float d, int i) const { return d * src[i]; }
+    float scalar(float d, int i) const { return d * loadScalar(src + i); }
 };
 
 /** d + a*b with the product rounded first: no fused multiply-add anywhere. */
@@ -168,7 +182,7 @@ struct MultiplyAccumulate
     }
     float scalar(float d, int i) const
     {
-        const float product = a[i] * b[i];
+        const float product = loadScalar(a + i) * loadScalar(b + i);
         return product + d;
     }
 };

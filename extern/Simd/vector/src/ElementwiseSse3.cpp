@@ -1,5 +1,6 @@
 #include "ElementwiseEntries.h"
 #include "OpsSse3.h"
+#include "ZeroFill.h"
 #include "ZeroFillKernels.h"
 
 #include <Simd/SimdElementwise.h>
@@ -11,13 +12,10 @@
 using namespace orvale::simd;
 using Ops = sse3::Ops;
 
-namespace
-{
 void* zeroBytesSse3(void* dst, int bytes)
 {
     return kernels::zeroBytesSse<sse3::Ops128>(dst, bytes);
 }
-} // namespace
 
 int simdZeroSse3(float* dst, int n)
 {

@@ -1,6 +1,7 @@
 #include "ElementwiseEntries.h"
 #include "MagnitudeKernel.h"
 #include "OpsSse41.h"
+#include "ZeroFill.h"
 #include "ZeroFillKernels.h"
 
 #include <Simd/SimdElementwise.h>
@@ -13,13 +14,10 @@
 using namespace orvale::simd;
 using Ops = sse41::Ops;
 
-namespace
-{
 void* zeroBytesSse41(void* dst, int bytes)
 {
     return kernels::zeroBytesSse<sse41::Ops128>(dst, bytes);
 }
-} // namespace
 
 int simdZeroSse41(float* dst, int n)
 {
