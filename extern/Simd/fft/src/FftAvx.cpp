@@ -2,9 +2,11 @@
 #include "FftOpsAvx.h"
 #include "FftOpsSse.h"
 
-// The AVX build of the real FFT: eight-lane stages in blocks of eight, the
-// first stage (span 4) on four-lane vectors, early stages piece by piece for
-// more than 2048 values, two-level split tables from order 19.
+#include <Simd/SimdElementwise.h>
+
+// The AVX build of the real FFT: eight-lane stages in blocks of eight (the
+// span-4 stage carries two groups per vector), early stages piece by piece
+// for more than 2048 values, two-level split tables from order 19.
 
 namespace orvale::simd::avx
 {
@@ -35,7 +37,8 @@ struct Build
         return 4;
     }
 
-    static void scale(float c, float* p, int n) { fft::multiplyByScalar<Ops>(c, p, n); }
+    /** The status is not needed: the record's factor and sizes are valid. */
+    static void scale(float c, float* p, int n) { simdMulScalarAvx(c, p, n); }
 };
 } // namespace
 } // namespace orvale::simd::avx

@@ -13,8 +13,8 @@
 /** The four entries of the SIMD real FFT, written once for every build.
 
     Build traits, beyond those of the kernels: firstOrder and lastOrder (the
-    real orders the build serves), scale(c, p, n) (the build's in-place
-    multiply by a scalar) and Quad::rsqrtEstimate(x).
+    real orders the build serves), scale(c, p, n) (the build's own
+    simdMulScalar) and Quad::rsqrtEstimate(x).
 */
 namespace orvale::simd::fft
 {
@@ -214,26 +214,4 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
     return statusOk;
 }
 
-/** p[i] = c p[i]; c = 1 leaves p alone, c = 0 stores zeros. Stands in for the
-    build's element-wise multiply until that exists. */
-template <typename Ops>
-void multiplyByScalar(float c, float* p, int n)
-{
-    if (c == 1.0f)
-        return;
-    int i = 0;
-    if (c == 0.0f)
-    {
-        for (; i + Ops::width <= n; i += Ops::width)
-            Ops::storeU(p + i, Ops::zero());
-        for (; i < n; ++i)
-            p[i] = 0.0f;
-        return;
-    }
-    const typename Ops::Vec factor = Ops::set1(c);
-    for (; i + Ops::width <= n; i += Ops::width)
-        Ops::storeU(p + i, Ops::mul(factor, Ops::loadU(p + i)));
-    for (; i < n; ++i)
-        p[i] = c * p[i];
-}
 } // namespace orvale::simd::fft

@@ -1,6 +1,8 @@
 #include "FftEntries.h"
 #include "FftOpsSse.h"
 
+#include <Simd/SimdElementwise.h>
+
 // The SSE3 build of the real FFT, SSE and SSE2 only: four-lane stages with
 // their own plan, split twiddles in four-bin blocks, orders 7 to 16.
 
@@ -35,7 +37,8 @@ struct Build
         return remaining >= 5 ? 8 : 4;
     }
 
-    static void scale(float c, float* p, int n) { fft::multiplyByScalar<Ops>(c, p, n); }
+    /** The status is not needed: the record's factor and sizes are valid. */
+    static void scale(float c, float* p, int n) { simdMulScalarSse3(c, p, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse3

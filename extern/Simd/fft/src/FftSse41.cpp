@@ -1,6 +1,8 @@
 #include "FftEntries.h"
 #include "FftOpsSse.h"
 
+#include <Simd/SimdElementwise.h>
+
 // The SSE4.1 build of the real FFT. It uses no SSE4.1 instruction: the same
 // four-lane code as the SSE3 build with its own stage plan (radix 4 until the
 // remaining order is a multiple of 3, then radix 8), orders 7 to 18.
@@ -25,7 +27,8 @@ struct Build
 
     static int radixOf(int c, int done, int /*index*/) { return (c - done) % 3 != 0 ? 4 : 8; }
 
-    static void scale(float c, float* p, int n) { fft::multiplyByScalar<Ops>(c, p, n); }
+    /** The status is not needed: the record's factor and sizes are valid. */
+    static void scale(float c, float* p, int n) { simdMulScalarSse41(c, p, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse41
