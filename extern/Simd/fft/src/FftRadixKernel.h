@@ -28,6 +28,7 @@
 // The butterflies and loads are small and called in the innermost loops;
 // left to itself the compiler passes their arrays through memory.
 #define ORV_FFT_INLINE [[gnu::always_inline]] inline
+#define ORV_FFT_LAMBDA_INLINE __attribute__((always_inline))
 
 namespace orvale::simd::fft
 {
@@ -102,53 +103,6 @@ ORV_FFT_INLINE void butterfly4(const Cx<Ops>* a, Cx<Ops>* y)
 /** sqrt(1/2) one unit in the last place above the nearest float (0x3F3504F4). */
 constexpr float radix8Sigma = 0.70710683f;
 
-/** y_q = sum over j of a_j e^(-2 pi i j q / 8) (forward), as an even and an
-    odd radix-4 half joined by the eighth-wave rotations. */
-template <typename Ops, bool inverse>
-ORV_FFT_INLINE void butterfly8(const Cx<Ops>* a, Cx<Ops>* y)
-{
-    using Vec = typename Ops::Vec;
-    const Cx<Ops> u = a[0] + a[4], v = a[0] - a[4], s = a[2] + a[6], d = a[2] - a[6];
-    const Cx<Ops> e0 = u + s, e2 = u - s;
-    const Cx<Ops> e1 = rotateA<Ops, inverse>(v, d), e3 = rotateB<Ops, inverse>(v, d);
-    const Cx<Ops> u1 = a[1] + a[5], v1 = a[1] - a[5], s1 = a[3] + a[7], d1 = a[3] - a[7];
-    const Cx<Ops> o0 = u1 + s1, o2 = u1 - s1;
-    const Cx<Ops> o1 = rotateA<Ops, inverse>(v1, d1), o3 = rotateB<Ops, inverse>(v1, d1);
-
-    const Vec c = Ops::set1(radix8Sigma);
-    const Vec minusC = Ops::set1(-radix8Sigma);
-    const Vec c1r = Ops::mul(c, o1.re), c1i = Ops::mul(c, o1.im);
-    const Vec c3r = Ops::mul(minusC, o3.re), c3i = Ops::mul(minusC, o3.im);
-    Cx<Ops> t1, t3;
-    if (inverse)
-    {
-        t1 = {Ops::sub(c1r, c1i), Ops::add(c1i, c1r)};
-        t3 = {Ops::add(c3r, c3i), Ops::sub(c3i, c3r)};
-    }
-    else
-    {
-        t1 = {Ops::add(c1r, c1i), Ops::sub(c1i, c1r)};
-        t3 = {Ops::sub(c3r, c3i), Ops::add(c3i, c3r)};
-    }
-    y[0] = e0 + o0;
-    y[4] = e0 - o0;
-    y[2] = rotateA<Ops, inverse>(e2, o2);
-    y[6] = rotateB<Ops, inverse>(e2, o2);
-    y[1] = e1 + t1;
-    y[5] = e1 - t1;
-    y[3] = e3 + t3;
-    y[7] = e3 - t3;
-}
-
-template <typename Ops, int radix, bool inverse>
-ORV_FFT_INLINE void butterfly(const Cx<Ops>* a, Cx<Ops>* y)
-{
-    if constexpr (radix == 4)
-        butterfly4<Ops, inverse>(a, y);
-    else
-        butterfly8<Ops, inverse>(a, y);
-}
-
 /** Where value index sits in block-split layout of block width B (real part;
     the imaginary part is B floats further). */
 template <int blockWidth>
@@ -168,23 +122,57 @@ static constexpr int reversedInput(int j)
     return radix == 4 ? four[j] : eight[j];
 }
 
-/** Loads the R inputs of positions p .. p+V-1 of the group at g and applies
-    the stage twiddles of the record. */
-template <typename Ops, int radix, bool inverse, int inBlock>
-ORV_FFT_INLINE void loadStageInputs(const float* data, int64_t g, int64_t span, int64_t p,
-                                    const float* record, Cx<Ops>* a)
+/** One butterfly of a stage: load(j) gives input j already multiplied by its
+    twiddle, store(q, y) takes output q. Every input is loaded before the
+    first store, so a step may write over its own inputs. The radix-8 step
+    finishes its even half before loading the odd one, which keeps four-lane
+    builds within their sixteen registers. */
+template <typename Ops, int radix, bool inverse, typename Load, typename Store>
+ORV_FFT_INLINE void stageStep(Load load, Store store)
 {
-    constexpr int lanes = Ops::width;
-    for (int j = 0; j < radix; ++j)
+    using Vec = typename Ops::Vec;
+    if constexpr (radix == 4)
     {
-        const float* at = data + splitOffset<inBlock>(g + reversedInput<radix>(j) * span + p);
-        a[j] = {Ops::loadA(at), Ops::loadA(at + inBlock)};
+        Cx<Ops> a[4] = {load(0), load(1), load(2), load(3)}, y[4];
+        butterfly4<Ops, inverse>(a, y);
+        for (int q = 0; q < 4; ++q)
+            store(q, y[q]);
     }
-    for (int j = 1; j < radix; ++j)
+    else
     {
-        const float* w = record + (j - 1) * 2 * lanes;
-        a[j] = twiddle<Ops, inverse>(a[j], Ops::loadA(w), Ops::loadA(w + lanes));
+        const Cx<Ops> a0 = load(0), a4 = load(4), a2 = load(2), a6 = load(6);
+        const Cx<Ops> u = a0 + a4, v = a0 - a4, s = a2 + a6, d = a2 - a6;
+        const Cx<Ops> e0 = u + s, e2 = u - s;
+        const Cx<Ops> e1 = rotateA<Ops, inverse>(v, d), e3 = rotateB<Ops, inverse>(v, d);
+        const Cx<Ops> a1 = load(1), a5 = load(5), a3 = load(3), a7 = load(7);
+        const Cx<Ops> u1 = a1 + a5, v1 = a1 - a5, s1 = a3 + a7, d1 = a3 - a7;
+        const Cx<Ops> o0 = u1 + s1, o2 = u1 - s1;
+        const Cx<Ops> o1 = rotateA<Ops, inverse>(v1, d1), o3 = rotateB<Ops, inverse>(v1, d1);
+        store(0, e0 + o0);
+        store(4, e0 - o0);
+        store(2, rotateA<Ops, inverse>(e2, o2));
+        store(6, rotateB<Ops, inverse>(e2, o2));
+        const Vec c = Ops::set1(radix8Sigma);
+        const Vec c1r = Ops::mul(c, o1.re), c1i = Ops::mul(c, o1.im);
+        const Cx<Ops> t1 = inverse ? Cx<Ops>{Ops::sub(c1r, c1i), Ops::add(c1i, c1r)}
+                                   : Cx<Ops>{Ops::add(c1r, c1i), Ops::sub(c1i, c1r)};
+        store(1, e1 + t1);
+        store(5, e1 - t1);
+        const Vec minusC = Ops::set1(-radix8Sigma);
+        const Vec c3r = Ops::mul(minusC, o3.re), c3i = Ops::mul(minusC, o3.im);
+        const Cx<Ops> t3 = inverse ? Cx<Ops>{Ops::add(c3r, c3i), Ops::sub(c3i, c3r)}
+                                   : Cx<Ops>{Ops::sub(c3r, c3i), Ops::add(c3i, c3r)};
+        store(3, e3 + t3);
+        store(7, e3 - t3);
     }
+}
+
+/** Input j of positions p .. p+V-1 of the group at g, block width inBlock. */
+template <typename Ops, int radix, int inBlock>
+ORV_FFT_INLINE Cx<Ops> loadInput(const float* data, int64_t g, int64_t span, int64_t p, int j)
+{
+    const float* at = data + splitOffset<inBlock>(g + reversedInput<radix>(j) * span + p);
+    return {Ops::loadA(at), Ops::loadA(at + inBlock)};
 }
 
 /** One stage of radix R and span L over the values [begin, end) of data, in
@@ -192,13 +180,14 @@ ORV_FFT_INLINE void loadStageInputs(const float* data, int64_t g, int64_t span, 
 template <typename Ops, int radix, bool inverse, int inBlock, int outBlock>
 void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const float* twiddles)
 {
+    using Vec = typename Ops::Vec;
     constexpr int lanes = Ops::width;
     constexpr int recordFloats = 2 * (radix - 1) * lanes;
     const int64_t product = radix * span;
     if (span == lanes)
     {
         // One record serves the whole stage: keep it in registers.
-        typename Ops::Vec wr[radix], wi[radix];
+        Vec wr[radix], wi[radix];
         for (int j = 1; j < radix; ++j)
         {
             wr[j] = Ops::loadA(twiddles + (j - 1) * 2 * lanes);
@@ -206,21 +195,18 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
         }
         for (int64_t g = begin; g < end; g += product)
         {
-            Cx<Ops> a[radix], y[radix];
-            for (int j = 0; j < radix; ++j)
+            const auto load = [&](int j) ORV_FFT_LAMBDA_INLINE
             {
-                const float* at = data + splitOffset<inBlock>(g + reversedInput<radix>(j) * span);
-                a[j] = {Ops::loadA(at), Ops::loadA(at + inBlock)};
-            }
-            for (int j = 1; j < radix; ++j)
-                a[j] = twiddle<Ops, inverse>(a[j], wr[j], wi[j]);
-            butterfly<Ops, radix, inverse>(a, y);
-            for (int q = 0; q < radix; ++q)
+                const Cx<Ops> x = loadInput<Ops, radix, inBlock>(data, g, span, 0, j);
+                return j == 0 ? x : twiddle<Ops, inverse>(x, wr[j], wi[j]);
+            };
+            const auto store = [&](int q, Cx<Ops> y) ORV_FFT_LAMBDA_INLINE
             {
                 float* at = data + splitOffset<outBlock>(g + q * span);
-                Ops::storeA(at, y[q].re);
-                Ops::storeA(at + outBlock, y[q].im);
-            }
+                Ops::storeA(at, y.re);
+                Ops::storeA(at + outBlock, y.im);
+            };
+            stageStep<Ops, radix, inverse>(load, store);
         }
         return;
     }
@@ -229,15 +215,21 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
         const float* record = twiddles;
         for (int64_t p = 0; p < span; p += lanes, record += recordFloats)
         {
-            Cx<Ops> a[radix], y[radix];
-            loadStageInputs<Ops, radix, inverse, inBlock>(data, g, span, p, record, a);
-            butterfly<Ops, radix, inverse>(a, y);
-            for (int q = 0; q < radix; ++q)
+            const auto load = [&](int j) ORV_FFT_LAMBDA_INLINE
+            {
+                const Cx<Ops> x = loadInput<Ops, radix, inBlock>(data, g, span, p, j);
+                if (j == 0)
+                    return x;
+                const float* w = record + (j - 1) * 2 * lanes;
+                return twiddle<Ops, inverse>(x, Ops::loadA(w), Ops::loadA(w + lanes));
+            };
+            const auto store = [&](int q, Cx<Ops> y) ORV_FFT_LAMBDA_INLINE
             {
                 float* at = data + splitOffset<outBlock>(g + q * span + p);
-                Ops::storeA(at, y[q].re);
-                Ops::storeA(at + outBlock, y[q].im);
-            }
+                Ops::storeA(at, y.re);
+                Ops::storeA(at + outBlock, y.im);
+            };
+            stageStep<Ops, radix, inverse>(load, store);
         }
     }
 }
@@ -252,14 +244,19 @@ void finalStage(const float* data, float* dst, int64_t span, const float* twiddl
     const float* record = twiddles;
     for (int64_t p = 0; p < span; p += lanes, record += recordFloats)
     {
-        Cx<Ops> a[radix], y[radix];
-        loadStageInputs<Ops, radix, inverse, inBlock>(data, 0, span, p, record, a);
-        butterfly<Ops, radix, inverse>(a, y);
-        for (int q = 0; q < radix; ++q)
+        const auto load = [&](int j) ORV_FFT_LAMBDA_INLINE
+        {
+            const Cx<Ops> x = loadInput<Ops, radix, inBlock>(data, 0, span, p, j);
+            if (j == 0)
+                return x;
+            const float* w = record + (j - 1) * 2 * lanes;
+            return twiddle<Ops, inverse>(x, Ops::loadA(w), Ops::loadA(w + lanes));
+        };
+        const auto store = [&](int q, Cx<Ops> y) ORV_FFT_LAMBDA_INLINE
         {
             float* at = dst + 2 * (q * span + p);
-            const typename Ops::Vec low = Ops::interleaveLow(y[q].re, y[q].im);
-            const typename Ops::Vec high = Ops::interleaveHigh(y[q].re, y[q].im);
+            const typename Ops::Vec low = Ops::interleaveLow(y.re, y.im);
+            const typename Ops::Vec high = Ops::interleaveHigh(y.re, y.im);
             if (alignedDst)
             {
                 Ops::storeA(at, low);
@@ -270,7 +267,8 @@ void finalStage(const float* data, float* dst, int64_t span, const float* twiddl
                 Ops::storeU(at, low);
                 Ops::storeU(at + lanes, high);
             }
-        }
+        };
+        stageStep<Ops, radix, inverse>(load, store);
     }
 }
 
