@@ -201,8 +201,7 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
 
     const int64_t n = int64_t(1) << spec->order;
     const float a = src[0], b = src[1];
-    // The merge step reads bins 1 .. M-1 only, so slot 0 may be written first
-    // even in place.
+    // Slot 0 is read first: the merge step leaves it alone, so src may be dst.
     splitOrMerge<Build, true>(src, dst, n / 2, spec->realPreTwiddles,
                               spec->order >= Build::twoLevelFrom);
     dst[0] = a + b;

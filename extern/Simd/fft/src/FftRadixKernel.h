@@ -14,15 +14,16 @@
     Between passes the data are in block-split layout: blocks of B values,
     B real parts then B imaginary parts, so a stage works on whole vectors
     without shuffles. The first pass writes blocks of 4; stages write blocks of
-    the build's vector width. A stage of span L below the vector width (the
-    AVX build's first stage) runs on four-lane vectors.
+    the build's vector width. The AVX build's span-4 stage carries two groups
+    per eight-lane vector; any other stage of a span below the vector width
+    would run on four-lane vectors.
 
     Every complex product is (wr xr - wi xi, wr xi + wi xr), each product
     rounded before the sum (no contraction), so builds with equal stage plans
     give equal bits.
 
-    Build traits: Ops (stage vectors), Quad (four-lane vectors with
-    transpose), radixOf(c, done, index), pieceValues (0, or the piece size in
+    Build traits: Ops (stage vectors), Quad (four-lane vectors),
+    radixOf(c, done, index), pieceValues (0, or the piece size in
     values whose early stages run piece by piece to stay in cache).
 */
 // The butterflies and loads are small and called in the innermost loops;
