@@ -4,10 +4,12 @@
 
 /** The interleaved float complex-magnitude kernel, written once for every build.
 
-    Each build instantiates magnitudeFloat() with a traits struct of its own,
-    defined in its own translation unit and namespace, so that no instantiation
-    compiled under a wider instruction set can reach another build's callers.
-    The traits supply 4-lane float vectors:
+    Each build instantiates magnitudeFloat() with the Ops128 of its own
+    operations header (OpsSse3.h, OpsSse41.h, OpsAvx.h), a type in the build's
+    own namespace, so that no instantiation compiled under a wider instruction
+    set can reach another build's callers. The code is 128-bit in every build,
+    which keeps the three builds' results bit-identical. The traits supply
+    4-lane float vectors (this is the subset the kernel uses):
 
     @code
     struct Ops

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <emmintrin.h>
+
+/** Four-lane float operations of the FFT kernels, SSE and SSE2 only.
+
+    A template over a build tag that each build's translation unit defines in
+    its own unnamed namespace, so the SSE3 build, the SSE4.1 build and the AVX
+    build (which uses it for its four-lane passes) each get their own copy,
+    compiled with their own instruction set.
+*/
+namespace orvale::simd::fft
+{
+template <typename BuildTag>
+struct SseFftOps
+{
+    using Vec = __m128;
+    static constexpr int width = 4;
+
+    [[gnu::always_inline]] static Vec loadA(const float* p) { return _mm_load_ps(p); }
+    [[gnu::always_inline]] static Vec loadU(const float* p) { return _mm_loadu_ps(p); }
+    [[gnu::always_inline]] static void storeA(float* p, Vec v) { _mm_store_ps(p, v); }
+    [[gnu::always_inline]] static void storeU(float* p, Vec v) { _mm_storeu_ps(p, v); }
+    [[gnu::always_inline]] static Vec set1(float x) { return _mm_set1_ps(x); }
+    [[gnu::always_inline]] static Vec zero() { return _mm_setzero_ps(); }
+    [[gnu::always_inline]] static Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
+    [[gnu::always_inline]] static Vec sub(Vec a, Vec b) { return _mm_sub_ps(a, b); }
+    [[gnu::always_inline]] static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
+
+    /** Lanes 0, 2, 4, 6 of the eight floats a, b (the real parts of four pairs). */
+    [[gnu::always_inline]] static Vec evenLanes(Vec a, Vec b)
+    {
+        return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    }
+    /** Lanes 1, 3, 5, 7 (the imaginary parts). */
+    [[gnu::always_inline]] static Vec oddLanes(Vec a, Vec b)
+    {
+        return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    /** The first four floats of re, im interleaved. */
+    [[gnu::always_inline]] static Vec interleaveLow(Vec re, Vec im)
+    {
+        return _mm_unpacklo_ps(re, im);
+    }
+    /** The last four floats of re, im interleaved. */
+    [[gnu::always_inline]] static Vec interleaveHigh(Vec re, Vec im)
+    {
+        return _mm_unpackhi_ps(re, im);
+    }
+    [[gnu::always_inline]] static Vec reverse(Vec v)
+    {
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+    }
+    /** Lanes 1, 0, 3, 2. */
+    [[gnu::always_inline]] static Vec swapAdjacent(Vec v)
+    {
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+    }
+
+    // The split step and the first pass deinterleave into lane order
+    // lanePosition; four lanes keep the natural order.
+    static constexpr int lanePosition[4] = {0, 1, 2, 3};
+    [[gnu::always_inline]] static Vec deinterleaveRe(Vec a, Vec b) { return evenLanes(a, b); }
+    [[gnu::always_inline]] static Vec deinterleaveIm(Vec a, Vec b) { return oddLanes(a, b); }
+    [[gnu::always_inline]] static Vec reinterleaveLow(Vec re, Vec im)
+    {
+        return interleaveLow(re, im);
+    }
+    [[gnu::always_inline]] static Vec reinterleaveHigh(Vec re, Vec im)
+    {
+        return interleaveHigh(re, im);
+    }
+    /** Lane l receives the lane that holds the mirror partner of l's bin. */
+    [[gnu::always_inline]] static Vec mirror(Vec v) { return reverse(v); }
+    /** A 4x4 transpose within each group of four lanes (here: all of them). */
+    [[gnu::always_inline]] static void transposeQuads(Vec& a, Vec& b, Vec& c, Vec& d)
+    {
+        transpose(a, b, c, d);
+    }
+    /** Stores lanes 4h .. 4h+3 (16-byte aligned). */
+    [[gnu::always_inline]] static void storeQuad(float* p, Vec v, int /*h*/) { _mm_store_ps(p, v); }
+
+    /** The processor's reciprocal-square-root estimate (about 12 bits). */
+    [[gnu::always_inline]] static float rsqrtEstimate(float x)
+    {
+        return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    }
+
+    /** Rows become columns. */
+    [[gnu::always_inline]] static void transpose(Vec& a, Vec& b, Vec& c, Vec& d)
+    {
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+    }
+};
+} // namespace orvale::simd::fft

@@ -1,0 +1,68 @@
+#include "FftEntries.h"
+#include "FftOpsSse.h"
+
+#include <Simd/SimdElementwise.h>
+
+// The SSE3 build of the real FFT, SSE and SSE2 only: four-lane stages with
+// their own plan, split twiddles in four-bin blocks, orders 7 to 16.
+
+namespace orvale::simd::sse3
+{
+namespace
+{
+struct Tag
+{
+};
+
+struct Build
+{
+    using Ops = fft::SseFftOps<Tag>;
+    using Quad = Ops;
+    static constexpr int firstOrder = 7;
+    static constexpr int lastOrder = 16;
+    static constexpr int twoLevelFrom = 19;
+    static constexpr int pieceValues = 0;
+    static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::quadBlocks;
+
+    /** Radix 8 where three orders remain; the first stage is radix 8 for
+        c = 7, 10, 11, 13, 14; later stages are radix 8 while five or more
+        orders remain. */
+    static int radixOf(int c, int done, int index)
+    {
+        const int remaining = c - done;
+        if (remaining == 3)
+            return 8;
+        if (index == 0)
+            return (c == 7 || c == 10 || c == 11 || c == 13 || c == 14) ? 8 : 4;
+        return remaining >= 5 ? 8 : 4;
+    }
+
+    /** The status is not needed: the record's factor and sizes are valid. */
+    static void scale(float c, float* p, int n) { simdMulScalarSse3(c, p, n); }
+};
+} // namespace
+} // namespace orvale::simd::sse3
+
+using Sse3Build = orvale::simd::sse3::Build;
+
+int simdFftQuerySizesSse3(int order, int flag, int hint, int* specBytes, int* initBytes,
+                          int* workBytes)
+{
+    return orvale::simd::fft::querySizes<Sse3Build>(order, flag, hint, specBytes, initBytes,
+                                                    workBytes);
+}
+
+int simdFftInitSse3(SimdFftSpec** spec, int order, int flag, int hint, void* specMem, void* initBuf)
+{
+    return orvale::simd::fft::initRecord<Sse3Build>(spec, order, flag, hint, specMem, initBuf);
+}
+
+int simdFftForwardSse3(const float* src, float* dst, const SimdFftSpec* spec, void* work)
+{
+    return orvale::simd::fft::forwardTransform<Sse3Build>(src, dst, spec, work);
+}
+
+int simdFftInverseSse3(const float* src, float* dst, const SimdFftSpec* spec, void* work)
+{
+    return orvale::simd::fft::inverseTransform<Sse3Build>(src, dst, spec, work);
+}

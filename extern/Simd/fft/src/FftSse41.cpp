@@ -1,0 +1,59 @@
+#include "FftEntries.h"
+#include "FftOpsSse.h"
+
+#include <Simd/SimdElementwise.h>
+
+// The SSE4.1 build of the real FFT. It uses no SSE4.1 instruction: the same
+// four-lane code as the SSE3 build with its own stage plan (radix 4 until the
+// remaining order is a multiple of 3, then radix 8), orders 7 to 18.
+
+namespace orvale::simd::sse41
+{
+namespace
+{
+struct Tag
+{
+};
+
+struct Build
+{
+    using Ops = fft::SseFftOps<Tag>;
+    using Quad = Ops;
+    static constexpr int firstOrder = 7;
+    static constexpr int lastOrder = 18;
+    static constexpr int twoLevelFrom = 21;
+    static constexpr int pieceValues = 0;
+    static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::pairwise;
+
+    static int radixOf(int c, int done, int /*index*/) { return (c - done) % 3 != 0 ? 4 : 8; }
+
+    /** The status is not needed: the record's factor and sizes are valid. */
+    static void scale(float c, float* p, int n) { simdMulScalarSse41(c, p, n); }
+};
+} // namespace
+} // namespace orvale::simd::sse41
+
+using Sse41Build = orvale::simd::sse41::Build;
+
+int simdFftQuerySizesSse41(int order, int flag, int hint, int* specBytes, int* initBytes,
+                           int* workBytes)
+{
+    return orvale::simd::fft::querySizes<Sse41Build>(order, flag, hint, specBytes, initBytes,
+                                                     workBytes);
+}
+
+int simdFftInitSse41(SimdFftSpec** spec, int order, int flag, int hint, void* specMem,
+                     void* initBuf)
+{
+    return orvale::simd::fft::initRecord<Sse41Build>(spec, order, flag, hint, specMem, initBuf);
+}
+
+int simdFftForwardSse41(const float* src, float* dst, const SimdFftSpec* spec, void* work)
+{
+    return orvale::simd::fft::forwardTransform<Sse41Build>(src, dst, spec, work);
+}
+
+int simdFftInverseSse41(const float* src, float* dst, const SimdFftSpec* spec, void* work)
+{
+    return orvale::simd::fft::inverseTransform<Sse41Build>(src, dst, spec, work);
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+// What the SIMD FFT tests share: the three builds as a table, a plan that owns
+// the three buffers at exactly the queried sizes between guard zones, and
+// double-precision references.
+
+#include <Simd/SimdFft.h>
+#include <Simd/SimdStatus.h>
+#include <VectorFft/CpuFeatures.h>
+
+#include "FftReference.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace simdffttest
+{
+/** The four entries of one build and the orders it serves. */
+struct Build
+{
+    const char* name;
+    int (*query)(int, int, int, int*, int*, int*);
+    int (*init)(SimdFftSpec**, int, int, int, void*, void*);
+    int (*forward)(const float*, float*, const SimdFftSpec*, void*);
+    int (*inverse)(const float*, float*, const SimdFftSpec*, void*);
+    int firstOrder, lastOrder;
+};
+
+/** The three builds, whether or not the processor can run them. */
+inline const std::vector<Build>& allBuilds()
+{
+    static const std::vector<Build> all = {
+        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 8, 19},
+        {"Sse41", simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41,
+         simdFftInverseSse41, 7, 18},
+        {"Sse3", simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3, simdFftInverseSse3, 7,
+         16},
+    };
+    return all;
+}
+
+inline bool processorHas(std::uint64_t feature)
+{
+    std::uint64_t features = 0;
+    int regs[4];
+    return simdGetCpuFeatures(&features, regs) == statusOk && (features & feature) != 0;
+}
+
+/** The builds this processor can run. */
+inline const std::vector<Build>& builds()
+{
+    static const std::vector<Build> all = []
+    {
+        std::vector<Build> usable;
+        for (const Build& build : allBuilds())
+        {
+            const std::string name = build.name;
+            if ((name == "Avx" && !processorHas(cpuFeatureAvxUsable)) ||
+                (name == "Sse41" && !processorHas(cpuFeatureSse41)))
+                continue;
+            usable.push_back(build);
+        }
+        return usable;
+    }();
+    return all;
+}
+
+/** A build by name, or null when the processor cannot run it. */
+inline const Build* findBuild(const std::string& name)
+{
+    for (const Build& build : builds())
+        if (name == build.name)
+            return &build;
+    return nullptr;
+}
+
+inline std::string buildName(const testing::TestParamInfo<Build>& info)
+{
+    return info.param.name;
+}
+
+constexpr int guardBytes = 64;
+constexpr unsigned char guardByte = 0xA5;
+
+/** bytes usable bytes at offset (0 .. 31) past a 32-byte boundary, with guard
+    zones of a known pattern on both sides. */
+class GuardedBlock
+{
+public:
+    GuardedBlock(size_t bytes, int offset = 0)
+        : size(bytes), storage(bytes + 2 * guardBytes + 64 + static_cast<size_t>(offset), 0)
+    {
+        auto base = reinterpret_cast<std::uintptr_t>(storage.data()) + guardBytes;
+        base = (base + 31) & ~std::uintptr_t(31);
+        start = reinterpret_cast<unsigned char*>(base) + offset;
+        std::memset(start - guardBytes, guardByte, guardBytes);
+        std::memset(start + size, guardByte, guardBytes);
+    }
+    void* data() { return size == 0 ? nullptr : start; }
+    float* floats() { return reinterpret_cast<float*>(start); }
+    bool guardsIntact() const
+    {
+        for (int i = 0; i < guardBytes; ++i)
+            if (start[-1 - i] != guardByte || start[size + i] != guardByte)
+                return false;
+        return true;
+    }
+
+private:
+    size_t size;
+    std::vector<unsigned char> storage;
+    unsigned char* start;
+};
+
+/** A record of one build and order in guarded blocks of the queried sizes. */
+struct Plan
+{
+    Plan(const Build& build, int order, int flag = fftScaleNone, int offset = 0)
+        : build(build), order(order), n(1 << order)
+    {
+        int specBytes = 0, initBytes = 0, workBytes = 0;
+        queryStatus = build.query(order, flag, 1, &specBytes, &initBytes, &workBytes);
+        spec = std::make_unique<GuardedBlock>(specBytes, offset);
+        init = std::make_unique<GuardedBlock>(initBytes, offset);
+        work = std::make_unique<GuardedBlock>(workBytes, offset);
+        initStatus = build.init(&record, order, flag, 1, spec->data(), init->data());
+    }
+    bool guardsIntact() const
+    {
+        return spec->guardsIntact() && init->guardsIntact() && work->guardsIntact();
+    }
+    std::vector<float> forward(const std::vector<float>& x) const
+    {
+        std::vector<float> out(x.size());
+        build.forward(x.data(), out.data(), record, work->data());
+        return out;
+    }
+    std::vector<float> inverse(const std::vector<float>& packed) const
+    {
+        std::vector<float> out(packed.size());
+        build.inverse(packed.data(), out.data(), record, work->data());
+        return out;
+    }
+
+    const Build& build;
+    int order, n;
+    int queryStatus = 0, initStatus = 0;
+    std::unique_ptr<GuardedBlock> spec, init, work;
+    SimdFftSpec* record = nullptr;
+};
+
+/** The forward spectrum of x in double precision, packed: the direct DFT for
+    small sizes, FFTW's double transform above. */
+inline std::vector<double> referenceForward(const std::vector<float>& x)
+{
+    const int n = static_cast<int>(x.size());
+    std::vector<double> in(x.begin(), x.end());
+    if (n <= 512)
+        return fftreference::pack(fftreference::directDft(in));
+    std::vector<fftw_complex> out(static_cast<size_t>(n / 2 + 1));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), out.data(), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    std::vector<double> packed(static_cast<size_t>(n));
+    packed[0] = out[0][0];
+    packed[1] = out[n / 2][0];
+    for (int k = 1; k < n / 2; ++k)
+    {
+        packed[2 * k] = out[k][0];
+        packed[2 * k + 1] = out[k][1];
+    }
+    return packed;
+}
+
+/** The unnormalised inverse of a packed spectrum in double precision (N times
+    the signal), by FFTW's double transform. */
+inline std::vector<double> referenceInverse(const std::vector<float>& packed)
+{
+    const int n = static_cast<int>(packed.size());
+    std::vector<fftw_complex> in(static_cast<size_t>(n / 2 + 1));
+    in[0][0] = packed[0];
+    in[0][1] = 0.0;
+    in[n / 2][0] = packed[1];
+    in[n / 2][1] = 0.0;
+    for (int k = 1; k < n / 2; ++k)
+    {
+        in[k][0] = packed[2 * k];
+        in[k][1] = packed[2 * k + 1];
+    }
+    std::vector<double> out(static_cast<size_t>(n));
+    fftw_plan plan = fftw_plan_dft_c2r_1d(n, in.data(), out.data(), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    return out;
+}
+
+/** The accuracy bound of a transform of this order: 4 x 2^-24 x order, relative. */
+inline double accuracyBound(int order)
+{
+    return 4.0 * order / 16777216.0;
+}
+
+inline bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+} // namespace simdffttest

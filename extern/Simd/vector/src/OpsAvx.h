@@ -1,0 +1,71 @@
+#pragma once
+
+/** The AVX build's vector operations, for the kernel templates.
+
+    Include only from translation units ending in Avx (compiled with -mavx,
+    never with FMA). `Ops` has 8 float lanes, the width of the build's own
+    loops; `Ops128` the 4-lane set (VEX-encoded here) for the kernels that are
+    specified as the same 128-bit code in every build, such as the complex
+    magnitude. The member names match Ops128, so a kernel written for any
+    width compiles over both.
+*/
+
+#if !defined(__AVX__)
+#error "OpsAvx.h belongs to the AVX build; include it only from files ending in Avx"
+#endif
+
+#include <immintrin.h>
+
+namespace orvale::simd::avx
+{
+
+#include "Ops128.inc"
+
+/** 8 float lanes; masks are all-ones or all-zeros lanes. */
+struct Ops
+{
+    using Vec = __m256;
+    static constexpr int width = 8;
+    static constexpr int alignment = 32;
+
+    static Vec loadA(const float* p) { return _mm256_load_ps(p); }
+    static Vec loadU(const float* p) { return _mm256_loadu_ps(p); }
+    static void storeA(float* p, Vec v) { _mm256_store_ps(p, v); }
+    static void storeU(float* p, Vec v) { _mm256_storeu_ps(p, v); }
+    static void storeStream(float* p, Vec v) { _mm256_stream_ps(p, v); }
+    static Vec set1(float x) { return _mm256_set1_ps(x); }
+    static Vec zero() { return _mm256_setzero_ps(); }
+    static float first(Vec v) { return _mm256_cvtss_f32(v); }
+
+    static Vec add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
+    static Vec mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
+    static Vec div(Vec a, Vec b) { return _mm256_div_ps(a, b); }
+    static Vec rsqrtEstimate(Vec v) { return _mm256_rsqrt_ps(v); }
+    static Vec rcpEstimate(Vec v) { return _mm256_rcp_ps(v); }
+    static Vec sqrtExact(Vec v) { return _mm256_sqrt_ps(v); }
+
+    static Vec andBits(Vec a, Vec b) { return _mm256_and_ps(a, b); }
+    static Vec andNotBits(Vec a, Vec b) { return _mm256_andnot_ps(a, b); } // ~a & b
+    static Vec orBits(Vec a, Vec b) { return _mm256_or_ps(a, b); }
+    static Vec fromBits(int bits) { return _mm256_castsi256_ps(_mm256_set1_epi32(bits)); }
+    /** m ? a : b per lane, for a mask m from a comparison. */
+    static Vec select(Vec m, Vec a, Vec b) { return _mm256_blendv_ps(b, a, m); }
+
+    // Ordered, non-signalling comparisons: a NaN lane gives a clear mask.
+    static Vec less(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static Vec lessEqual(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    static Vec equal(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    /** Bit i set when lane i of the mask is set. */
+    static int maskBits(Vec m) { return _mm256_movemask_ps(m); }
+    /** Stores only the lanes whose mask is set; the others are not written. */
+    static void storeMasked(float* p, Vec m, Vec v)
+    {
+        _mm256_maskstore_ps(p, _mm256_castps_si256(m), v);
+    }
+
+    static float sqrtScalar(float x) { return Ops128::sqrtScalar(x); }
+    static float divScalar(float a, float b) { return Ops128::divScalar(a, b); }
+};
+
+} // namespace orvale::simd::avx

@@ -1,0 +1,28 @@
+#pragma once
+
+/** The SSE4.1 build's vector operations, for the kernel templates.
+
+    Include only from translation units ending in Sse41 (compiled with
+    -msse4.1). `Ops` is the build's natural width (4 lanes); `Ops128` the
+    4-lane set that the kernels specified as 128-bit code in every build are
+    written over. The members inherited from Ops128 are SSE2; members that
+    need SSE4.1 are added to `Ops` only, so that a kernel the lower processor
+    levels borrow from this build can stay on Ops128 and SSE2.
+*/
+
+#if !defined(__SSE4_1__) || defined(__AVX__)
+#error "OpsSse41.h belongs to the SSE4.1 build; include it only from files ending in Sse41"
+#endif
+
+#include <smmintrin.h>
+
+namespace orvale::simd::sse41
+{
+
+#include "Ops128.inc"
+
+struct Ops : Ops128
+{
+};
+
+} // namespace orvale::simd::sse41
