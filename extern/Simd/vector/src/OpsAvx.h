@@ -66,6 +66,14 @@ struct Ops
 
     static float sqrtScalar(float x) { return Ops128::sqrtScalar(x); }
     static float divScalar(float a, float b) { return Ops128::divScalar(a, b); }
+
+    // Reductions and searches.
+    /** a > b ? a : b per lane, so b wins for NaN in either (the instruction's rule). */
+    static Vec max(Vec a, Vec b) { return _mm256_max_ps(a, b); }
+    /** a < b ? a : b per lane, so b wins for NaN in either. */
+    static Vec min(Vec a, Vec b) { return _mm256_min_ps(a, b); }
+    static Ops128::Vec lowHalf(Vec v) { return _mm256_castps256_ps128(v); }
+    static Ops128::Vec highHalf(Vec v) { return _mm256_extractf128_ps(v, 1); }
 };
 
 } // namespace orvale::simd::avx
