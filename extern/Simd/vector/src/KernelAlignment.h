@@ -17,7 +17,8 @@ inline bool fourByteAligned(const void* p)
 /** Floats from p up to the next boundary of `bytes` (a power of two); p 4-byte aligned. */
 inline int elementsToBoundary(const float* p, unsigned bytes)
 {
-    const unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & (bytes - 1));
+    const unsigned offset =
+        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & (bytes - 1));
     return offset == 0 ? 0 : static_cast<int>((bytes - offset) / 4);
 }
 

@@ -61,7 +61,8 @@ LnSplit<Ops> lnSplit(typename Ops::Vec x)
     const IVec m = Ops::iand(b, Ops::iset1(0x007FFFFF));
     const IVec below = Ops::igreater(Ops::iset1(0x003504F2), m); // all ones when f < sqrt 2
     const IVec e = Ops::iadd(e0, below);
-    const IVec exponent = Ops::iadd(Ops::iset1(0x3F000000), Ops::iand(below, Ops::iset1(0x00800000)));
+    const IVec exponent =
+        Ops::iadd(Ops::iset1(0x3F000000), Ops::iand(below, Ops::iset1(0x00800000)));
     return {e, Ops::floatsOf(Ops::ior(m, exponent))};
 }
 
@@ -81,8 +82,8 @@ typename Ops::Vec lnValue(typename Ops::IVec e, typename Ops::Vec s)
 template <typename Ops>
 int lnSpecialLanes(typename Ops::IVec e)
 {
-    const typename Ops::IVec outside = Ops::ior(Ops::igreater(Ops::iset1(-62), e),
-                                                Ops::igreater(e, Ops::iset1(63)));
+    const typename Ops::IVec outside =
+        Ops::ior(Ops::igreater(Ops::iset1(-62), e), Ops::igreater(e, Ops::iset1(63)));
     return Ops::maskBits(Ops::floatsOf(outside));
 }
 

@@ -81,11 +81,11 @@ void phaseGroup(typename Ops::Vec re, typename Ops::Vec im, float* dst, int coun
 
     const Vec zeroRe = Ops::equal(ax, zero);
     ax = Ops::select(zeroRe, one, ax);
-    const Vec marked = Ops::orBits(Ops::orBits(zeroRe, Ops::andNotBits(Ops::less(ax, infinity), Ops::fromBits(-1))),
-                                   Ops::andNotBits(Ops::less(ay, infinity), Ops::fromBits(-1)));
-    const bool careful =
-        Ops::maskBits(Ops::less(ax, Ops::set1(phaseDivisionThreshold))) != 15 ||
-        Ops::maskBits(Ops::less(ax, Ops::set1(phaseSmallestNormal))) != 0;
+    const Vec marked = Ops::orBits(
+        Ops::orBits(zeroRe, Ops::andNotBits(Ops::less(ax, infinity), Ops::fromBits(-1))),
+        Ops::andNotBits(Ops::less(ay, infinity), Ops::fromBits(-1)));
+    const bool careful = Ops::maskBits(Ops::less(ax, Ops::set1(phaseDivisionThreshold))) != 15 ||
+                         Ops::maskBits(Ops::less(ax, Ops::set1(phaseSmallestNormal))) != 0;
 
     Vec t = careful ? Ops::div(ay, ax) : Ops::mul(ay, refinedReciprocal<Ops>(ax));
     const Vec small = Ops::lessEqual(t, one);

@@ -119,7 +119,8 @@ struct Entries
         int kept = 0;
         for (int i = 0; i < n; i += lnChunk)
         {
-            const int flag = lnFloatChunk<Narrow>(srcDst + i, n - i < lnChunk ? n - i : lnChunk, lnScratch);
+            const int flag =
+                lnFloatChunk<Narrow>(srcDst + i, n - i < lnChunk ? n - i : lnChunk, lnScratch);
             kept = kept != 0 ? kept : flag;
         }
         return kept == 0 ? statusOk : kept == lnFlagZero ? warnLnZero : warnLnNegative;

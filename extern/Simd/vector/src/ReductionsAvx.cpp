@@ -12,8 +12,14 @@ namespace
 using E = orvale::simd::kernels::Entries<orvale::simd::avx::Ops128, orvale::simd::avx::Ops, true>;
 }
 
-int simdMeanAvx(const float* src, int n, float* out, int hint) { return E::mean(src, n, out, hint); }
-int simdStdDevAvx(const float* src, int n, float* out, int hint) { return E::stdDev(src, n, out, hint); }
+int simdMeanAvx(const float* src, int n, float* out, int hint)
+{
+    return E::mean(src, n, out, hint);
+}
+int simdStdDevAvx(const float* src, int n, float* out, int hint)
+{
+    return E::stdDev(src, n, out, hint);
+}
 int simdMaxWithIndexAvx(const float* src, int n, float* outMax, int* outIndex)
 {
     return E::withIndex<true>(src, n, outMax, outIndex);
@@ -22,10 +28,31 @@ int simdMinWithIndexAvx(const float* src, int n, float* outMin, int* outIndex)
 {
     return E::withIndex<false>(src, n, outMin, outIndex);
 }
-int maxValueAvx(const float* src, int n, float* out) { return E::value<true>(src, n, out); }
-int minValueAvx(const float* src, int n, float* out) { return E::value<false>(src, n, out); }
-int simdDotAvx(const float* a, const float* b, int n, float* out) { return E::dot(a, b, n, out); }
-int simdL2NormAvx(const float* src, int n, float* out) { return E::l2Norm(src, n, out); }
-int simdExpInPlaceAvx(float* srcDst, int n) { return E::expInPlace(srcDst, n); }
-int simdLnInPlaceAvx(float* srcDst, int n) { return E::lnInPlace(srcDst, n); }
-int simdPhaseAvx(const float* src, float* dst, int n) { return E::phase(src, dst, n); }
+int maxValueAvx(const float* src, int n, float* out)
+{
+    return E::value<true>(src, n, out);
+}
+int minValueAvx(const float* src, int n, float* out)
+{
+    return E::value<false>(src, n, out);
+}
+int simdDotAvx(const float* a, const float* b, int n, float* out)
+{
+    return E::dot(a, b, n, out);
+}
+int simdL2NormAvx(const float* src, int n, float* out)
+{
+    return E::l2Norm(src, n, out);
+}
+int simdExpInPlaceAvx(float* srcDst, int n)
+{
+    return E::expInPlace(srcDst, n);
+}
+int simdLnInPlaceAvx(float* srcDst, int n)
+{
+    return E::lnInPlace(srcDst, n);
+}
+int simdPhaseAvx(const float* src, float* dst, int n)
+{
+    return E::phase(src, dst, n);
+}

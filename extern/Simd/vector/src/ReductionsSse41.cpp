@@ -9,11 +9,18 @@
 
 namespace
 {
-using E = orvale::simd::kernels::Entries<orvale::simd::sse41::Ops128, orvale::simd::sse41::Ops, false>;
+using E =
+    orvale::simd::kernels::Entries<orvale::simd::sse41::Ops128, orvale::simd::sse41::Ops, false>;
 }
 
-int simdMeanSse41(const float* src, int n, float* out, int hint) { return E::mean(src, n, out, hint); }
-int simdStdDevSse41(const float* src, int n, float* out, int hint) { return E::stdDev(src, n, out, hint); }
+int simdMeanSse41(const float* src, int n, float* out, int hint)
+{
+    return E::mean(src, n, out, hint);
+}
+int simdStdDevSse41(const float* src, int n, float* out, int hint)
+{
+    return E::stdDev(src, n, out, hint);
+}
 int simdMaxWithIndexSse41(const float* src, int n, float* outMax, int* outIndex)
 {
     return E::withIndex<true>(src, n, outMax, outIndex);
@@ -22,10 +29,31 @@ int simdMinWithIndexSse41(const float* src, int n, float* outMin, int* outIndex)
 {
     return E::withIndex<false>(src, n, outMin, outIndex);
 }
-int maxValueSse41(const float* src, int n, float* out) { return E::value<true>(src, n, out); }
-int minValueSse41(const float* src, int n, float* out) { return E::value<false>(src, n, out); }
-int simdDotSse41(const float* a, const float* b, int n, float* out) { return E::dot(a, b, n, out); }
-int simdL2NormSse41(const float* src, int n, float* out) { return E::l2Norm(src, n, out); }
-int simdExpInPlaceSse41(float* srcDst, int n) { return E::expInPlace(srcDst, n); }
-int simdLnInPlaceSse41(float* srcDst, int n) { return E::lnInPlace(srcDst, n); }
-int simdPhaseSse41(const float* src, float* dst, int n) { return E::phase(src, dst, n); }
+int maxValueSse41(const float* src, int n, float* out)
+{
+    return E::value<true>(src, n, out);
+}
+int minValueSse41(const float* src, int n, float* out)
+{
+    return E::value<false>(src, n, out);
+}
+int simdDotSse41(const float* a, const float* b, int n, float* out)
+{
+    return E::dot(a, b, n, out);
+}
+int simdL2NormSse41(const float* src, int n, float* out)
+{
+    return E::l2Norm(src, n, out);
+}
+int simdExpInPlaceSse41(float* srcDst, int n)
+{
+    return E::expInPlace(srcDst, n);
+}
+int simdLnInPlaceSse41(float* srcDst, int n)
+{
+    return E::lnInPlace(srcDst, n);
+}
+int simdPhaseSse41(const float* src, float* dst, int n)
+{
+    return E::phase(src, dst, n);
+}

@@ -300,8 +300,8 @@ float stdDevFloat(const float* src, int n)
     }
     const double deviations = (d[0] + d[1]) + (d[2] + d[3]);
     const double squares = (q[0] + q[1]) + (q[2] + q[3]);
-    double variance = (squares - deviations * deviations / static_cast<double>(n)) /
-                      static_cast<double>(n - 1);
+    double variance =
+        (squares - deviations * deviations / static_cast<double>(n)) / static_cast<double>(n - 1);
     // Rounding can leave a constant array's variance a hair below zero.
     if (variance < 0.0)
         variance = 0.0;

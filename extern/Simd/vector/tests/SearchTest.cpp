@@ -121,8 +121,8 @@ TEST(SimdSearch, arraysOfOneInfinityGiveThatInfinity)
             {
                 for (int offset = 0; offset < 8; ++offset)
                 {
-                    SCOPED_TRACE(::testing::Message() << buildName(b) << ", fill " << fill
-                                                      << ", n " << n << ", offset " << offset);
+                    SCOPED_TRACE(::testing::Message() << buildName(b) << ", fill " << fill << ", n "
+                                                      << n << ", offset " << offset);
                     std::vector<float> buffer(static_cast<size_t>(n + 8), fill);
                     expectMatchesScan(b, buffer.data() + offset, n);
                 }

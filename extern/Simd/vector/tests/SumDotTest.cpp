@@ -64,8 +64,8 @@ TEST(SimdDot, exactOnIntegerDataForEveryLengthAndOffsetPair)
                         exact += static_cast<double>(a[offA + i]) * c[offB + i];
                     float got = 0.0f;
                     ASSERT_EQ(dotOf(b)(a.data() + offA, c.data() + offB, n, &got), statusOk);
-                    ASSERT_EQ(got, exact) << buildName(b) << ", n " << n << ", offsets " << offA
-                                          << " " << offB;
+                    ASSERT_EQ(got, exact)
+                        << buildName(b) << ", n " << n << ", offsets " << offA << " " << offB;
                 }
             }
         }
@@ -207,8 +207,8 @@ TEST(SimdMean, integerSumsAreExactForBothHintsAtEveryOffset)
                 {
                     float got = 0.0f;
                     ASSERT_EQ(meanOf(b)(x.data() + off, n, &got, hint), statusOk);
-                    ASSERT_EQ(got, expected) << buildName(b) << ", n " << n << ", offset " << off
-                                             << ", hint " << hint;
+                    ASSERT_EQ(got, expected)
+                        << buildName(b) << ", n " << n << ", offset " << off << ", hint " << hint;
                 }
             }
         }
@@ -265,9 +265,11 @@ TEST(SimdStdDev, staysAccurateForALargeMeanAndGivesNanForSpecialInput)
         {
             for (int hint : {1, 0})
             {
-                SCOPED_TRACE(::testing::Message() << buildName(b) << ": " << c.name << ", hint " << hint);
+                SCOPED_TRACE(::testing::Message()
+                             << buildName(b) << ": " << c.name << ", hint " << hint);
                 float got = -1.0f;
-                ASSERT_EQ(stdDevOf(b)(c.x.data(), static_cast<int>(c.x.size()), &got, hint), statusOk);
+                ASSERT_EQ(stdDevOf(b)(c.x.data(), static_cast<int>(c.x.size()), &got, hint),
+                          statusOk);
                 if (std::isnan(c.expected))
                     EXPECT_TRUE(std::isnan(got)) << got;
                 else

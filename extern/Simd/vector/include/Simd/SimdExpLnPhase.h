@@ -12,8 +12,10 @@
       x <= -87.3365 gives +0.0, results never subnormal; overflow gives
       +infinity; a positive NaN gives the default NaN. The caller's exception
       flags are left as found.
-    - simdLnInPlace: x = ln(x), within 2 ulp of the true logarithm for
-      positive finite x (subnormals included). +0.0 gives -infinity, a set
+    - simdLnInPlace: x = ln(x) for positive finite x (subnormals included)
+      within 2.5 ulp of the true logarithm, and within 5 ulp (3e-7 relative)
+      for x in [sqrt(2)/2, sqrt(2)), where the fitted polynomial alone makes
+      the result. +0.0 gives -infinity, a set
       sign bit (-0.0 too) the NaN 0xFFC00000; the first chunk of 256 values
       that meets either decides the warning: 7 (warnLnZero) when its first
       such value was +0.0, 8 (warnLnNegative) when it was negative.
