@@ -10,12 +10,12 @@
 enum SimdStatus : int
 {
     statusOk = 0,
-    statusBadLength = -6,      ///< element count below the minimum
-    statusNullPointer = -8,    ///< a required pointer is null
-    statusNoMemory = -9,       ///< the FFT work buffer could not be allocated
-    statusBadFftOrder = -15,   ///< FFT order outside 0..29
-    statusBadFftFlag = -16,    ///< FFT scaling flag other than 1, 2, 4 or 8
-    statusNotFftSpec = -17,    ///< the identity word of an FFT spec is wrong
+    statusBadLength = -6,    ///< element count below the minimum
+    statusNullPointer = -8,  ///< a required pointer is null
+    statusNoMemory = -9,     ///< the FFT work buffer could not be allocated
+    statusBadFftOrder = -15, ///< FFT order outside 0..29
+    statusBadFftFlag = -16,  ///< FFT scaling flag other than 1, 2, 4 or 8
+    statusNotFftSpec = -17,  ///< the identity word of an FFT spec is wrong
 
     warnSqrtNegative = 3,      ///< a negative value met a square root; NaN stored
     warnDivideByZero = 6,      ///< a divisor was zero; a signed infinity (or NaN) stored

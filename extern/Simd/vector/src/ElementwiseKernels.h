@@ -1,0 +1,226 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+/** The element-wise float kernels, written once over a build's operations type.
+
+    Each build instantiates these templates with the Ops or Ops128 of its own
+    operations header (OpsSse3.h, OpsSse41.h, OpsAvx.h), so every copy is
+    compiled with that build's instruction set only. A kernel's results never
+    depend on the width it is instantiated with or on the arrays' alignment,
+    except where an estimate instruction is involved (division, square root),
+    and there only as the comments below say.
+
+    The traits members used here: Vec, width, alignment, loadA, loadU, storeA,
+    storeU, set1, zero, add, sub, mul, div, rcpEstimate, rsqrtEstimate,
+    sqrtExact, andBits, fromBits, select, less, lessEqual, equal, maskBits,
+    sqrtScalar.
+*/
+namespace orvale::simd::kernels
+{
+// Internal linkage: each build's translation unit gets its own copy of every
+// helper here, compiled with its own instruction set, and the linker can never
+// merge an AVX copy into an SSE caller.
+namespace
+{
+
+inline std::uintptr_t address(const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+
+inline float floatFromBits(std::uint32_t bits)
+{
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+/** Element access that stays defined at any byte address: arrays may start
+    at odd addresses. */
+inline float loadScalar(const float* p)
+{
+    float x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+inline void storeScalar(float* p, float x)
+{
+    std::memcpy(p, &x, sizeof x);
+}
+
+inline std::uint32_t bitsOf(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+/** Elements before dst reaches the next boundary of the build's vector
+    alignment (0 when it is aligned). For a dst that is not 4-byte aligned this
+    is the count up to the address whose bits above bit 1 are aligned, which
+    never makes dst aligned: the caller then uses unaligned stores. */
+template <typename Ops>
+int elementsToBoundary(const float* dst)
+{
+    const std::uintptr_t lanes = static_cast<std::uintptr_t>(Ops::width);
+    return static_cast<int>((lanes - ((address(dst) >> 2) & (lanes - 1))) & (lanes - 1));
+}
+
+/** dst[i] = op(dst[i], i) for i < n, two vectors per step.
+
+    Op supplies `template <typename Ops> Vec vector(Vec d, int i)` for the
+    Ops::width elements from i and `float scalar(float d, int i)`, which must
+    be the same IEEE operations, so every path gives the same bits. Elements
+    up to dst's vector boundary and after the last whole step take the scalar
+    form; a dst that is not 4-byte aligned runs the steps with unaligned
+    stores. */
+template <typename Ops, typename Op>
+void inPlace(float* dst, int n, const Op& op)
+{
+    using Vec = typename Ops::Vec;
+    constexpr int step = 2 * Ops::width;
+    int i = 0;
+    const int peel = elementsToBoundary<Ops>(dst);
+    if (n >= peel + step)
+    {
+        for (; i < peel; ++i)
+            storeScalar(dst + i, op.scalar(loadScalar(dst + i), i));
+        const bool aligned = (address(dst + i) & (Ops::alignment - 1)) == 0;
+        for (; i + step <= n; i += step)
+        {
+            float* p = dst + i;
+            const Vec a = aligned ? Ops::loadA(p) : Ops::loadU(p);
+            const Vec b = aligned ? Ops::loadA(p + Ops::width) : Ops::loadU(p + Ops::width);
+            const Vec ra = op.template vector<Ops>(a, i);
+            const Vec rb = op.template vector<Ops>(b, i + Ops::width);
+            if (aligned)
+            {
+                Ops::storeA(p, ra);
+                Ops::storeA(p + Ops::width, rb);
+            }
+            else
+            {
+                Ops::storeU(p, ra);
+                Ops::storeU(p + Ops::width, rb);
+            }
+        }
+    }
+    for (; i < n; ++i)
+        storeScalar(dst + i, op.scalar(loadScalar(dst + i), i));
+}
+
+// The operations of inPlace(). Operand order follows the entries' tables:
+// srcDst[i] - src[i], never the reverse.
+
+struct AddScalar
+{
+    float c;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    {
+        return Ops::add(d, Ops::set1(c));
+    }
+    float scalar(float d, int) const { return d + c; }
+};
+
+struct MulScalar
+{
+    float c;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    {
+        return Ops::mul(d, Ops::set1(c));
+    }
+    float scalar(float d, int) const { return d * c; }
+};
+
+struct AddArray
+{
+    const float* src;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    {
+        return Ops::add(d, Ops::loadU(src + i));
+    }
+    float scalar(float d, int i) const { return d + loadScalar(src + i); }
+};
+
+struct SubArray
+{
+    const float* src;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    {
+        return Ops::sub(d, Ops::loadU(src + i));
+    }
+    float scalar(float d, int i) const { return d - loadScalar(src + i); }
+};
+
+struct MulArray
+{
+    const float* src;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    {
+        return Ops::mul(d, Ops::loadU(src + i));
+    }
+    float scalar(float d, int i) const { return d * loadScalar(src + i); }
+};
+
+/** d + a*b with the product rounded first: no fused multiply-add anywhere. */
+struct MultiplyAccumulate
+{
+    const float* a;
+    const float* b;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    {
+        return Ops::add(Ops::mul(Ops::loadU(a + i), Ops::loadU(b + i)), d);
+    }
+    float scalar(float d, int i) const
+    {
+        const float product = loadScalar(a + i) * loadScalar(b + i);
+        return product + d;
+    }
+};
+
+/** The sign bit cleared, so NaN payloads survive and -0.0 becomes +0.0. */
+struct Abs
+{
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    {
+        return Ops::andBits(d, Ops::fromBits(0x7FFFFFFF));
+    }
+    float scalar(float d, int) const { return floatFromBits(bitsOf(d) & 0x7FFFFFFFu); }
+};
+
+/** Values below level, and NaN, become value (level <= x keeps x). */
+struct ReplaceBelow
+{
+    float level, value;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    {
+        return Ops::select(Ops::lessEqual(Ops::set1(level), d), d, Ops::set1(value));
+    }
+    float scalar(float d, int) const { return level <= d ? d : value; }
+};
+
+/** Values above level become value; NaN stays. */
+struct ReplaceAbove
+{
+    float level, value;
+    template <typename Ops>
+    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    {
+        return Ops::select(Ops::less(Ops::set1(level), d), Ops::set1(value), d);
+    }
+    float scalar(float d, int) const { return level < d ? value : d; }
+};
+
+} // namespace
+} // namespace orvale::simd::kernels

@@ -1,0 +1,58 @@
+#include "ElementwiseEntries.h"
+#include "MagnitudeKernel.h"
+#include "OpsSse41.h"
+#include "ZeroFill.h"
+#include "ZeroFillKernels.h"
+
+#include <Simd/SimdElementwise.h>
+#include <Simd/SimdMagnitude.h>
+
+// The SSE4.1 build's element-wise entries apart from the borrowed arithmetic
+// (ArithmeticSse41.cpp). The zero fill, the replace kernels and the magnitude
+// are the SSE3 build's 128-bit code compiled for this build.
+
+using namespace orvale::simd;
+using Ops = sse41::Ops;
+
+void* zeroBytesSse41(void* dst, int bytes)
+{
+    return kernels::zeroBytesSse<sse41::Ops128>(dst, bytes);
+}
+
+int simdZeroSse41(float* dst, int n)
+{
+    return entries::zero<&zeroBytesSse41>(dst, n);
+}
+
+int simdReplaceBelowSse41(float* srcDst, int n, float level, float value)
+{
+    return entries::inPlace<sse41::Ops128>(srcDst, n, kernels::ReplaceBelow{level, value});
+}
+
+int simdReplaceAboveSse41(float* srcDst, int n, float level, float value)
+{
+    return entries::inPlace<sse41::Ops128>(srcDst, n, kernels::ReplaceAbove{level, value});
+}
+
+int simdDivInPlaceSse41(const float* src, float* srcDst, int n)
+{
+    return entries::divide<Ops>(src, srcDst, n);
+}
+
+int simdSqrtInPlaceSse41(float* srcDst, int n)
+{
+    return entries::squareRoot<Ops, false>(srcDst, n);
+}
+
+int simdAbsInPlaceSse41(float* srcDst, int n)
+{
+    return entries::inPlace<Ops>(srcDst, n, kernels::Abs{});
+}
+
+int simdMagnitudeSse41(const float* src, float* dst, int n)
+{
+    const int status = checkArguments(n, src, dst);
+    if (status == statusOk)
+        kernels::magnitudeFloat<sse41::Ops128>(src, dst, n);
+    return status;
+}

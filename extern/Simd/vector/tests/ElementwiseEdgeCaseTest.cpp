@@ -1,0 +1,419 @@
+#include "BuildTable.h"
+#include "CacheProbe.h"
+#include "ZeroFill.h"
+
+#include <Simd/SimdStatus.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+#include <xmmintrin.h>
+
+namespace
+{
+
+const float inf = std::numeric_limits<float>::infinity();
+const float nan = std::numeric_limits<float>::quiet_NaN();
+
+std::uint32_t bits(float x)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &x, 4);
+    return b;
+}
+
+float fromBits(std::uint32_t b)
+{
+    float x;
+    std::memcpy(&x, &b, 4);
+    return x;
+}
+
+bool sameValue(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
+}
+
+#define FOR_EACH_BUILD(build)                                                                      \
+    for (const ElementwiseBuild& build : elementwiseBuilds)                                        \
+        if (!build.supported())                                                                    \
+            continue;                                                                              \
+        else
+
+TEST(SimdElementwiseEdges, pointersAreCheckedBeforeTheCountAndNothingIsTouched)
+{
+    FOR_EACH_BUILD(e)
+    {
+        SCOPED_TRACE(e.name);
+        float a[4] = {1, 2, 3, 4};
+        const float b[4] = {5, 6, 7, 8};
+        struct Case
+        {
+            const char* name;
+            int status;
+            int expected;
+        };
+        const Case cases[] = {
+            {"zero null n 0", e.zero(nullptr, 0), statusNullPointer},
+            {"zero n -1", e.zero(a, -1), statusBadLength},
+            {"zero n beyond the 32-bit byte count", e.zero(a, 536870912), statusBadLength},
+            {"zero largest n still refused for the null pointer", e.zero(nullptr, 536870912),
+             statusNullPointer},
+            {"replaceBelow null", e.replaceBelow(nullptr, 0, 0, 0), statusNullPointer},
+            {"replaceBelow n 0", e.replaceBelow(a, 0, 10, 0), statusBadLength},
+            {"replaceAbove null", e.replaceAbove(nullptr, -1, 0, 0), statusNullPointer},
+            {"addScalar null", e.addScalar(1, nullptr, 0), statusNullPointer},
+            {"addScalar n 0", e.addScalar(1, a, 0), statusBadLength},
+            {"mulScalar n -5", e.mulScalar(0, a, -5), statusBadLength},
+            {"addInPlace null src", e.addInPlace(nullptr, a, 0), statusNullPointer},
+            {"subInPlace null srcDst", e.subInPlace(b, nullptr, 4), statusNullPointer},
+            {"mulInPlace n 0", e.mulInPlace(b, a, 0), statusBadLength},
+            {"multiplyAccumulate null b", e.multiplyAccumulate(b, nullptr, a, 0),
+             statusNullPointer},
+            {"divInPlace null src", e.divInPlace(nullptr, a, 0), statusNullPointer},
+            {"divInPlace n 0", e.divInPlace(b, a, 0), statusBadLength},
+            {"sqrtInPlace n -1", e.sqrtInPlace(a, -1), statusBadLength},
+            {"absInPlace null", e.absInPlace(nullptr, 0), statusNullPointer},
+            {"magnitude null dst", e.magnitude(b, nullptr, 0), statusNullPointer},
+            {"magnitude n 0", e.magnitude(b, a, 0), statusBadLength},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(c.status, c.expected) << c.name;
+        EXPECT_EQ(a[0], 1.0f);
+        EXPECT_EQ(a[1], 2.0f);
+        EXPECT_EQ(a[2], 3.0f);
+        EXPECT_EQ(a[3], 4.0f);
+    }
+}
+
+/** An operation applied to one input table, with the expected table beside it. */
+struct TableCase
+{
+    const char* name;
+    std::vector<float> input;
+    std::vector<float> expected;
+    int expectedStatus;
+};
+
+void runTable(const char* build, const TableCase& c, const std::function<int(float*, int)>& call)
+{
+    // At every offset inside a 32-byte line, so head, body and tail all meet the values.
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        SCOPED_TRACE(::testing::Message() << build << " " << c.name << ", offset " << offset);
+        alignas(32) float buffer[64 + 8];
+        std::vector<float> data;
+        // Repeated to 40 elements so the values also land inside whole vector blocks.
+        for (int i = 0; i < 40; ++i)
+            data.push_back(c.input[i % c.input.size()]);
+        std::memcpy(buffer + offset, data.data(), data.size() * 4);
+        ASSERT_EQ(call(buffer + offset, static_cast<int>(data.size())), c.expectedStatus);
+        for (size_t i = 0; i < data.size(); ++i)
+            EXPECT_PRED2(sameValue, buffer[offset + i], c.expected[i % c.expected.size()])
+                << "element " << i;
+    }
+}
+
+TEST(SimdElementwiseEdges, replaceTables)
+{
+    FOR_EACH_BUILD(e)
+    {
+        runTable(e.name,
+                 {"below 0.5 by -1",
+                  {nan, 0.5f, 0.49999997f, -0.0f, inf, -inf},
+                  {-1, 0.5f, -1, -1, inf, -1},
+                  statusOk},
+                 [&](float* p, int n) { return e.replaceBelow(p, n, 0.5f, -1.0f); });
+        runTable(e.name, {"below 0 keeps -0", {-0.0f, -1e-30f}, {-0.0f, 7.0f}, statusOk},
+                 [&](float* p, int n) { return e.replaceBelow(p, n, 0.0f, 7.0f); });
+        runTable(e.name, {"above 1 by 0", {nan, 1, 1.0000001f, inf}, {nan, 1, 0, 0}, statusOk},
+                 [&](float* p, int n) { return e.replaceAbove(p, n, 1.0f, 0.0f); });
+    }
+}
+
+TEST(SimdElementwiseEdges, scalarShortcutsTables)
+{
+    FOR_EACH_BUILD(e)
+    {
+        const std::vector<float> specials = {nan, -0.0f, inf, -inf, 2.5f};
+        runTable(e.name, {"mulScalar 1 leaves NaN and -0", specials, specials, statusOk},
+                 [&](float* p, int n) { return e.mulScalar(1.0f, p, n); });
+        runTable(e.name, {"mulScalar 0 stores +0 over everything", specials, {0.0f}, statusOk},
+                 [&](float* p, int n) { return e.mulScalar(0.0f, p, n); });
+        runTable(e.name, {"mulScalar -0 stores +0 over everything", specials, {0.0f}, statusOk},
+                 [&](float* p, int n) { return e.mulScalar(-0.0f, p, n); });
+        runTable(e.name, {"addScalar -0 leaves -0", specials, specials, statusOk},
+                 [&](float* p, int n) { return e.addScalar(-0.0f, p, n); });
+        runTable(e.name, {"addScalar NaN is added", {1.0f, -0.0f}, {nan}, statusOk},
+                 [&](float* p, int n) { return e.addScalar(nan, p, n); });
+        runTable(e.name,
+                 {"abs clears the sign bit only",
+                  {-0.0f, fromBits(0xFFC00001u), -inf, -2.0f},
+                  {0.0f, fromBits(0x7FC00001u), inf, 2.0f},
+                  statusOk},
+                 [&](float* p, int n) { return e.absInPlace(p, n); });
+    }
+}
+
+TEST(SimdElementwiseEdges, subtractionTakesSrcFromSrcDst)
+{
+    FOR_EACH_BUILD(e)
+    {
+        float srcDst[12];
+        float src[12];
+        for (int i = 0; i < 12; ++i)
+        {
+            srcDst[i] = 10.0f;
+            src[i] = 3.0f;
+        }
+        ASSERT_EQ(e.subInPlace(src, srcDst, 12), statusOk);
+        for (float x : srcDst)
+            EXPECT_EQ(x, 7.0f) << e.name;
+    }
+}
+
+TEST(SimdElementwiseEdges, divisionGivesIeeeResultsWhereTheEstimateCannot)
+{
+    struct Case
+    {
+        const char* name;
+        float dividend, divisor, expected;
+        bool zeroDivisor;
+    };
+    const float subnormal = fromBits(0x00000100u);
+    const Case cases[] = {
+        {"1 / +0", 1, 0.0f, inf, true},
+        {"1 / -0", 1, -0.0f, -inf, true},
+        {"-1 / +0", -1, 0.0f, -inf, true},
+        {"0 / 0", 0, 0.0f, nan, true},
+        {"NaN / 0", nan, 0.0f, nan, true},
+        {"+inf / 0", inf, 0.0f, inf, true},
+        {"NaN divisor", 1, nan, nan, false},
+        {"x / inf", 5, inf, 0.0f, false},
+        {"x / -inf", 5, -inf, -0.0f, false},
+        {"subnormal divisor", 1e-30f, subnormal, 1e-30f / subnormal, false},
+        {"divisor 2^127", 4, 0x1p127f, 0x1p-125f, false},
+        {"divisor 2^126", 1, 0x1p126f, 0x1p-126f, false},
+        {"infinite dividend", inf, 3, inf, false},
+        {"overflowing quotient", 3e38f, 0.5f, inf, false},
+        {"subnormal quotient", 1e-30f, 1e10f, 1e-30f / 1e10f, false},
+        {"ordinary", 6, 3, 2, false},
+    };
+    FOR_EACH_BUILD(e)
+    {
+        for (const Case& c : cases)
+        {
+            // Alone, as the one odd lane of a block, and everywhere.
+            for (int position : {0, 5, 13})
+            {
+                SCOPED_TRACE(::testing::Message() << e.name << " " << c.name << " at " << position);
+                alignas(32) float dividends[24];
+                alignas(32) float divisors[24];
+                for (int i = 0; i < 24; ++i)
+                {
+                    dividends[i] = 6.0f;
+                    divisors[i] = 3.0f;
+                }
+                dividends[position] = c.dividend;
+                divisors[position] = c.divisor;
+                ASSERT_EQ(e.divInPlace(divisors, dividends, 24),
+                          c.zeroDivisor ? warnDivideByZero : statusOk);
+                EXPECT_PRED2(sameValue, dividends[position], c.expected);
+                if (std::isnan(c.expected))
+                {
+                    EXPECT_NE(bits(dividends[position]) & 0x00400000u, 0u) << "signalling NaN";
+                }
+                for (int i = 0; i < 24; ++i)
+                {
+                    if (i != position)
+                    {
+                        EXPECT_EQ(dividends[i], 2.0f) << "element " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(SimdElementwiseEdges, squareRootTable)
+{
+    const float subnormal = fromBits(0x00000400u);
+    FOR_EACH_BUILD(e)
+    {
+        runTable(e.name,
+                 {"zero in a block: exact roots",
+                  {0.0f, 2.0f, 3.0f, 5.0f},
+                  {0.0f, std::sqrt(2.0f), std::sqrt(3.0f), std::sqrt(5.0f)},
+                  statusOk},
+                 [&](float* p, int n) { return e.sqrtInPlace(p, n); });
+        runTable(e.name,
+                 {"subnormal, -0, +inf",
+                  {subnormal, -0.0f, inf, 4.0f},
+                  {std::sqrt(subnormal), -0.0f, inf, 2.0f},
+                  statusOk},
+                 [&](float* p, int n) { return e.sqrtInPlace(p, n); });
+        runTable(e.name,
+                 {"negative gives NaN and the warning",
+                  {4.0f, -1.0f, -inf, 9.0f},
+                  {2.0f, nan, nan, 3.0f},
+                  warnSqrtNegative},
+                 [&](float* p, int n) { return e.sqrtInPlace(p, n); });
+    }
+}
+
+TEST(SimdElementwiseEdges, squareRootLeavesTheCallersFloatEnvironment)
+{
+    const unsigned original = _mm_getcsr();
+    struct Case
+    {
+        const char* name;
+        unsigned csr;
+    };
+    // Round toward zero, flush to zero, and invalid unmasked with no flags.
+    const Case cases[] = {
+        {"all masked, no flags", 0x1F80u},
+        {"all masked, invalid and divide flags set", 0x1F80u | 0x1u | 0x4u},
+        {"invalid unmasked, toward zero, flush to zero", (0x1F80u & ~0x80u) | 0x6000u | 0x8000u},
+    };
+    FOR_EACH_BUILD(e)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << e.name << " " << c.name);
+            alignas(32) float data[40];
+            for (int i = 0; i < 40; ++i)
+                data[i] = i == 20 ? -1.0f : static_cast<float>(i + 1);
+            _mm_setcsr(c.csr);
+            const int status = e.sqrtInPlace(data, 40);
+            const unsigned after = _mm_getcsr();
+            _mm_setcsr(original);
+            EXPECT_EQ(status, warnSqrtNegative);
+            // Control bits and the invalid and divide-by-zero flags as on entry.
+            EXPECT_EQ(after & 0xFFC5u, c.csr & 0xFFC5u);
+            EXPECT_TRUE(std::isnan(data[20]));
+        }
+    }
+}
+
+// Zero fills: exact ranges around the path thresholds, and the cache probes
+// replaced to choose the streaming paths.
+
+struct ZeroFill
+{
+    const char* name;
+    void* (*fill)(void*, int);
+    bool (*supported)();
+};
+
+const ZeroFill zeroFills[] = {
+    {"zeroBytesSse3", &zeroBytesSse3, &always},
+    {"zeroBytesSse41", &zeroBytesSse41, &hasSse41},
+    {"zeroBytesAvx", &zeroBytesAvx, &hasAvx},
+    {"zeroBytesStreamingAvx", &zeroBytesStreamingAvx, &hasAvx},
+};
+
+void expectExactFill(const ZeroFill& z, int bytes, int offset)
+{
+    std::vector<unsigned char> storage(static_cast<size_t>(bytes) + 256, 0xEE);
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage.data());
+    unsigned char* dst =
+        reinterpret_cast<unsigned char*>(((base + 63) & ~std::uintptr_t{63}) + offset);
+    ASSERT_EQ(z.fill(dst, bytes), dst);
+    for (unsigned char* p = storage.data(); p < storage.data() + storage.size(); ++p)
+    {
+        const bool inside = p >= dst && p < dst + bytes;
+        ASSERT_EQ(*p, inside ? 0 : 0xEE)
+            << z.name << " " << bytes << " bytes at offset " << offset << ": byte " << (p - dst);
+    }
+}
+
+TEST(SimdZeroFill, writesExactlyTheRangeAroundEveryThreshold)
+{
+    for (const ZeroFill& z : zeroFills)
+    {
+        if (!z.supported())
+            continue;
+        for (int bytes : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 256, 257, 32768 + 40})
+            for (int offset : {0, 1, 4, 17, 33})
+                expectExactFill(z, bytes, offset);
+    }
+}
+
+int probeCalls = 0;
+int injectedCacheSize = 0;
+bool fakeProbe(int* size)
+{
+    ++probeCalls;
+    if (injectedCacheSize <= 0)
+        return false;
+    *size = injectedCacheSize;
+    return true;
+}
+
+struct InjectedCacheSize
+{
+    explicit InjectedCacheSize(int size)
+    {
+        probeCalls = 0;
+        injectedCacheSize = size;
+        orvale::simd::setCacheSizeProbesForTests(&fakeProbe, &fakeProbe);
+    }
+    ~InjectedCacheSize() { orvale::simd::setCacheSizeProbesForTests(nullptr, nullptr); }
+};
+
+TEST(SimdZeroFill, sseFillAsksForTheCacheOnlyAbove512KiB)
+{
+    for (const ZeroFill& z : {zeroFills[0], zeroFills[1]})
+    {
+        if (!z.supported())
+            continue;
+        {
+            const InjectedCacheSize cache(1 << 20);
+            expectExactFill(z, 524288, 0);
+            EXPECT_EQ(probeCalls, 0) << z.name;
+            expectExactFill(z, 524289, 0);
+            EXPECT_EQ(probeCalls, 1) << z.name;
+        }
+        // Streaming (the range is at least the cache), ordinary, and an unknown cache.
+        for (int cache : {600000, 4 << 20, 0})
+        {
+            const InjectedCacheSize injected(cache);
+            expectExactFill(z, (1 << 20) + 13, 5);
+        }
+    }
+}
+
+TEST(SimdZeroFill, avxStreamingFillAsksForTheCacheOnlyAbove2MiB)
+{
+    if (!hasAvx())
+        GTEST_SKIP() << "no AVX";
+    const ZeroFill& z = zeroFills[3];
+    {
+        const InjectedCacheSize cache(1 << 20);
+        expectExactFill(z, 2097152, 3);
+        EXPECT_EQ(probeCalls, 0);
+    }
+    // 3 MiB with an 8 MiB cache, a failing probe, and a 1 MiB cache (streaming).
+    for (int cache : {8 << 20, 0, 1 << 20})
+    {
+        const InjectedCacheSize injected(cache);
+        expectExactFill(z, (3 << 20) + 27, 9);
+        EXPECT_EQ(probeCalls, 1);
+    }
+    // The entry above 2 MiB of floats goes through the same probe.
+    const InjectedCacheSize injected(1 << 20);
+    std::vector<float> big((3 << 20) / 4 + 3, 5.0f);
+    ASSERT_EQ(simdZeroAvx(big.data() + 1, static_cast<int>(big.size()) - 2), statusOk);
+    EXPECT_EQ(probeCalls, 1);
+    EXPECT_EQ(big.front(), 5.0f);
+    EXPECT_EQ(big.back(), 5.0f);
+    for (size_t i = 1; i + 1 < big.size(); ++i)
+        ASSERT_EQ(bits(big[i]), 0u) << i;
+}
+
+} // namespace
