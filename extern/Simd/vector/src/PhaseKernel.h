@@ -19,9 +19,14 @@
     estimates alone would give NaN. Zero, infinite and NaN parts take a
     fixed table of values (see phaseSpecial).
 
-    On return the invalid-operation and underflow flags of the control and
-    status register are clear, whoever raised them; the other flags and the
-    control bits are left alone.
+    The caller's exception flags are left as found, as the exponential
+    leaves them: the invalid-operation, divide-by-zero and underflow flags
+    that the arithmetic raises on special values (and any other but the
+    precision flag) are put back to their state on entry; the control bits
+    are left alone.
+
+    Two layouts: interleaved (re, im) pairs, and separate arrays of real and
+    imaginary parts (phaseSplit, 64-bit count), which may write over either.
 
     Traits: the 4-lane set of Ops128.
 */
@@ -36,7 +41,6 @@ constexpr float phaseQuarterPi = 0.785398185f; // 0x3F490FDB
 constexpr float phaseThreeQuarterPi = 2.3561945f;
 constexpr float phaseDivisionThreshold = 1e36f;
 constexpr float phaseSmallestNormal = 1.17549435e-38f;
-constexpr unsigned mxcsrInvalidAndUnderflow = 0x11;
 
 template <typename Ops>
 typename Ops::Vec refinedReciprocal(typename Ops::Vec v)
@@ -122,9 +126,19 @@ void phaseGroup(typename Ops::Vec re, typename Ops::Vec im, float* dst, int coun
         dst[j] = (fix >> j) & 1 ? phaseSpecial(xs[j], ys[j]) : out[j];
 }
 
+/** Puts every exception flag but precision back to its state at `entry`. */
+template <typename Ops>
+void restoreExceptionFlags(unsigned entry)
+{
+    const unsigned now = Ops::readControl();
+    if (((now ^ entry) & mxcsrExceptionFlags) != 0)
+        Ops::writeControl((now & ~mxcsrExceptionFlags) | (entry & mxcsrExceptionFlags));
+}
+
 template <typename Ops>
 void phaseInterleaved(const float* src, float* dst, int n)
 {
+    const unsigned entry = Ops::readControl();
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
@@ -142,9 +156,28 @@ void phaseInterleaved(const float* src, float* dst, int n)
         const typename Ops::Vec b = Ops::loadU(in + 4);
         phaseGroup<Ops>(Ops::evenLanes(a, b), Ops::oddLanes(a, b), dst + k, rest);
     }
-    const unsigned csr = Ops::readControl();
-    if ((csr & mxcsrInvalidAndUnderflow) != 0)
-        Ops::writeControl(csr & ~mxcsrInvalidAndUnderflow);
+    restoreExceptionFlags<Ops>(entry);
+}
+
+template <typename Ops>
+void phaseSplit(const float* re, const float* im, float* dst, long long n)
+{
+    const unsigned entry = Ops::readControl();
+    long long k = 0;
+    for (; k + 4 <= n; k += 4)
+        phaseGroup<Ops>(Ops::loadU(re + k), Ops::loadU(im + k), dst + k, 4);
+    const int rest = static_cast<int>(n - k);
+    if (rest > 0)
+    {
+        float r[4] = {1.0f, 1.0f, 1.0f, 1.0f}, i[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        for (int j = 0; j < rest; ++j)
+        {
+            r[j] = re[k + j];
+            i[j] = im[k + j];
+        }
+        phaseGroup<Ops>(Ops::loadU(r), Ops::loadU(i), dst + k, rest);
+    }
+    restoreExceptionFlags<Ops>(entry);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "OpsAvx.h"
+#include "PhaseSplit.h"
 #include "ReductionEntries.h"
 
 #include <Simd/SimdExpLnPhase.h>
@@ -55,4 +56,8 @@ int simdLnInPlaceAvx(float* srcDst, int n)
 int simdPhaseAvx(const float* src, float* dst, int n)
 {
     return E::phase(src, dst, n);
+}
+void phaseSplitF32Avx(const float* re, const float* im, float* dst, long long n)
+{
+    orvale::simd::kernels::phaseSplit<orvale::simd::avx::Ops128>(re, im, dst, n);
 }

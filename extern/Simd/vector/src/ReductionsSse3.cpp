@@ -1,4 +1,5 @@
 #include "OpsSse3.h"
+#include "PhaseSplit.h"
 #include "ReductionEntries.h"
 
 #include <Simd/SimdExpLnPhase.h>
@@ -56,4 +57,8 @@ int simdLnInPlaceSse3(float* srcDst, int n)
 int simdPhaseSse3(const float* src, float* dst, int n)
 {
     return E::phase(src, dst, n);
+}
+void phaseSplitF32Sse3(const float* re, const float* im, float* dst, long long n)
+{
+    orvale::simd::kernels::phaseSplit<orvale::simd::sse3::Ops128>(re, im, dst, n);
 }

@@ -1,4 +1,5 @@
 #include "OpsSse41.h"
+#include "PhaseSplit.h"
 #include "ReductionEntries.h"
 
 #include <Simd/SimdExpLnPhase.h>
@@ -56,4 +57,8 @@ int simdLnInPlaceSse41(float* srcDst, int n)
 int simdPhaseSse41(const float* src, float* dst, int n)
 {
     return E::phase(src, dst, n);
+}
+void phaseSplitF32Sse41(const float* re, const float* im, float* dst, long long n)
+{
+    orvale::simd::kernels::phaseSplit<orvale::simd::sse41::Ops128>(re, im, dst, n);
 }

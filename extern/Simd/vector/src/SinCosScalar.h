@@ -30,7 +30,7 @@ namespace
 
 constexpr double sinCosShifter = 6755399441055744.0; // 1.5 * 2^52
 constexpr double thirtyTwoOverPi = 10.185916357881302;
-constexpr double piOver32A = 0.098174770420882851; // short enough that k * A is exact
+constexpr double piOver32A = 0.098174770420882851; // 33 bits: k * A loses at most its last bit
 constexpr double piOver32B = 3.7981878164399787e-12;
 constexpr double piOver32C = 1.2639164054974691e-22;
 constexpr double halfPiHigh = 1.5707963267948966;

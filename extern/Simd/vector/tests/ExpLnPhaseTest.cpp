@@ -1,4 +1,5 @@
 #include "BuildSet.h"
+#include "PhaseSplit.h"
 
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdStatus.h>
@@ -20,6 +21,7 @@ using simdtest::Build;
 
 using InPlace = int (*)(float*, int);
 using Phase = int (*)(const float*, float*, int);
+using SplitPhase = void (*)(const float*, const float*, float*, long long);
 
 const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -36,6 +38,10 @@ InPlace lnOf(Build b)
 Phase phaseOf(Build b)
 {
     return simdtest::pick<Phase>(b, simdPhaseSse3, simdPhaseSse41, simdPhaseAvx);
+}
+SplitPhase splitOf(Build b)
+{
+    return simdtest::pick<SplitPhase>(b, phaseSplitF32Sse3, phaseSplitF32Sse41, phaseSplitF32Avx);
 }
 
 unsigned bitsOf(float x)
@@ -361,20 +367,62 @@ TEST(SimdPhase, shortArraysAndInPlaceMatchTheLongArray)
     }
 }
 
-TEST(SimdPhase, clearsTheInvalidAndUnderflowFlagsOnly)
+// The phase raises invalid, divide-by-zero and underflow on special values
+// inside its arithmetic; neither those nor the caller's own flags may change.
+// Only the precision flag (0x20) may be raised.
+TEST(SimdPhase, leavesTheCallersFlagsAsFoundInBothLayouts)
 {
-    const float src[8] = {nan, 1.0f, 1e-30f, 1e-30f, 0.0f, 0.0f, 1.0f, 1.0f};
+    const float src[8] = {nan, 1.0f, 1e-30f, 1e-30f, 0.0f, 0.0f, inf, -inf};
+    const float re[4] = {src[0], src[2], src[4], src[6]};
+    const float im[4] = {src[1], src[3], src[5], src[7]};
+    const unsigned kept = ~0x20u & 0xFFFFu;
     for (Build b : simdtest::runnableBuilds())
     {
-        for (unsigned before : {0x1F80u, 0x1F80u | 0x11u, 0x1F80u | 0x08u | 0x01u, 0x1F80u | 0x04u})
+        for (unsigned before :
+             {0x1F80u, 0x1F80u | 0x11u, 0x1F80u | 0x09u, 0x1F80u | 0x3Fu, 0x9FC0u, 0x9FC0u | 0x10u})
         {
             float dst[4];
-            const unsigned after = withControl(before, [&] { phaseOf(b)(src, dst, 4); });
-            EXPECT_EQ(after & 0x11u, 0u) << buildName(b);
-            EXPECT_EQ(after & 0xFFC0u, before & 0xFFC0u);
-            EXPECT_EQ(after & 0x0Cu & before, before & 0x0Cu) << "overflow and divide flags kept";
+            unsigned after = withControl(before, [&] { phaseOf(b)(src, dst, 4); });
+            EXPECT_EQ(after & kept, before & kept)
+                << buildName(b) << std::hex << ": before " << before << ", after " << after;
+            after = withControl(before, [&] { splitOf(b)(re, im, dst, 4); });
+            EXPECT_EQ(after & kept, before & kept)
+                << buildName(b) << std::hex << " split: before " << before << ", after " << after;
         }
     }
+}
+
+TEST(SimdPhase, splitLayoutEqualsTheInterleavedBitForBitAndMayOverwriteEitherInput)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-4.0f, 4.0f);
+    const float specials[] = {0.0f, -0.0f, inf, -inf, nan, 1e37f, 1e-39f, 3.0f};
+    for (Build b : simdtest::runnableBuilds())
+        for (int n : {1, 2, 3, 4, 5, 7, 8, 13, 64, 67})
+        {
+            std::vector<float> re(n), im(n), pairs(2 * n);
+            for (int k = 0; k < n; ++k)
+            {
+                re[k] = k % 5 == 1 ? specials[k % 8] : u(rng);
+                im[k] = k % 7 == 2 ? specials[(k + 3) % 8] : u(rng);
+                pairs[2 * k] = re[k];
+                pairs[2 * k + 1] = im[k];
+            }
+            std::vector<float> expected(n + 1, -7.0f), got(n + 1, -7.0f);
+            ASSERT_EQ(phaseOf(b)(pairs.data(), expected.data(), n), statusOk);
+            splitOf(b)(re.data(), im.data(), got.data(), n);
+            EXPECT_EQ(got[n], -7.0f) << buildName(b) << ": wrote past n " << n;
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(bitsOf(got[k]), bitsOf(expected[k])) << buildName(b) << " n " << n;
+            std::vector<float> overRe = re, overIm = im;
+            splitOf(b)(overRe.data(), im.data(), overRe.data(), n);
+            splitOf(b)(re.data(), overIm.data(), overIm.data(), n);
+            for (int k = 0; k < n; ++k)
+            {
+                EXPECT_EQ(bitsOf(overRe[k]), bitsOf(expected[k])) << buildName(b) << " over re";
+                EXPECT_EQ(bitsOf(overIm[k]), bitsOf(expected[k])) << buildName(b) << " over im";
+            }
+        }
 }
 
 TEST(SimdExpLnPhase, refuseBadArgumentsWithoutWriting)

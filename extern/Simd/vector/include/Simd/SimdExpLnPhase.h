@@ -21,9 +21,8 @@
       such value was +0.0, 8 (warnLnNegative) when it was negative.
     - simdPhase: dst[k] = atan2(im, re) of the interleaved complex value k,
       within 1e-6 rad; zeros, infinities and NaN take the usual atan2 values
-      except that (+inf, finite) gives +0.0 and (+-0, +-0) gives +0.0. On
-      return the invalid-operation and underflow flags are clear. dst may
-      equal src.
+      except that (+inf, finite) gives +0.0 and (+-0, +-0) gives +0.0. The
+      caller's exception flags are left as found. dst may equal src.
 */
 extern "C"
 {
