@@ -32,6 +32,9 @@
     Values are visited in array order, so the flag word (0, 2 or 4) tells the
     kind of the first zero-or-negative input.
 
+    The out-of-place form (lnFloatsOutOfPlace) computes the same values
+    from src into dst by the same paths.
+
     Traits: the 4-lane set of Ops128 with its integer (IVec) members.
 */
 namespace orvale::simd::kernels
@@ -127,27 +130,51 @@ float lnSpecial(float x, float computed, int& flag)
     return computed;
 }
 
-/** Up to four values by the one-division form; values in and out may be the same array. */
+/** Up to four values by the one-division form; src and dst may be the same array. */
 template <typename Ops>
-void lnGroup(float* values, int count, int& flag)
+void lnGroup(const float* src, float* dst, int count, int& flag)
 {
     static constexpr int fill[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 2}, {0, 1, 2, 3}};
     float in[4];
     for (int j = 0; j < 4; ++j)
-        in[j] = values[fill[count - 1][j]];
+        in[j] = src[fill[count - 1][j]];
     int special = 0;
     const typename Ops::Vec result = lnDirect<Ops>(Ops::loadU(in), special);
     float out[4];
     Ops::storeU(out, result);
     for (int j = 0; j < count; ++j)
-        values[j] = special != 0 ? lnSpecial<Ops>(in[j], out[j], flag) : out[j];
+        dst[j] = special != 0 ? lnSpecial<Ops>(in[j], out[j], flag) : out[j];
+}
+
+template <typename Ops>
+void lnGroups(const float* src, float* dst, int count, int& flag)
+{
+    for (int i = 0; i < count; i += 4)
+        lnGroup<Ops>(src + i, dst + i, count - i < 4 ? count - i : 4, flag);
 }
 
 template <typename Ops>
 void lnGroups(float* values, int count, int& flag)
 {
-    for (int i = 0; i < count; i += 4)
-        lnGroup<Ops>(values + i, count - i < 4 ? count - i : 4, flag);
+    lnGroups<Ops>(values, values, count, flag);
+}
+
+/** Exponents and shared-division quotients of the block of 8 at x. */
+template <typename Ops>
+void lnBlockQuotients(const float* x, typename Ops::IVec& ea, typename Ops::IVec& eb,
+                      typename Ops::Vec& sa, typename Ops::Vec& sb)
+{
+    using Vec = typename Ops::Vec;
+    const Vec one = Ops::set1(1.0f);
+    const LnSplit<Ops> a = lnSplit<Ops>(Ops::loadA(x));
+    const LnSplit<Ops> b = lnSplit<Ops>(Ops::loadA(x + 4));
+    const Vec aPlus = Ops::add(a.f, one);
+    const Vec bPlus = Ops::add(b.f, one);
+    const Vec v = Ops::div(one, Ops::mul(aPlus, bPlus));
+    sa = Ops::mul(Ops::mul(Ops::sub(a.f, one), bPlus), v);
+    sb = Ops::mul(Ops::mul(Ops::sub(b.f, one), aPlus), v);
+    ea = a.e;
+    eb = b.e;
 }
 
 /** ln of srcDst[0..n-1] in place, 1 <= n <= 256; returns the flag word. */
@@ -169,19 +196,14 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
 
     // Pass 1: exponents and shared-division quotients; the array is not written.
     float* work = static_cast<float*>(scratch);
-    const Vec one = Ops::set1(1.0f);
     for (int k = 0; k < blocks; ++k)
     {
-        const LnSplit<Ops> a = lnSplit<Ops>(Ops::loadA(body + 8 * k));
-        const LnSplit<Ops> b = lnSplit<Ops>(Ops::loadA(body + 8 * k + 4));
-        const Vec aPlus = Ops::add(a.f, one);
-        const Vec bPlus = Ops::add(b.f, one);
-        const Vec v = Ops::div(one, Ops::mul(aPlus, bPlus));
-        const Vec sa = Ops::mul(Ops::mul(Ops::sub(a.f, one), bPlus), v);
-        const Vec sb = Ops::mul(Ops::mul(Ops::sub(b.f, one), aPlus), v);
+        IVec ea, eb;
+        Vec sa, sb;
+        lnBlockQuotients<Ops>(body + 8 * k, ea, eb, sa, sb);
         float* slot = work + 16 * k;
-        Ops::storeA(slot, Ops::floatsOf(a.e));
-        Ops::storeA(slot + 4, Ops::floatsOf(b.e));
+        Ops::storeA(slot, Ops::floatsOf(ea));
+        Ops::storeA(slot + 4, Ops::floatsOf(eb));
         Ops::storeA(slot + 8, sa);
         Ops::storeA(slot + 12, sb);
     }
@@ -207,6 +229,75 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
             out[j] = lnSpecial<Ops>(out[j], results[j], flag);
     }
     lnGroups<Ops>(body + 8 * blocks, n - head - 8 * blocks, flag);
+    return flag;
+}
+
+/** ln of src[0..n-1] into dst, n >= 1; returns the flag word. scratch: 4n
+    bytes, 16-byte aligned. The blocks of 8 take the shared division when
+    n >= 32, dst is 4-byte aligned and src and dst share their offset from
+    a 16-byte boundary: the quotients go to dst, the exponents to scratch,
+    and special values are judged on src. When dst is src, the input must
+    outlive the first pass, so the work goes through the in-place kernel in
+    chunks of 256 with a scratch of its own. */
+template <typename Ops>
+int lnFloatsOutOfPlace(const float* src, float* dst, int n, void* scratch)
+{
+    using Vec = typename Ops::Vec;
+    using IVec = typename Ops::IVec;
+    int flag = 0;
+    if (src == dst)
+    {
+        alignas(16) unsigned char own[lnScratchBytes];
+        for (int i = 0; i < n; i += lnChunk)
+        {
+            const int chunkFlag =
+                lnFloatChunk<Ops>(dst + i, n - i < lnChunk ? n - i : lnChunk, own);
+            flag = flag != 0 ? flag : chunkFlag;
+        }
+        return flag;
+    }
+    const std::uintptr_t offsetSrc = reinterpret_cast<std::uintptr_t>(src) & 15;
+    const std::uintptr_t offsetDst = reinterpret_cast<std::uintptr_t>(dst) & 15;
+    if (n < 32 || !fourByteAligned(dst) || offsetSrc != offsetDst)
+    {
+        lnGroups<Ops>(src, dst, n, flag);
+        return flag;
+    }
+    const int head = elementsToBoundary(dst, 16);
+    lnGroups<Ops>(src, dst, head, flag);
+    const float* in = src + head;
+    float* out = dst + head;
+    const int blocks = (n - head) / 8;
+    float* exponents = static_cast<float*>(scratch);
+    for (int k = 0; k < blocks; ++k)
+    {
+        IVec ea, eb;
+        Vec sa, sb;
+        lnBlockQuotients<Ops>(in + 8 * k, ea, eb, sa, sb);
+        Ops::storeA(exponents + 8 * k, Ops::floatsOf(ea));
+        Ops::storeA(exponents + 8 * k + 4, Ops::floatsOf(eb));
+        Ops::storeA(out + 8 * k, sa);
+        Ops::storeA(out + 8 * k + 4, sb);
+    }
+    for (int k = 0; k < blocks; ++k)
+    {
+        const IVec ea = Ops::bitsOf(Ops::loadA(exponents + 8 * k));
+        const IVec eb = Ops::bitsOf(Ops::loadA(exponents + 8 * k + 4));
+        const Vec ra = lnValue<Ops>(ea, Ops::loadA(out + 8 * k));
+        const Vec rb = lnValue<Ops>(eb, Ops::loadA(out + 8 * k + 4));
+        if ((lnSpecialLanes<Ops>(ea) | lnSpecialLanes<Ops>(eb)) == 0)
+        {
+            Ops::storeA(out + 8 * k, ra);
+            Ops::storeA(out + 8 * k + 4, rb);
+            continue;
+        }
+        float results[8];
+        Ops::storeU(results, ra);
+        Ops::storeU(results + 4, rb);
+        for (int j = 0; j < 8; ++j)
+            out[8 * k + j] = lnSpecial<Ops>(in[8 * k + j], results[j], flag);
+    }
+    lnGroups<Ops>(in + 8 * blocks, out + 8 * blocks, n - head - 8 * blocks, flag);
     return flag;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ComplexMulKernel.h"
 #include "DotKernel.h"
 #include "ExpKernel.h"
 #include "LnKernel.h"
+#include "MaxMinKernel.h"
 #include "PhaseKernel.h"
 #include "SearchKernel.h"
 #include "SumKernel.h"
@@ -124,6 +126,26 @@ struct Entries
             kept = kept != 0 ? kept : flag;
         }
         return kept == 0 ? statusOk : kept == lnFlagZero ? warnLnZero : warnLnNegative;
+    }
+
+    static int maxInPlace(const float* src, float* srcDst, int n)
+    {
+        if (src == nullptr || srcDst == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        combineInPlace<Narrow, true>(src, srcDst, n);
+        return statusOk;
+    }
+
+    static int mulPackedSpectra(const float* src, float* srcDst, int n)
+    {
+        if (src == nullptr || srcDst == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        kernels::mulPackedSpectra<Narrow>(src, srcDst, n);
+        return statusOk;
     }
 
     static int phase(const float* src, float* dst, int n)

@@ -1,7 +1,8 @@
+#include "KernelExports.h"
 #include "OpsAvx.h"
-#include "PhaseSplit.h"
 #include "ReductionEntries.h"
 
+#include <Simd/SimdCombine.h>
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdReductions.h>
 
@@ -60,4 +61,24 @@ int simdPhaseAvx(const float* src, float* dst, int n)
 void phaseSplitF32Avx(const float* re, const float* im, float* dst, long long n)
 {
     orvale::simd::kernels::phaseSplit<orvale::simd::avx::Ops128>(re, im, dst, n);
+}
+int simdMaxInPlaceAvx(const float* src, float* srcDst, int n)
+{
+    return E::maxInPlace(src, srcDst, n);
+}
+int simdMulPackedSpectraAvx(const float* src, float* srcDst, int n)
+{
+    return E::mulPackedSpectra(src, srcDst, n);
+}
+void complexMulC32Avx(const float* a, const float* b, float* dst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::avx::Ops128>(a, b, dst, n);
+}
+void complexMulInPlaceC32Avx(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::avx::Ops128>(src, srcDst, srcDst, n);
+}
+void minInPlaceF32Avx(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::combineInPlace<orvale::simd::avx::Ops128, false>(src, srcDst, n);
 }

@@ -1,7 +1,8 @@
+#include "KernelExports.h"
 #include "OpsSse3.h"
-#include "PhaseSplit.h"
 #include "ReductionEntries.h"
 
+#include <Simd/SimdCombine.h>
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdReductions.h>
 
@@ -61,4 +62,29 @@ int simdPhaseSse3(const float* src, float* dst, int n)
 void phaseSplitF32Sse3(const float* re, const float* im, float* dst, long long n)
 {
     orvale::simd::kernels::phaseSplit<orvale::simd::sse3::Ops128>(re, im, dst, n);
+}
+int simdMaxInPlaceSse3(const float* src, float* srcDst, int n)
+{
+    return E::maxInPlace(src, srcDst, n);
+}
+int simdMulPackedSpectraSse3(const float* src, float* srcDst, int n)
+{
+    return E::mulPackedSpectra(src, srcDst, n);
+}
+void complexMulC32Sse3(const float* a, const float* b, float* dst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::sse3::Ops128>(a, b, dst, n);
+}
+void complexMulInPlaceC32Sse3(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::sse3::Ops128>(src, srcDst, srcDst, n);
+}
+void minInPlaceF32Sse3(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::combineInPlace<orvale::simd::sse3::Ops128, false>(src, srcDst, n);
+}
+int lnF32Sse3(const float* src, float* dst, int n, void* scratch)
+{
+    return orvale::simd::kernels::lnFloatsOutOfPlace<orvale::simd::sse3::Ops128>(src, dst, n,
+                                                                                 scratch);
 }

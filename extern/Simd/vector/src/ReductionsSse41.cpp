@@ -1,7 +1,8 @@
+#include "KernelExports.h"
 #include "OpsSse41.h"
-#include "PhaseSplit.h"
 #include "ReductionEntries.h"
 
+#include <Simd/SimdCombine.h>
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdReductions.h>
 
@@ -61,4 +62,29 @@ int simdPhaseSse41(const float* src, float* dst, int n)
 void phaseSplitF32Sse41(const float* re, const float* im, float* dst, long long n)
 {
     orvale::simd::kernels::phaseSplit<orvale::simd::sse41::Ops128>(re, im, dst, n);
+}
+int simdMaxInPlaceSse41(const float* src, float* srcDst, int n)
+{
+    return E::maxInPlace(src, srcDst, n);
+}
+int simdMulPackedSpectraSse41(const float* src, float* srcDst, int n)
+{
+    return E::mulPackedSpectra(src, srcDst, n);
+}
+void complexMulC32Sse41(const float* a, const float* b, float* dst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::sse41::Ops128>(a, b, dst, n);
+}
+void complexMulInPlaceC32Sse41(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::sse41::Ops128>(src, srcDst, srcDst, n);
+}
+void minInPlaceF32Sse41(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::combineInPlace<orvale::simd::sse41::Ops128, false>(src, srcDst, n);
+}
+int lnFloatsSse41(const float* src, float* dst, int n, void* scratch)
+{
+    return orvale::simd::kernels::lnFloatsOutOfPlace<orvale::simd::sse41::Ops128>(src, dst, n,
+                                                                                  scratch);
 }

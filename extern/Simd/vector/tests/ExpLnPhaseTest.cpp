@@ -1,5 +1,5 @@
 #include "BuildSet.h"
-#include "PhaseSplit.h"
+#include "KernelExports.h"
 
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdStatus.h>
@@ -364,6 +364,68 @@ TEST(SimdPhase, shortArraysAndInPlaceMatchTheLongArray)
             for (int k = 0; k < n; ++k)
                 EXPECT_EQ(same[k], whole[k]) << buildName(b) << " in place, n " << n;
         }
+    }
+}
+
+using LnOutOfPlace = int (*)(const float*, float*, int, void*);
+
+// The out-of-place logarithm takes the same paths as the in-place entry when
+// source and destination share their offset from a 16-byte boundary, so it
+// gives the same bits; at other offsets every value takes the one-division
+// path, within the same bound. Written over its own source it must judge the
+// special values on the input, not on its first pass's quotients.
+TEST(SimdLn, outOfPlaceFormsMatchTheInPlaceEntryAndKeepTheirInput)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-20.0f, 20.0f);
+    struct Kernel
+    {
+        const char* name;
+        LnOutOfPlace ln;
+        Build build;
+    } kernels[] = {{"lnF32Sse3", lnF32Sse3, Build::sse3},
+                   {"lnFloatsSse41", lnFloatsSse41, Build::sse41}};
+    alignas(16) unsigned char scratch[4 * 256];
+    for (const Kernel& k : kernels)
+    {
+        if (k.build == Build::sse41 && !__builtin_cpu_supports("sse4.1"))
+            continue;
+        for (int n : {1, 5, 31, 32, 33, 100, 255, 256}) // one chunk of the in-place entry
+            for (int offset : {0, 1, 3})
+            {
+                alignas(16) float src[320], dst[320], same[320];
+                for (int i = 0; i < n; ++i)
+                    src[offset + i] = std::exp2(u(rng));
+                src[offset + n / 2] = n > 8 ? 0.0f : src[offset + n / 2];
+                src[offset + n - 1] = n > 8 ? -1.0f : src[offset + n - 1];
+                std::memcpy(same, src, sizeof src);
+                const int inPlace = lnOf(k.build)(same + offset, n);
+                const int flag = k.ln(src + offset, dst + offset, n, scratch);
+                EXPECT_EQ(flag == 0 ? 0 : flag == 2 ? 7 : 8, inPlace) << k.name << " n " << n;
+                for (int i = 0; i < n; ++i)
+                    EXPECT_EQ(bitsOf(dst[offset + i]), bitsOf(same[offset + i]))
+                        << k.name << " n " << n << " offset " << offset << " at " << i;
+
+                // Shifted destination: the one-division path, within the bound.
+                float shifted[321];
+                k.ln(src + offset, shifted + 1 - (offset == 1), n, scratch);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = src[offset + i];
+                    if (x > 0.0f)
+                    {
+                        EXPECT_LE(ulps(shifted[1 - (offset == 1) + i], std::log(double(x))), 5.0);
+                    }
+                }
+
+                // Over its own source.
+                std::memcpy(dst, src, sizeof src);
+                const int overFlag = k.ln(dst + offset, dst + offset, n, scratch);
+                EXPECT_EQ(overFlag, flag) << k.name << " over itself, n " << n;
+                for (int i = 0; i < n; ++i)
+                    EXPECT_EQ(bitsOf(dst[offset + i]), bitsOf(same[offset + i]))
+                        << k.name << " over itself, n " << n << " at " << i;
+            }
     }
 }
 
