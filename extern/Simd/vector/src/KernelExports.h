@@ -21,6 +21,7 @@ extern "C"
     void phaseSplitF32Avx(const float* re, const float* im, float* dst, long long n);
     void phaseSplitF32Sse41(const float* re, const float* im, float* dst, long long n);
     void phaseSplitF32Sse3(const float* re, const float* im, float* dst, long long n);
+    void phaseSplitF32Sse3Alt(const float* re, const float* im, float* dst, long long n);
 
     void complexMulC32Avx(const float* a, const float* b, float* dst, int n);
     void complexMulC32Sse41(const float* a, const float* b, float* dst, int n);

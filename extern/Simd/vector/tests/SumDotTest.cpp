@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -213,6 +215,111 @@ TEST(SimdMean, integerSumsAreExactForBothHintsAtEveryOffset)
             }
         }
     }
+}
+
+/** The AVX build's fast sum, modelled element by element from its stated
+    order: a float head up to the 32-byte boundary, blocks of 8192 over four
+    eight-lane float accumulators taking 32 elements a step, each block's
+    lanes j and j + 4 widened and added into double lane j, and the last
+    partial block's tail steps of 16, 8, 4, 2 and 1 filling lanes from 0. */
+double modelFastSumAvx(const float* x, int n)
+{
+    int h = static_cast<int>((32 - (reinterpret_cast<std::uintptr_t>(x) & 31)) % 32 / 4);
+    h = std::min(h, n);
+    float head = 0.0f;
+    for (int i = 0; i < h; ++i)
+        head = head + x[i];
+    double d[4] = {head, 0.0, 0.0, 0.0};
+    const float* p = x + h;
+    int r = n - h;
+    auto close = [&](const float* z)
+    {
+        for (int j = 0; j < 4; ++j)
+            d[j] += static_cast<double>(z[j]) + static_cast<double>(z[j + 4]);
+    };
+    auto steps = [&](int count, float acc[4][8])
+    {
+        for (int s = 0; s < count; ++s, p += 32)
+            for (int a = 0; a < 4; ++a)
+                for (int j = 0; j < 8; ++j)
+                    acc[a][j] = acc[a][j] + p[8 * a + j];
+    };
+    for (; r >= 8192; r -= 8192)
+    {
+        float acc[4][8] = {};
+        steps(256, acc);
+        float z[8];
+        for (int j = 0; j < 8; ++j)
+            z[j] = (acc[0][j] + acc[2][j]) + (acc[1][j] + acc[3][j]);
+        close(z);
+    }
+    float acc[4][8] = {};
+    steps(r / 32, acc);
+    float xs[8], ys[8], z[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        xs[j] = acc[0][j] + acc[2][j];
+        ys[j] = acc[1][j] + acc[3][j];
+    }
+    if (r & 16)
+    {
+        for (int j = 0; j < 8; ++j)
+        {
+            xs[j] = xs[j] + p[j];
+            ys[j] = ys[j] + p[8 + j];
+        }
+        p += 16;
+    }
+    for (int j = 0; j < 8; ++j)
+        z[j] = xs[j] + ys[j];
+    for (int part : {8, 4, 2, 1})
+        if (r & part)
+        {
+            for (int j = 0; j < part; ++j)
+                z[j] = z[j] + p[j];
+            p += part;
+        }
+    close(z);
+    return (d[0] + d[1]) + (d[2] + d[3]);
+}
+
+// Data whose float partial sums lose different small values in every order:
+// small odd integers among +-2^25, which a float partial sum holding a large
+// value drops or rounds, so a change of grouping shows in the mean (checked:
+// swapping two tail steps of the model fails at n = 5).
+TEST(SimdMean, avxFastSumFollowsItsStatedOrderAtEveryHeadAndBlockBoundary)
+{
+    if (!__builtin_cpu_supports("avx"))
+        GTEST_SKIP() << "no AVX";
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> small(0, 7);
+    std::vector<float> storage(20000 + 64);
+    float* base = storage.data();
+    while ((reinterpret_cast<std::uintptr_t>(base) & 31) != 0)
+        ++base;
+    for (int i = 0; i < 20000 + 8; ++i)
+        base[i] = i % 3 == 0   ? 33554432.0f
+                  : i % 3 == 1 ? -33554432.0f
+                               : static_cast<float>(2 * small(random) + 1);
+    std::shuffle(base, base + 20000 + 8, random);
+
+    for (int n : {1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 63, 100, 8191, 8192, 8193, 8200, 20000})
+        for (int off = 0; off < 8; ++off)
+        {
+            const double model = modelFastSumAvx(base + off, n);
+            const float expected =
+                static_cast<float>(static_cast<double>(static_cast<float>(model)) / n);
+            float got = 0.0f;
+            ASSERT_EQ(simdMeanAvx(base + off, n, &got, 1), statusOk);
+            ASSERT_TRUE(sameBits(got, expected))
+                << "n " << n << ", offset " << off << ": " << got << " against " << expected;
+        }
+
+    // Three elements at a boundary: (x0 + x2) in float, then x1.
+    alignas(32) const float three[8] = {16777216.0f, 1.0f, 1.0f};
+    float got = 0.0f;
+    ASSERT_EQ(simdMeanAvx(three, 3, &got, 1), statusOk);
+    EXPECT_EQ(got, static_cast<float>(16777217.0 / 3)) << "x0 + x2 rounds to 2^24 in float";
 }
 
 TEST(SimdMean, oneElementIsThatElement)
