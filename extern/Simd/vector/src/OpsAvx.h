@@ -94,6 +94,19 @@ struct Ops
     static DVec dandNotBits(DVec a, DVec b) { return _mm256_andnot_pd(a, b); } // ~a & b
     static DVec dorBits(DVec a, DVec b) { return _mm256_or_pd(a, b); }
     static DVec dxorBits(DVec a, DVec b) { return _mm256_xor_pd(a, b); }
+    /** m ? a : b per lane by and/andnot/or. GCC 12 folds vblendvps with a
+        comparison's mask into a lane-by-lane scalar sequence under plain
+        AVX (no 256-bit integer compare), so loops use this form. */
+    static Vec selectBits(Vec m, Vec a, Vec b) { return orBits(andBits(m, a), andNotBits(m, b)); }
+    /** d added to each lane's bit pattern as a 32-bit integer (through SSE2 halves). */
+    static Vec addToBits(Vec v, int d)
+    {
+        const __m128i step = _mm_set1_epi32(d);
+        const __m128i lo = _mm_add_epi32(_mm_castps_si128(lowHalf(v)), step);
+        const __m128i hi = _mm_add_epi32(_mm_castps_si128(highHalf(v)), step);
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(lo)),
+                                    _mm_castsi128_ps(hi), 1);
+    }
     /** The lowest bit of each lane's pattern moved to its sign bit, the rest cleared.
         AVX has no 256-bit integer shifts, so the halves go through SSE2. */
     static Vec lowBitToSign(Vec v)

@@ -32,8 +32,9 @@
     static Vec max (Vec a, Vec b);           // a > b ? a : b per lane (b for NaN)
     static Vec min (Vec a, Vec b);           // a < b ? a : b per lane (b for NaN)
     static Vec less (Vec, Vec), equal (Vec, Vec);   // ordered comparisons
-    static Vec select (Vec mask, Vec a, Vec b);
+    static Vec select (Vec mask, Vec a, Vec b), selectBits (Vec mask, Vec a, Vec b);
     static Vec fromBits (int);               // the int's bit pattern in every lane
+    static Vec addToBits (Vec, int);         // lanes' patterns plus an int
     static int maskBits (Vec);
     static void storeU (float*, Vec);
     @endcode
@@ -85,34 +86,54 @@ void scanLanes(const float* src, int begin, int end, float& m, int& k)
 {
     using Vec = typename Ops::Vec;
     constexpr int w = Ops::width;
-    Vec best = Ops::set1(m);
     // Each lane keeps the start of the group its extremum came from; the
     // lane number is added at the end. Bit patterns in float lanes keep the
     // indices exact without integer vector arithmetic, which AVX lacks.
+    // Two independent sets of lanes (even and odd groups) halve the chain of
+    // dependent comparisons that bounds the loop's speed.
     int laneBase[w];
     for (int j = 0; j < w; ++j)
         laneBase[j] = k - j;
-    Vec base = Ops::loadU(reinterpret_cast<const float*>(laneBase));
-    for (int i = begin; i < end; i += w)
+    Vec bestA = Ops::set1(m), bestB = bestA;
+    Vec baseA = Ops::loadU(reinterpret_cast<const float*>(laneBase)), baseB = baseA;
+    // The group starts run as a vector of their own: a broadcast per step
+    // lets the compiler take the index blend apart lane by lane.
+    Vec startA = Ops::fromBits(begin), startB = Ops::fromBits(begin + w);
+    auto step = [](const float* x, Vec start, Vec& best, Vec& base)
     {
-        const Vec x = Ops::loadU(src + i);
-        const Vec mask = isMax ? Ops::less(best, x) : Ops::less(x, best);
-        best = Ops::select(mask, x, best);
-        base = Ops::select(mask, Ops::fromBits(i), base);
+        const Vec v = Ops::loadU(x);
+        const Vec mask = isMax ? Ops::less(best, v) : Ops::less(v, best);
+        best = Ops::selectBits(mask, v, best);
+        base = Ops::selectBits(mask, start, base);
+    };
+    int i = begin;
+    for (; i + 2 * w <= end; i += 2 * w)
+    {
+        step(src + i, startA, bestA, baseA);
+        step(src + i + w, startB, bestB, baseB);
+        startA = Ops::addToBits(startA, 2 * w);
+        startB = Ops::addToBits(startB, 2 * w);
     }
-    float values[w];
-    int bases[w];
-    Ops::storeU(values, best);
-    Ops::storeU(reinterpret_cast<float*>(bases), base);
-    for (int j = 0; j < w; ++j)
+    if (i < end)
+        step(src + i, startA, bestA, baseA);
+    auto merge = [&](Vec best, Vec base)
     {
-        const int index = bases[j] + j;
-        if (beyond<isMax>(values[j], m) || (values[j] == m && index < k))
+        float values[w];
+        int bases[w];
+        Ops::storeU(values, best);
+        Ops::storeU(reinterpret_cast<float*>(bases), base);
+        for (int j = 0; j < w; ++j)
         {
-            m = values[j];
-            k = index;
+            const int index = bases[j] + j;
+            if (beyond<isMax>(values[j], m) || (values[j] == m && index < k))
+            {
+                m = values[j];
+                k = index;
+            }
         }
-    }
+    };
+    merge(bestA, baseA);
+    merge(bestB, baseB);
 }
 
 /** Search of up to shortSearchLimit elements: lanes of Ops::width after an alignment head. */
