@@ -32,7 +32,9 @@ public:
         const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage.data());
         const std::uintptr_t aligned = (base + guardBytes + 63) & ~std::uintptr_t{63};
         start = reinterpret_cast<unsigned char*>(aligned) + offsetBytes;
-        std::memcpy(start, values.data(), 4 * count);
+        // An empty vector may hand out a null data pointer, which memcpy must never see.
+        if (count != 0)
+            std::memcpy(start, values.data(), 4 * count);
     }
     float* data() { return reinterpret_cast<float*>(start); }
     float at(size_t i) const

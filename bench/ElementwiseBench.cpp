@@ -1,0 +1,275 @@
+// Times every element-wise entry of the three SIMD builds against the
+// portable level and against a plain loop compiled at -O3 for the same
+// instruction set, at n = 1024 and 1,000,000, and ends with the ratios.
+
+#include "BenchSupport.h"
+#include "ElementwisePlainLoops.h"
+
+#include <Simd/SimdElementwise.h>
+#include <Simd/SimdMagnitude.h>
+#include <VectorFft/VectorOps.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+/** Arrays of n floats (2n for the complex input), 64-byte aligned, ordinary values near 1. */
+struct Data
+{
+    explicit Data(int n)
+        : x(static_cast<size_t>(n)), ones(static_cast<size_t>(n), 1.0f),
+          near(static_cast<size_t>(n)), complex(2 * static_cast<size_t>(n)),
+          out(static_cast<size_t>(n))
+    {
+        orvbench::WhiteNoise noise;
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] = 1.0f + 0.5f * noise.next();
+            near[i] = 1.0f + 0.25f * noise.next();
+        }
+        for (float& c : complex)
+            c = noise.next();
+    }
+    std::vector<float> x, ones, near, complex, out;
+};
+
+using Call = std::function<void(Data&, int n)>;
+
+struct Variant
+{
+    std::string name;
+    bool (*supported)();
+    const PlainLoops* plain; // the plain loop of the same instruction set, or null
+};
+
+bool always()
+{
+    return true;
+}
+bool hasSse41()
+{
+    return __builtin_cpu_supports("sse4.1");
+}
+bool hasAvx()
+{
+    return __builtin_cpu_supports("avx");
+}
+
+const VectorOpTable& portable()
+{
+    static VectorOpTable table = []
+    {
+        VectorOpTable t{};
+        installGenericVectorOps(t);
+        return t;
+    }();
+    return table;
+}
+
+/** One operation: its entry per build, its portable slot (may be empty) and its plain loop. */
+struct Operation
+{
+    const char* name;
+    std::function<Call(const char* build)> entry;
+    Call portableCall;
+    std::function<Call(const PlainLoops&)> plain;
+};
+
+template <typename F>
+F pick(const char* build, F sse3, F sse41, F avx)
+{
+    const std::string b(build);
+    return b == "Sse3" ? sse3 : b == "Sse41" ? sse41 : avx;
+}
+
+#define ENTRY(stem) [](const char* b) { return pick(b, stem##Sse3, stem##Sse41, stem##Avx); }
+
+std::vector<Operation> operations()
+{
+    return {
+        {"zero",
+         [](const char* b) -> Call
+         { return [f = ENTRY(simdZero)(b)](Data& d, int n) { f(d.x.data(), n); }; },
+         [](Data& d, int n) { portable().vecZero(d.x.data(), n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.zero(d.x.data(), n); }; }},
+        {"replaceBelow",
+         [](const char* b) -> Call {
+             return [f = ENTRY(simdReplaceBelow)(b)](Data& d, int n)
+             { f(d.x.data(), n, 0.25f, -1.0f); };
+         },
+         [](Data& d, int n) { portable().vecReplaceBelow(d.x.data(), 0.25f, -1.0f, n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.replaceBelow(d.x.data(), n); }; }},
+        {"replaceAbove",
+         [](const char* b) -> Call {
+             return [f = ENTRY(simdReplaceAbove)(b)](Data& d, int n)
+             { f(d.x.data(), n, 0.25f, 1.0f); };
+         },
+         [](Data& d, int n) { portable().vecReplaceAbove(d.x.data(), 0.25f, 1.0f, n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.replaceAbove(d.x.data(), n); }; }},
+        {"addScalar",
+         [](const char* b) -> Call
+         { return [f = ENTRY(simdAddScalar)(b)](Data& d, int n) { f(1e-3f, d.x.data(), n); }; },
+         [](Data& d, int n) { portable().vecAddScalar(d.x.data(), 1e-3f, n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.addScalar(d.x.data(), n); }; }},
+        {"mulScalar",
+         [](const char* b) -> Call
+         { return [f = ENTRY(simdMulScalar)(b)](Data& d, int n) { f(-1.0f, d.x.data(), n); }; },
+         [](Data& d, int n) { portable().vecMulScalar(d.x.data(), -1.0f, n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.mulScalar(d.x.data(), n); }; }},
+        {"addInPlace",
+         [](const char* b) -> Call {
+             return [f = ENTRY(simdAddInPlace)(b)](Data& d, int n)
+             { f(d.near.data(), d.x.data(), n); };
+         },
+         [](Data& d, int n) { portable().vecAddInPlace(d.x.data(), d.near.data(), n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.addInPlace(d.x.data(), d.near.data(), n); }; }},
+        {"subInPlace",
+         [](const char* b) -> Call {
+             return [f = ENTRY(simdSubInPlace)(b)](Data& d, int n)
+             { f(d.near.data(), d.x.data(), n); };
+         },
+         [](Data& d, int n) { portable().vecSubInPlace(d.x.data(), d.near.data(), n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.subInPlace(d.x.data(), d.near.data(), n); }; }},
+        {"mulInPlace",
+         [](const char* b) -> Call {
+             return [f = ENTRY(simdMulInPlace)(b)](Data& d, int n)
+             { f(d.ones.data(), d.x.data(), n); };
+         },
+         [](Data& d, int n) { portable().vecMulInPlace(d.x.data(), d.ones.data(), n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.mulInPlace(d.x.data(), d.ones.data(), n); }; }},
+        {"multiplyAccumulate",
+         [](const char* b) -> Call
+         {
+             return [f = ENTRY(simdMultiplyAccumulate)(b)](Data& d, int n)
+             { f(d.near.data(), d.near.data(), d.x.data(), n); };
+         },
+         [](Data& d, int n)
+         { portable().vecMultiplyAccumulate(d.x.data(), d.near.data(), d.near.data(), n); },
+         [](const PlainLoops& p) -> Call
+         {
+             return [p](Data& d, int n)
+             { p.multiplyAccumulate(d.x.data(), d.near.data(), d.near.data(), n); };
+         }},
+        {"divInPlace",
+         [](const char* b) -> Call {
+             return [f = ENTRY(simdDivInPlace)(b)](Data& d, int n)
+             { f(d.ones.data(), d.x.data(), n); };
+         },
+         [](Data& d, int n) { portable().vecDivInPlace(d.x.data(), d.ones.data(), n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.divInPlace(d.x.data(), d.ones.data(), n); }; }},
+        {"sqrtInPlace",
+         [](const char* b) -> Call
+         { return [f = ENTRY(simdSqrtInPlace)(b)](Data& d, int n) { f(d.x.data(), n); }; },
+         [](Data& d, int n) { portable().vecSqrtInPlace(d.x.data(), n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.sqrtInPlace(d.x.data(), n); }; }},
+        {"absInPlace",
+         [](const char* b) -> Call
+         { return [f = ENTRY(simdAbsInPlace)(b)](Data& d, int n) { f(d.x.data(), n); }; },
+         [](Data& d, int n) { portable().vecAbsInPlace(d.x.data(), n); },
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.absInPlace(d.x.data(), n); }; }},
+        // The portable magnitude works on packed spectra, a different layout: no portable row.
+        {"magnitude",
+         [](const char* b) -> Call {
+             return [f = ENTRY(simdMagnitude)(b)](Data& d, int n)
+             { f(d.complex.data(), d.out.data(), n); };
+         },
+         nullptr,
+         [](const PlainLoops& p) -> Call
+         { return [p](Data& d, int n) { p.magnitude(d.complex.data(), d.out.data(), n); }; }},
+    };
+}
+
+const Variant variants[] = {
+    {"Sse3", &always, &plainLoopsSse3},
+    {"Sse41", &hasSse41, &plainLoopsSse41},
+    {"Avx", &hasAvx, &plainLoopsAvx},
+};
+
+const int sizes[] = {1024, 1000000};
+
+void timeCall(benchmark::State& state, const Call& call)
+{
+    const int n = static_cast<int>(state.range(0));
+    Data data(n);
+    for (auto _ : state)
+    {
+        call(data, n);
+        benchmark::DoNotOptimize(data.x.data());
+        benchmark::DoNotOptimize(data.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void registerAll()
+{
+    for (const Operation& op : operations())
+    {
+        auto add = [](const std::string& name, Call call)
+        {
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), [call](benchmark::State& s)
+                                                   { timeCall(s, call); });
+            for (int n : sizes)
+                b->Arg(n);
+        };
+        if (op.portableCall)
+            add(std::string(op.name) + ".portable", op.portableCall);
+        for (const Variant& v : variants)
+        {
+            if (!v.supported())
+                continue;
+            add(std::string(op.name) + "." + v.name, op.entry(v.name.c_str()));
+            add(std::string(op.name) + ".plain" + v.name, op.plain(*v.plain));
+        }
+    }
+}
+
+void printRatios(const orvbench::TimeKeepingReporter& reporter)
+{
+    std::printf("\nTime of each build's entry as a ratio (below 1: the entry is faster)\n");
+    std::printf("%-20s %9s %6s %12s %12s\n", "operation", "n", "build", "/ portable",
+                "/ plain -O3");
+    for (const Operation& op : operations())
+    {
+        for (int n : sizes)
+        {
+            const std::string args = std::to_string(n);
+            for (const Variant& v : variants)
+            {
+                const double* entry = reporter.find(std::string(op.name) + "." + v.name, args);
+                if (entry == nullptr)
+                    continue;
+                const double* port = reporter.find(std::string(op.name) + ".portable", args);
+                const double* plain = reporter.find(std::string(op.name) + ".plain" + v.name, args);
+                std::printf("%-20s %9d %6s %12s %12s\n", op.name, n, v.name.c_str(),
+                            port ? std::to_string(*entry / *port).substr(0, 5).c_str() : "-",
+                            plain ? std::to_string(*entry / *plain).substr(0, 5).c_str() : "-");
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    registerAll();
+    return orvbench::runThenPrintTable(argc, argv, printRatios);
+}
