@@ -11,6 +11,9 @@
       complexMulInPlaceC32*: srcDst[k] = src[k] srcDst[k] (the product
       behind simdMulPackedSpectra*).
     - minInPlaceF32*: srcDst[i] = src[i] < srcDst[i] ? src[i] : srcDst[i].
+    - the float norms: sum of squares, L1 and infinity norm of src, or of
+      b - a for the Diff forms; one fixed order shared by every build
+      (NormKernel.h), so the three builds agree bit for bit.
     - lnF32Sse3 and lnFloatsSse41: dst[i] = ln(src[i]) as simdLnInPlace*
       computes it; scratch of 4n bytes, 16-byte aligned; returns the flag
       word (0, 2 for a first +0.0, 4 for a first negative value). dst may
@@ -33,6 +36,27 @@ extern "C"
     void minInPlaceF32Avx(const float* src, float* srcDst, int n);
     void minInPlaceF32Sse41(const float* src, float* srcDst, int n);
     void minInPlaceF32Sse3(const float* src, float* srcDst, int n);
+
+    void sumSquaresFloatAvx(const float* src, int n, float* out);
+    void normInfFloatAvx(const float* src, int n, float* out);
+    void normL1FloatAvx(const float* src, int n, float* out);
+    void normInfDiffFloatAvx(const float* a, const float* b, int n, float* out);
+    void normL1DiffFloatAvx(const float* a, const float* b, int n, float* out);
+    void sumSquaresDiffFloatAvx(const float* a, const float* b, int n, float* out);
+
+    void sumSquaresFloatSse41(const float* src, int n, float* out);
+    void normInfFloatSse41(const float* src, int n, float* out);
+    void normL1FloatSse41(const float* src, int n, float* out);
+    void normInfDiffFloatSse41(const float* a, const float* b, int n, float* out);
+    void normL1DiffFloatSse41(const float* a, const float* b, int n, float* out);
+    void sumSquaresDiffFloatSse41(const float* a, const float* b, int n, float* out);
+
+    void sumSquaresF32Sse3(const float* src, int n, float* out);
+    void infNormF32Sse3(const float* src, int n, float* out);
+    void l1NormF32Sse3(const float* src, int n, float* out);
+    void infNormDiffF32Sse3(const float* a, const float* b, int n, float* out);
+    void l1NormDiffF32Sse3(const float* a, const float* b, int n, float* out);
+    void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out);
 
     int lnF32Sse3(const float* src, float* dst, int n, void* scratch);
     int lnFloatsSse41(const float* src, float* dst, int n, void* scratch);

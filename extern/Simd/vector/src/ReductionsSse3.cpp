@@ -88,3 +88,34 @@ int lnF32Sse3(const float* src, float* dst, int n, void* scratch)
     return orvale::simd::kernels::lnFloatsOutOfPlace<orvale::simd::sse3::Ops128>(src, dst, n,
                                                                                  scratch);
 }
+void sumSquaresF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void infNormF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void l1NormF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void infNormDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void l1NormDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
