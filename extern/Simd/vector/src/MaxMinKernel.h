@@ -33,7 +33,7 @@ void combineInPlace(const float* src, float* srcDst, int n)
     auto singles = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
-            srcDst[i] = scalar(src[i], srcDst[i]);
+            writeFloat(srcDst + i, scalar(readFloat(src + i), readFloat(srcDst + i)));
     };
     auto vectors = [&](int from, int count)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KernelAlignment.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -78,7 +80,8 @@ float normFloat(const float* a, const float* b, long long n)
         Ops::storeU(lanes, acc);
         for (int j = 0; j < count; ++j)
         {
-            const float x = b == nullptr ? a[i + j] : b[i + j] - a[i + j];
+            const float x =
+                b == nullptr ? readFloat(a + i + j) : readFloat(b + i + j) - readFloat(a + i + j);
             lanes[j] =
                 normCombine<kind>(lanes[j], kind == NormKind::sumSquares ? x * x : std::fabs(x));
         }

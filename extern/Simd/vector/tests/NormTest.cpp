@@ -54,7 +54,12 @@ float model(Kind k, const float* a, const float* b, int n)
     float A[4] = {0, 0, 0, 0}, B[4] = {0, 0, 0, 0};
     auto term = [&](int i)
     {
-        const float x = b == nullptr ? a[i] : b[i] - a[i];
+        // Arrays may start off a float boundary: read through memcpy.
+        float ai, bi = 0.0f;
+        std::memcpy(&ai, a + i, 4);
+        if (b != nullptr)
+            std::memcpy(&bi, b + i, 4);
+        const float x = b == nullptr ? ai : bi - ai;
         return k == sumSquares ? x * x : std::fabs(x);
     };
     auto into = [&](float* acc, int i, int count)
