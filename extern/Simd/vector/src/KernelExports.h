@@ -11,6 +11,8 @@
       complexMulInPlaceC32*: srcDst[k] = src[k] srcDst[k] (the product
       behind simdMulPackedSpectra*).
     - minInPlaceF32*: srcDst[i] = src[i] < srcDst[i] ? src[i] : srcDst[i].
+    - clampToScalar*Sse41: x = x < t ? x : t in mode 1 (values above t
+      become t), x = x > t ? x : t in any other mode; NaN becomes t.
     - the float norms: sum of squares, L1 and infinity norm of src, or of
       b - a for the Diff forms; one fixed order shared by every build
       (NormKernel.h), so the three builds agree bit for bit.
@@ -57,6 +59,9 @@ extern "C"
     void infNormDiffF32Sse3(const float* a, const float* b, int n, float* out);
     void l1NormDiffF32Sse3(const float* a, const float* b, int n, float* out);
     void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out);
+
+    void clampToScalarInPlaceSse41(const float* threshold, float* srcDst, int n, int mode);
+    void clampToScalarSse41(const float* threshold, const float* src, float* dst, int n, int mode);
 
     int lnF32Sse3(const float* src, float* dst, int n, void* scratch);
     int lnFloatsSse41(const float* src, float* dst, int n, void* scratch);

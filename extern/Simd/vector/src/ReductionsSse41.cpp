@@ -119,3 +119,12 @@ void sumSquaresDiffFloatSse41(const float* a, const float* b, int n, float* out)
     *out = orvale::simd::kernels::normFloat<orvale::simd::sse41::Ops128,
                                             orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
 }
+void clampToScalarInPlaceSse41(const float* threshold, float* srcDst, int n, int mode)
+{
+    orvale::simd::kernels::clampToScalar<orvale::simd::sse41::Ops128>(threshold, srcDst, srcDst, n,
+                                                                      mode);
+}
+void clampToScalarSse41(const float* threshold, const float* src, float* dst, int n, int mode)
+{
+    orvale::simd::kernels::clampToScalar<orvale::simd::sse41::Ops128>(threshold, src, dst, n, mode);
+}
