@@ -16,6 +16,8 @@
     - the float norms: sum of squares, L1 and infinity norm of src, or of
       b - a for the Diff forms; one fixed order shared by every build
       (NormKernel.h), so the three builds agree bit for bit.
+    - the SSE3 build's double-precision dot products (DotFamilyKernel.h):
+      complex arrays interleaved, complex results written real first.
     - lnF32Sse3 and lnFloatsSse41: dst[i] = ln(src[i]) as simdLnInPlace*
       computes it; scratch of 4n bytes, 16-byte aligned; returns the flag
       word (0, 2 for a first +0.0, 4 for a first negative value). dst may
@@ -62,6 +64,13 @@ extern "C"
 
     void clampToScalarInPlaceSse41(const float* threshold, float* srcDst, int n, int mode);
     void clampToScalarSse41(const float* threshold, const float* src, float* dst, int n, int mode);
+
+    void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out);
+    void dotF32C32ToC64Sse3(const float* a, const float* b, int n, double* out);
+    void dotC32ToC64Sse3(const float* a, const float* b, int n, double* out);
+    void dotF64Sse3(const double* a, const double* b, int n, double* out);
+    void dotF64C64Sse3(const double* a, const double* b, int n, double* out);
+    void dotC64Sse3(const double* a, const double* b, int n, double* out);
 
     int lnF32Sse3(const float* src, float* dst, int n, void* scratch);
     int lnFloatsSse41(const float* src, float* dst, int n, void* scratch);

@@ -1,3 +1,4 @@
+#include "DotFamilyKernel.h"
 #include "KernelExports.h"
 #include "OpsSse3.h"
 #include "ReductionEntries.h"
@@ -118,4 +119,28 @@ void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out)
 {
     *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
                                             orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::dotF32ToF64(a, b, n);
+}
+void dotF32C32ToC64Sse3(const float* a, const float* b, int n, double* out)
+{
+    orvale::simd::kernels::dotF32C32ToC64(a, b, n, out);
+}
+void dotC32ToC64Sse3(const float* a, const float* b, int n, double* out)
+{
+    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+}
+void dotF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::dotF64(a, b, n);
+}
+void dotF64C64Sse3(const double* a, const double* b, int n, double* out)
+{
+    orvale::simd::kernels::dotF64C64(a, b, n, out);
+}
+void dotC64Sse3(const double* a, const double* b, int n, double* out)
+{
+    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
 }
