@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 /** Kernels of the SIMD builds that no entry calls, exported for the tests
     and for callers that check their own arguments. They check nothing:
     pointers are valid, counts at least 1, arrays either the same or
@@ -16,6 +18,7 @@
     - the float norms: sum of squares, L1 and infinity norm of src, or of
       b - a for the Diff forms; one fixed order shared by every build
       (NormKernel.h), so the three builds agree bit for bit.
+    - the SSE3 build's double and 16-bit norms (NormWideKernel.h).
     - the SSE3 build's double-precision dot products (DotFamilyKernel.h):
       complex arrays interleaved, complex results written real first.
     - lnF32Sse3 and lnFloatsSse41: dst[i] = ln(src[i]) as simdLnInPlace*
@@ -64,6 +67,21 @@ extern "C"
 
     void clampToScalarInPlaceSse41(const float* threshold, float* srcDst, int n, int mode);
     void clampToScalarSse41(const float* threshold, const float* src, float* dst, int n, int mode);
+
+    void sumSquaresF64Sse3(const double* src, int n, double* out);
+    void infNormF64Sse3(const double* src, int n, double* out);
+    void l1NormF64Sse3(const double* src, int n, double* out);
+    void sumSquaresDiffF64Sse3(const double* a, const double* b, int n, double* out);
+    void infNormDiffF64Sse3(const double* a, const double* b, int n, double* out);
+    void l1NormDiffF64Sse3(const double* a, const double* b, int n, double* out);
+    void infNormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out);
+    void l1NormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out);
+    void sumSquaresS16Sse3(const std::int16_t* src, int n, std::int64_t* out);
+    void infNormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n,
+                            std::uint64_t* out);
+    void l1NormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out);
+    void sumSquaresDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n,
+                               std::int64_t* out);
 
     void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out);
     void dotF32C32ToC64Sse3(const float* a, const float* b, int n, double* out);

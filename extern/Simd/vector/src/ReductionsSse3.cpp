@@ -1,5 +1,6 @@
 #include "DotFamilyKernel.h"
 #include "KernelExports.h"
+#include "NormWideKernel.h"
 #include "OpsSse3.h"
 #include "ReductionEntries.h"
 
@@ -143,4 +144,53 @@ void dotF64C64Sse3(const double* a, const double* b, int n, double* out)
 void dotC64Sse3(const double* a, const double* b, int n, double* out)
 {
     orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+}
+void sumSquaresF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void infNormF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void l1NormF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void sumSquaresDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void infNormDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void l1NormDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void infNormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
+{
+    *out = orvale::simd::kernels::infNormS16(src, n);
+}
+void l1NormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
+{
+    *out = orvale::simd::kernels::l1NormS16(src, n);
+}
+void sumSquaresS16Sse3(const std::int16_t* src, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::sumSquaresS16(src, nullptr, n);
+}
+void infNormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::uint64_t* out)
+{
+    *out = orvale::simd::kernels::infNormDiffS16(a, b, n);
+}
+void l1NormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::l1NormDiffS16(a, b, n);
+}
+void sumSquaresDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::sumSquaresS16(a, b, n);
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -170,6 +172,126 @@ TEST(SimdNorms, everyKernelFollowsTheStatedOrderAtEveryLengthAndOffset)
                             << " offsets " << offsetA << "/" << offsetB;
                     }
                 }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+double combineDouble(Kind k, double u, double v)
+{
+    return k == inf ? (u > v ? u : v) : u + v;
+}
+
+/** The double order: one head element when 8- but not 16-byte aligned,
+    blocks of 4 into A (0, 1) and B (2, 3), a pair and a single into A. */
+double modelDouble(Kind k, const double* a, const double* b, int n)
+{
+    double A[2] = {0, 0}, B[2] = {0, 0};
+    auto into = [&](double* acc, int i, int count)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const double x = b == nullptr ? a[i + j] : b[i + j] - a[i + j];
+            acc[j] = combineDouble(k, acc[j], k == sumSquares ? x * x : std::fabs(x));
+        }
+    };
+    int i = 0;
+    if (reinterpret_cast<std::uintptr_t>(a) % 16 == 8)
+        into(A, i++, 1);
+    for (; n - i >= 4; i += 4)
+    {
+        into(A, i, 2);
+        into(B, i + 2, 2);
+    }
+    for (int step : {2, 1})
+        if (n - i >= step)
+        {
+            into(A, i, step);
+            i += step;
+        }
+    return combineDouble(k, combineDouble(k, A[0], B[0]), combineDouble(k, A[1], B[1]));
+}
+
+TEST(SimdNorms, doubleKernelsFollowTheStatedOrder)
+{
+    using OneD = void (*)(const double*, int, double*);
+    using TwoD = void (*)(const double*, const double*, int, double*);
+    const OneD one[3] = {sumSquaresF64Sse3, l1NormF64Sse3, infNormF64Sse3};
+    const TwoD two[3] = {sumSquaresDiffF64Sse3, l1NormDiffF64Sse3, infNormDiffF64Sse3};
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> e(-40.0, 40.0);
+    std::vector<double> x(80), y(80);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        x[i] = (i % 3 ? 1 : -1) * std::exp2(e(rng));
+        y[i] = (i % 4 ? -1 : 1) * std::exp2(e(rng));
+    }
+    x[17] = std::numeric_limits<double>::quiet_NaN();
+    for (int n = 1; n <= 40; ++n)
+        for (int off : {0, 1})
+            for (Kind kind : {sumSquares, l1, inf})
+            {
+                double got = -1.0;
+                one[kind](x.data() + off, n, &got);
+                const double want = modelDouble(kind, x.data() + off, nullptr, n);
+                EXPECT_TRUE(std::memcmp(&got, &want, 8) == 0) << "kind " << kind << " n " << n;
+                two[kind](x.data() + off, y.data() + 1, n, &got);
+                const double wantDiff = modelDouble(kind, x.data() + off, y.data() + 1, n);
+                EXPECT_TRUE(std::memcmp(&got, &wantDiff, 8) == 0) << "diff " << kind << " " << n;
+            }
+}
+
+TEST(SimdNorms, sixteenBitNormsAreExact)
+{
+    const std::int16_t lowest[2] = {-32768, 5};
+    std::uint32_t u32 = 0;
+    infNormS16Sse3(lowest, 2, &u32);
+    EXPECT_EQ(u32, 32768u);
+    const std::int16_t twoLowest[2] = {-32768, -32768};
+    l1NormS16Sse3(twoLowest, 2, &u32);
+    EXPECT_EQ(u32, 65536u);
+    std::vector<std::int16_t> sixteen(16, -32768);
+    std::int64_t s64 = 0;
+    sumSquaresS16Sse3(sixteen.data(), 16, &s64);
+    EXPECT_EQ(s64, 17179869184LL);
+    const std::int16_t a[1] = {32767}, b[1] = {-32768};
+    std::uint64_t u64 = 0;
+    infNormDiffS16Sse3(a, b, 1, &u64);
+    EXPECT_EQ(u64, 65535u);
+
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> u(-32768, 32767);
+    std::vector<std::int16_t> x(300), y(300);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        x[i] = static_cast<std::int16_t>(u(rng));
+        y[i] = static_cast<std::int16_t>(u(rng));
+    }
+    for (int n : {1, 7, 8, 9, 33, 300})
+    {
+        long long l1 = 0, l1Diff = 0, squares = 0, squaresDiff = 0, largestDiff = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const long long d = static_cast<long long>(y[i]) - x[i];
+            l1 += std::llabs(x[i]);
+            l1Diff += std::llabs(d);
+            squares += static_cast<long long>(x[i]) * x[i];
+            squaresDiff += d * d;
+            largestDiff = std::max(largestDiff, std::llabs(d));
+        }
+        l1NormS16Sse3(x.data(), n, &u32);
+        EXPECT_EQ(u32, static_cast<std::uint32_t>(l1));
+        sumSquaresS16Sse3(x.data(), n, &s64);
+        EXPECT_EQ(s64, squares);
+        l1NormDiffS16Sse3(x.data(), y.data(), n, &s64);
+        EXPECT_EQ(s64, l1Diff);
+        sumSquaresDiffS16Sse3(x.data(), y.data(), n, &s64);
+        EXPECT_EQ(s64, squaresDiff);
+        infNormDiffS16Sse3(x.data(), y.data(), n, &u64);
+        EXPECT_EQ(u64, static_cast<std::uint64_t>(largestDiff));
     }
 }
 
