@@ -19,8 +19,10 @@
       b - a for the Diff forms; one fixed order shared by every build
       (NormKernel.h), so the three builds agree bit for bit.
     - the SSE3 build's double and 16-bit norms (NormWideKernel.h).
-    - the SSE3 build's double-precision dot products (DotFamilyKernel.h):
-      complex arrays interleaved, complex results written real first.
+    - the SSE3 build's double-precision and integer dot products
+      (DotFamilyKernel.h, DotIntegerKernel.h): complex arrays interleaved,
+      complex results written real first; the scaled kernels multiply the
+      sum by *scale before rounding to int32.
     - lnF32Sse3 and lnFloatsSse41: dst[i] = ln(src[i]) as simdLnInPlace*
       computes it; scratch of 4n bytes, 16-byte aligned; returns the flag
       word (0, 2 for a first +0.0, 4 for a first negative value). dst may
@@ -89,6 +91,21 @@ extern "C"
     void dotF64Sse3(const double* a, const double* b, int n, double* out);
     void dotF64C64Sse3(const double* a, const double* b, int n, double* out);
     void dotC64Sse3(const double* a, const double* b, int n, double* out);
+
+    void dotScaledS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                          const double* scale);
+    void dotScaledS32CS32Sse3(const std::int32_t* a, const std::int32_t* b, int n,
+                              std::int32_t* out, const double* scale);
+    void dotScaledCS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                           const double* scale);
+    void dotScaledS16S32Sse3(const std::int16_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                             const double* scale);
+    void dotS16ToS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out);
+    void dotS16ToS64NoPeelSse3(const std::int16_t* a, const std::int16_t* b, int n,
+                               std::int64_t* out);
+    void dotS16CS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n,
+                              std::int64_t* out);
+    void dotCS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out);
 
     int lnF32Sse3(const float* src, float* dst, int n, void* scratch);
     int lnFloatsSse41(const float* src, float* dst, int n, void* scratch);

@@ -1,4 +1,5 @@
 #include "DotFamilyKernel.h"
+#include "DotIntegerKernel.h"
 #include "KernelExports.h"
 #include "NormWideKernel.h"
 #include "OpsSse3.h"
@@ -13,9 +14,10 @@
 
 namespace
 {
+namespace K = orvale::simd::kernels;
 using E =
     orvale::simd::kernels::Entries<orvale::simd::sse3::Ops128, orvale::simd::sse3::Ops, false>;
-}
+} // namespace
 
 int simdMeanSse3(const float* src, int n, float* out, int hint)
 {
@@ -193,4 +195,40 @@ void l1NormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std:
 void sumSquaresDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
     *out = orvale::simd::kernels::sumSquaresS16(a, b, n);
+}
+void dotScaledS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                      const double* scale)
+{
+    K::dotScaledS32(a, b, n, scale, out);
+}
+void dotScaledS32CS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                          const double* scale)
+{
+    K::dotScaledS32CS32(a, b, n, scale, out);
+}
+void dotScaledCS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                       const double* scale)
+{
+    K::dotScaledCS32(a, b, n, scale, out);
+}
+void dotScaledS16S32Sse3(const std::int16_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                         const double* scale)
+{
+    K::dotScaledS16S32(a, b, n, scale, out);
+}
+void dotS16ToS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = K::dotS16ToS64(a, b, n);
+}
+void dotS16ToS64NoPeelSse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = K::dotS16ToS64(a, b, n);
+}
+void dotS16CS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    K::dotS16CS16ToCS64(a, b, n, out);
+}
+void dotCS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    K::dotCS16ToCS64(a, b, n, out);
 }
