@@ -1,0 +1,234 @@
+#include "DotFamilyKernel.h"
+#include "DotIntegerKernel.h"
+#include "KernelExports.h"
+#include "NormWideKernel.h"
+#include "OpsSse3.h"
+#include "ReductionEntries.h"
+
+#include <Simd/SimdCombine.h>
+#include <Simd/SimdExpLnPhase.h>
+#include <Simd/SimdReductions.h>
+
+// The Sse3 build's reductions, searches, exponential, logarithm and phase:
+// the shared entries instantiated with this build's operations.
+
+namespace
+{
+namespace K = orvale::simd::kernels;
+using E =
+    orvale::simd::kernels::Entries<orvale::simd::sse3::Ops128, orvale::simd::sse3::Ops, false>;
+} // namespace
+
+int simdMeanSse3(const float* src, int n, float* out, int hint)
+{
+    return E::mean(src, n, out, hint);
+}
+int simdStdDevSse3(const float* src, int n, float* out, int hint)
+{
+    return E::stdDev(src, n, out, hint);
+}
+int simdMaxWithIndexSse3(const float* src, int n, float* outMax, int* outIndex)
+{
+    return E::withIndex<true>(src, n, outMax, outIndex);
+}
+int simdMinWithIndexSse3(const float* src, int n, float* outMin, int* outIndex)
+{
+    return E::withIndex<false>(src, n, outMin, outIndex);
+}
+int maxValueSse3(const float* src, int n, float* out)
+{
+    return E::value<true>(src, n, out);
+}
+int minValueSse3(const float* src, int n, float* out)
+{
+    return E::value<false>(src, n, out);
+}
+int simdDotSse3(const float* a, const float* b, int n, float* out)
+{
+    return E::dot(a, b, n, out);
+}
+int simdL2NormSse3(const float* src, int n, float* out)
+{
+    return E::l2Norm(src, n, out);
+}
+int simdExpInPlaceSse3(float* srcDst, int n)
+{
+    return E::expInPlace(srcDst, n);
+}
+int simdLnInPlaceSse3(float* srcDst, int n)
+{
+    return E::lnInPlace(srcDst, n);
+}
+int simdPhaseSse3(const float* src, float* dst, int n)
+{
+    return E::phase(src, dst, n);
+}
+void phaseSplitF32Sse3(const float* re, const float* im, float* dst, long long n)
+{
+    orvale::simd::kernels::phaseSplit<orvale::simd::sse3::Ops128>(re, im, dst, n);
+}
+int simdMaxInPlaceSse3(const float* src, float* srcDst, int n)
+{
+    return E::maxInPlace(src, srcDst, n);
+}
+int simdMulPackedSpectraSse3(const float* src, float* srcDst, int n)
+{
+    return E::mulPackedSpectra(src, srcDst, n);
+}
+void complexMulC32Sse3(const float* a, const float* b, float* dst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::sse3::Ops128>(a, b, dst, n);
+}
+void complexMulInPlaceC32Sse3(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::complexMultiply<orvale::simd::sse3::Ops128>(src, srcDst, srcDst, n);
+}
+void minInPlaceF32Sse3(const float* src, float* srcDst, int n)
+{
+    orvale::simd::kernels::combineInPlace<orvale::simd::sse3::Ops128, false>(src, srcDst, n);
+}
+int lnF32Sse3(const float* src, float* dst, int n, void* scratch)
+{
+    return orvale::simd::kernels::lnFloatsOutOfPlace<orvale::simd::sse3::Ops128>(src, dst, n,
+                                                                                 scratch);
+}
+void sumSquaresF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void infNormF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void l1NormF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void infNormDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void l1NormDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::dotF32ToF64(a, b, n);
+}
+void dotF32C32ToC64Sse3(const float* a, const float* b, int n, double* out)
+{
+    orvale::simd::kernels::dotF32C32ToC64(a, b, n, out);
+}
+void dotC32ToC64Sse3(const float* a, const float* b, int n, double* out)
+{
+    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+}
+void dotF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::dotF64(a, b, n);
+}
+void dotF64C64Sse3(const double* a, const double* b, int n, double* out)
+{
+    orvale::simd::kernels::dotF64C64(a, b, n, out);
+}
+void dotC64Sse3(const double* a, const double* b, int n, double* out)
+{
+    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+}
+void sumSquaresF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void infNormF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void l1NormF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void sumSquaresDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void infNormDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void l1NormDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void infNormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
+{
+    *out = orvale::simd::kernels::infNormS16(src, n);
+}
+void l1NormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
+{
+    *out = orvale::simd::kernels::l1NormS16(src, n);
+}
+void sumSquaresS16Sse3(const std::int16_t* src, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::sumSquaresS16(src, nullptr, n);
+}
+void infNormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::uint64_t* out)
+{
+    *out = orvale::simd::kernels::infNormDiffS16(a, b, n);
+}
+void l1NormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::l1NormDiffS16(a, b, n);
+}
+void sumSquaresDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::sumSquaresS16(a, b, n);
+}
+void dotScaledS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                      const double* scale)
+{
+    K::dotScaledS32(a, b, n, scale, out);
+}
+void dotScaledS32CS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                          const double* scale)
+{
+    K::dotScaledS32CS32(a, b, n, scale, out);
+}
+void dotScaledCS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                       const double* scale)
+{
+    K::dotScaledCS32(a, b, n, scale, out);
+}
+void dotScaledS16S32Sse3(const std::int16_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                         const double* scale)
+{
+    K::dotScaledS16S32(a, b, n, scale, out);
+}
+void dotS16ToS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = K::dotS16ToS64(a, b, n);
+}
+void dotS16ToS64NoPeelSse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = K::dotS16ToS64(a, b, n);
+}
+void dotS16CS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    K::dotS16CS16ToCS64(a, b, n, out);
+}
+void dotCS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    K::dotCS16ToCS64(a, b, n, out);
+}
