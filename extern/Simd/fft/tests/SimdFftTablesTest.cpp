@@ -7,6 +7,7 @@
 
 #include <VectorFft/AlignedMemory.h>
 
+#include <OrvTest/FloatBits.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,12 +20,8 @@ using orvale::simd::fft::simdFftSineTable1024;
 
 namespace
 {
-uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+
+using orvtest::bitsOf;
 
 TEST(SimdFftTables, staticSineTableHoldsTheNearestFloats)
 {

@@ -4,6 +4,7 @@
 #include <Simd/SimdCombine.h>
 #include <Simd/SimdStatus.h>
 
+#include <OrvTest/FloatBits.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 
 namespace
 {
+
+using orvtest::bitsOf;
 
 using simdtest::Build;
 using TwoArray = int (*)(const float*, float*, int);
@@ -43,13 +46,6 @@ Kernel complexInPlaceOf(Build b)
 OutOfPlace complexOf(Build b)
 {
     return simdtest::pick<OutOfPlace>(b, complexMulC32Sse3, complexMulC32Sse41, complexMulC32Avx);
-}
-
-unsigned bitsOf(float x)
-{
-    unsigned u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
 }
 
 /** The complex product in scalar code: products rounded, then the sum and difference. */

@@ -4,6 +4,7 @@
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdStatus.h>
 
+#include <OrvTest/FloatBits.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,11 @@
 
 namespace
 {
+
+using orvtest::bitsOf;
+using orvtest::fromBits;
+using orvtest::ulps;
+using orvtest::withMxcsr;
 
 using simdtest::Build;
 
@@ -42,40 +48,6 @@ Phase phaseOf(Build b)
 SplitPhase splitOf(Build b)
 {
     return simdtest::pick<SplitPhase>(b, phaseSplitF32Sse3, phaseSplitF32Sse41, phaseSplitF32Avx);
-}
-
-unsigned bitsOf(float x)
-{
-    unsigned u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-float fromBits(unsigned u)
-{
-    float x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-/** Distance in units in the last place of the float nearest the exact value. */
-double ulps(float got, double exact)
-{
-    const float nearest = static_cast<float>(exact);
-    const double ulp = std::nextafter(std::fabs(nearest), inf) - std::fabs(nearest);
-    return std::fabs(got - exact) / ulp;
-}
-
-/** Runs f with the control register set to csr and returns the register afterwards. */
-template <typename F>
-unsigned withControl(unsigned csr, F f)
-{
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(csr);
-    f();
-    const unsigned after = _mm_getcsr();
-    _mm_setcsr(saved);
-    return after;
 }
 
 TEST(SimdExp, withinFourTenMillionthsOverTheFiniteRange)
@@ -162,7 +134,7 @@ TEST(SimdExp, leavesTheCallersFlagsAsFound)
         {
             float y[6];
             std::memcpy(y, x, sizeof x);
-            const unsigned after = withControl(before, [&] { expOf(b)(y, 6); });
+            const unsigned after = withMxcsr(before, [&] { expOf(b)(y, 6); });
             EXPECT_EQ(after & ~0x20u & (flags | 0xFFC0u), before & ~0x20u & (flags | 0xFFC0u))
                 << buildName(b) << std::hex << ": before " << before << ", after " << after;
         }
@@ -444,10 +416,10 @@ TEST(SimdPhase, leavesTheCallersFlagsAsFoundInBothLayouts)
              {0x1F80u, 0x1F80u | 0x11u, 0x1F80u | 0x09u, 0x1F80u | 0x3Fu, 0x9FC0u, 0x9FC0u | 0x10u})
         {
             float dst[4];
-            unsigned after = withControl(before, [&] { phaseOf(b)(src, dst, 4); });
+            unsigned after = withMxcsr(before, [&] { phaseOf(b)(src, dst, 4); });
             EXPECT_EQ(after & kept, before & kept)
                 << buildName(b) << std::hex << ": before " << before << ", after " << after;
-            after = withControl(before, [&] { splitOf(b)(re, im, dst, 4); });
+            after = withMxcsr(before, [&] { splitOf(b)(re, im, dst, 4); });
             EXPECT_EQ(after & kept, before & kept)
                 << buildName(b) << std::hex << " split: before " << before << ", after " << after;
         }

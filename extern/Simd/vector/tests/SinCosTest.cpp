@@ -3,6 +3,7 @@
 #include <Simd/SimdSinCos.h>
 #include <Simd/SimdStatus.h>
 
+#include <OrvTest/FloatBits.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,11 @@
 
 namespace
 {
+
+using orvtest::bitsOf;
+using orvtest::fromBits;
+using orvtest::ulps;
+using orvtest::withMxcsr;
 
 using simdtest::Build;
 using SinCos = int (*)(const float*, float*, float*, int);
@@ -27,40 +33,6 @@ constexpr unsigned denormalsAreZero = 0x0040;
 SinCos sinCosOf(Build b)
 {
     return simdtest::pick<SinCos>(b, simdSinCosSse3, simdSinCosSse41, simdSinCosAvx);
-}
-
-unsigned bitsOf(float x)
-{
-    unsigned u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-float fromBits(unsigned u)
-{
-    float x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-/** Distance in units in the last place of the float nearest the exact value. */
-double ulps(float got, double exact)
-{
-    const float nearest = static_cast<float>(exact);
-    const double ulp = std::nextafter(std::fabs(nearest), inf) - std::fabs(nearest);
-    return std::fabs(got - exact) / ulp;
-}
-
-/** Runs f with the control register set to csr and returns the register afterwards. */
-template <typename F>
-unsigned withControl(unsigned csr, F f)
-{
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(csr);
-    f();
-    const unsigned after = _mm_getcsr();
-    _mm_setcsr(saved);
-    return after;
 }
 
 struct Outputs
@@ -207,7 +179,7 @@ TEST(SimdSinCos, infinityGivesNanWarningAndInvalidFlagLeavingTheOthersAccurate)
             x[3] = bad;
             x.push_back(bad); // the single-element code too
             Outputs o;
-            const unsigned after = withControl(defaultCsr, [&] { o = run(b, x); });
+            const unsigned after = withMxcsr(defaultCsr, [&] { o = run(b, x); });
             EXPECT_EQ(o.status, warnInfiniteArgument) << buildName(b);
             EXPECT_NE(after & invalidFlag, 0u) << buildName(b);
             for (size_t i = 0; i < x.size(); ++i)
@@ -242,8 +214,7 @@ TEST(SimdSinCos, callersModesReturnAndRaisedFlagsSurvive)
                 float x[9] = {subnormal, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, inf};
                 float s[9], c[9];
                 int status = 0;
-                const unsigned after =
-                    withControl(before, [&] { status = sinCosOf(b)(x, s, c, 9); });
+                const unsigned after = withMxcsr(before, [&] { status = sinCosOf(b)(x, s, c, 9); });
                 EXPECT_EQ(status, warnInfiniteArgument);
                 EXPECT_EQ(after & 0xFFC0u, before & 0xFFC0u)
                     << buildName(b) << std::hex << ": the caller's modes " << before;
