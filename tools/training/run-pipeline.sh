@@ -10,8 +10,10 @@
 # Settings (environment): DATA (work folder, default /work/data/training),
 # TRAIN_SONGS (1200), VAL_SONGS (130), TEST_SONGS (115), REAL_TRAIN_SONGS (real
 # songs of the training split to render, 900; 0 for all), HOURS (first training
-# stage, 0.6), FINE_HOURS (second stage, 0.35), NOBEAT_WEIGHT (its loss weight of
-# "no beat", 4), JOBS (rendering processes, 5), THREADS (PyTorch threads, 4).
+# stage, 0.6), FINE_EPOCHS (second stage, 19 epochs of 40 steps), NOBEAT_WEIGHT (its
+# loss weight of "no beat" in songs with drums, 4), NOBEAT_WEIGHT_DRUMLESS (the same
+# in songs without drums, 1), JOBS (rendering processes, 5), THREADS (PyTorch
+# threads, 4).
 # Needs the packages of install-training-deps.sh.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -22,8 +24,9 @@ VAL_SONGS=${VAL_SONGS:-130}
 TEST_SONGS=${TEST_SONGS:-115}
 REAL_TRAIN_SONGS=${REAL_TRAIN_SONGS:-900}
 HOURS=${HOURS:-0.6}
-FINE_HOURS=${FINE_HOURS:-0.35}
+FINE_EPOCHS=${FINE_EPOCHS:-19}
 NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
+NOBEAT_WEIGHT_DRUMLESS=${NOBEAT_WEIGHT_DRUMLESS:-1}
 JOBS=${JOBS:-5}
 THREADS=${THREADS:-4}
 BUILD="$ROOT/build-training"
@@ -75,12 +78,16 @@ wait $VAL_PID $TEST_PID $TRAIN_DATA_PID $VAL_REAL_PID $TEST_REAL_PID $TRAIN_REAL
 
 # Second stage: the weight on "no beat" pushes down the activations the network is
 # unsure of (mostly the off-beats of slow songs), which the decoder would otherwise
-# follow to twice the tempo.
-echo "$(stamp) fine-tuning for $FINE_HOURS h with no-beat weight $NOBEAT_WEIGHT"
+# follow to twice the tempo. Songs without drums keep weight 1: their beats are the
+# soft ones, and pushing them down too leaves the decoder at half their tempo. A
+# fixed number of epochs, not a time limit, so a busy machine trains the same steps.
+echo "$(stamp) fine-tuning for $FINE_EPOCHS epochs with no-beat weight $NOBEAT_WEIGHT" \
+    "($NOBEAT_WEIGHT_DRUMLESS without drums)"
 $PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model-fine" \
-    --init "$DATA/model/last.pt" --epochs 1000 --hours "$FINE_HOURS" --steps 40 \
+    --init "$DATA/model/last.pt" --epochs "$FINE_EPOCHS" --steps 40 \
     --batch 64 --frames 500 --threads "$THREADS" --lr 0.001 --seed 4 --val-songs 20 \
-    --nobeat-weight "$NOBEAT_WEIGHT" >"$DATA/logs/train-fine.log" 2>&1
+    --nobeat-weight "$NOBEAT_WEIGHT" --nobeat-weight-drumless "$NOBEAT_WEIGHT_DRUMLESS" \
+    >"$DATA/logs/train-fine.log" 2>&1
 
 echo "$(stamp) exporting the last checkpoint"
 $PY "$HERE/export.py" "$DATA/model-fine/last.pt" "$DATA/val/song1000000.feat" \

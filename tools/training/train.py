@@ -13,7 +13,7 @@ validation score) so a usable model exists whenever training must stop.
 Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
                 [--threads N] [--val-songs N] [--init CHECKPOINT]
-                [--nobeat-weight W]
+                [--nobeat-weight W] [--nobeat-weight-drumless W]
 """
 
 import argparse
@@ -174,6 +174,8 @@ def main():
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--init", help="checkpoint to continue from")
     ap.add_argument("--nobeat-weight", type=float, default=1.0, help="loss weight of class 2")
+    ap.add_argument("--nobeat-weight-drumless", type=float,
+                    help="loss weight of class 2 in songs without drums (default: --nobeat-weight)")
     ap.add_argument("--val-songs", type=int, default=30, help="songs scored after each epoch")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -205,7 +207,12 @@ def main():
     # A weight above 1 on "no beat" lowers the activations where the network is unsure,
     # such as the off-beats of slow songs, which the decoder would otherwise take for
     # beats of twice the tempo.
-    class_weights = torch.tensor([1.0, 1.0, args.nobeat_weight])
+    # Songs without drums get their own weight: their beats are the soft ones, and
+    # lowering their activations as well leaves the decoder at half their tempo.
+    drumless_weight = args.nobeat_weight if args.nobeat_weight_drumless is None \
+        else args.nobeat_weight_drumless
+    weights_by_drums = {True: torch.tensor([1.0, 1.0, args.nobeat_weight]),
+                        False: torch.tensor([1.0, 1.0, drumless_weight])}
     say("config %s" % json.dumps(vars(args)))
     best = -1.0
     start = time.time()
@@ -227,7 +234,9 @@ def main():
         for step in range(args.steps):
             xb = np.empty((args.batch, args.frames, FEATURES), dtype=np.float32)
             yb = np.empty((args.batch, args.frames, 3), dtype=np.float32)
+            class_weights = torch.empty((args.batch, 1, 3))
             for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
+                class_weights[i, 0] = weights_by_drums[bool(train.meta[s].get("drums", True))]
                 o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
                 xb[i] = train.feats[s][o:o + args.frames]
                 yb[i] = train.ys[s][o:o + args.frames]
