@@ -66,6 +66,56 @@ struct Ops
 
     static float sqrtScalar(float x) { return Ops128::sqrtScalar(x); }
     static float divScalar(float a, float b) { return Ops128::divScalar(a, b); }
+
+    // Reductions and searches.
+    /** a > b ? a : b per lane, so b wins for NaN in either (the instruction's rule). */
+    static Vec max(Vec a, Vec b) { return _mm256_max_ps(a, b); }
+    /** a < b ? a : b per lane, so b wins for NaN in either. */
+    static Vec min(Vec a, Vec b) { return _mm256_min_ps(a, b); }
+    static Ops128::Vec lowHalf(Vec v) { return _mm256_castps256_ps128(v); }
+    static Ops128::Vec highHalf(Vec v) { return _mm256_extractf128_ps(v, 1); }
+
+    // Sine and cosine: 4 double lanes per half of the 8 float lanes.
+    using DVec = __m256d;
+    static Vec xorBits(Vec a, Vec b) { return _mm256_xor_ps(a, b); }
+    static Vec greater(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static DVec widenLow(Vec v) { return _mm256_cvtps_pd(lowHalf(v)); }
+    static DVec widenHigh(Vec v) { return _mm256_cvtps_pd(highHalf(v)); }
+    static Vec narrowPair(DVec lo, DVec hi)
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)),
+                                    _mm256_cvtpd_ps(hi), 1);
+    }
+    static DVec dadd(DVec a, DVec b) { return _mm256_add_pd(a, b); }
+    static DVec dsub(DVec a, DVec b) { return _mm256_sub_pd(a, b); }
+    static DVec dmul(DVec a, DVec b) { return _mm256_mul_pd(a, b); }
+    static DVec dset1(double x) { return _mm256_set1_pd(x); }
+    static DVec dandBits(DVec a, DVec b) { return _mm256_and_pd(a, b); }
+    static DVec dandNotBits(DVec a, DVec b) { return _mm256_andnot_pd(a, b); } // ~a & b
+    static DVec dorBits(DVec a, DVec b) { return _mm256_or_pd(a, b); }
+    static DVec dxorBits(DVec a, DVec b) { return _mm256_xor_pd(a, b); }
+    /** m ? a : b per lane by and/andnot/or. GCC 12 folds vblendvps with a
+        comparison's mask into a lane-by-lane scalar sequence under plain
+        AVX (no 256-bit integer compare), so loops use this form. */
+    static Vec selectBits(Vec m, Vec a, Vec b) { return orBits(andBits(m, a), andNotBits(m, b)); }
+    /** d added to each lane's bit pattern as a 32-bit integer (through SSE2 halves). */
+    static Vec addToBits(Vec v, int d)
+    {
+        const __m128i step = _mm_set1_epi32(d);
+        const __m128i lo = _mm_add_epi32(_mm_castps_si128(lowHalf(v)), step);
+        const __m128i hi = _mm_add_epi32(_mm_castps_si128(highHalf(v)), step);
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(lo)),
+                                    _mm_castsi128_ps(hi), 1);
+    }
+    /** The lowest bit of each lane's pattern moved to its sign bit, the rest cleared.
+        AVX has no 256-bit integer shifts, so the halves go through SSE2. */
+    static Vec lowBitToSign(Vec v)
+    {
+        const __m128i lo = _mm_slli_epi32(_mm_castps_si128(lowHalf(v)), 31);
+        const __m128i hi = _mm_slli_epi32(_mm_castps_si128(highHalf(v)), 31);
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(lo)),
+                                    _mm_castsi128_ps(hi), 1);
+    }
 };
 
 } // namespace orvale::simd::avx

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "ComplexMulKernel.h"
+#include "DotKernel.h"
+#include "ExpKernel.h"
+#include "LnKernel.h"
+#include "MaxMinKernel.h"
+#include "PhaseKernel.h"
+#include "SearchKernel.h"
+#include "SumKernel.h"
+
+#include <Simd/SimdStatus.h>
+
+/** The checked entries of the reductions, searches, exponential, logarithm
+    and phase, written once for every build. A build's translation unit
+    instantiates them with its traits and exports them under its entry names:
+
+    - Narrow: the 4-lane set (Ops128), for the kernels that are the same
+      128-bit code in every build;
+    - Natural: the build's own width (8 lanes in the AVX build), for the long
+      searches and the sums, whose orders differ between AVX and SSE;
+    - wide: true for the AVX build.
+
+    Pointers are tested first in argument order (-8), then the count (-6);
+    nothing is read or written on an error.
+*/
+namespace orvale::simd::kernels
+{
+namespace
+{
+
+template <typename Narrow, typename Natural, bool wide>
+struct Entries
+{
+    static int mean(const float* src, int n, float* out, int hint)
+    {
+        if (src == nullptr || out == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        *out = meanFloat<Natural, wide>(src, n, hint);
+        return statusOk;
+    }
+
+    static int stdDev(const float* src, int n, float* out, int /*hint*/)
+    {
+        if (src == nullptr || out == nullptr)
+            return statusNullPointer;
+        if (n < 2)
+            return statusBadLength;
+        *out = stdDevFloat<Narrow>(src, n);
+        return statusOk;
+    }
+
+    template <bool isMax>
+    static int value(const float* src, int n, float* out)
+    {
+        if (src == nullptr || out == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        *out = extremumValue<Narrow, isMax>(src, n);
+        return statusOk;
+    }
+
+    template <bool isMax>
+    static int withIndex(const float* src, int n, float* out, int* index)
+    {
+        if (src == nullptr || out == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        if (index == nullptr)
+            return value<isMax>(src, n, out);
+        if (n <= shortSearchLimit)
+            searchShort<Narrow, isMax>(src, n, out, index);
+        else if (wide)
+            searchLanes<Natural, isMax>(src, n, out, index);
+        else
+            searchBlocks<Narrow, isMax>(src, n, out, index);
+        return statusOk;
+    }
+
+    static int dot(const float* a, const float* b, int n, float* out)
+    {
+        if (a == nullptr || b == nullptr || out == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        *out = dotFloat<Narrow>(a, b, n);
+        return statusOk;
+    }
+
+    static int l2Norm(const float* src, int n, float* out)
+    {
+        if (src == nullptr || out == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        *out = Narrow::sqrtScalar(sumSquaresFloat<Narrow>(src, n));
+        return statusOk;
+    }
+
+    static int expInPlace(float* srcDst, int n)
+    {
+        if (srcDst == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        expFloat<Narrow>(srcDst, srcDst, n);
+        return statusOk;
+    }
+
+    static int lnInPlace(float* srcDst, int n)
+    {
+        if (srcDst == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        alignas(16) unsigned char lnScratch[lnScratchBytes];
+        int kept = 0;
+        for (int i = 0; i < n; i += lnChunk)
+        {
+            const int flag =
+                lnFloatChunk<Narrow>(srcDst + i, n - i < lnChunk ? n - i : lnChunk, lnScratch);
+            kept = kept != 0 ? kept : flag;
+        }
+        return kept == 0 ? statusOk : kept == lnFlagZero ? warnLnZero : warnLnNegative;
+    }
+
+    static int maxInPlace(const float* src, float* srcDst, int n)
+    {
+        if (src == nullptr || srcDst == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        combineInPlace<Narrow, true>(src, srcDst, n);
+        return statusOk;
+    }
+
+    static int mulPackedSpectra(const float* src, float* srcDst, int n)
+    {
+        if (src == nullptr || srcDst == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        kernels::mulPackedSpectra<Narrow>(src, srcDst, n);
+        return statusOk;
+    }
+
+    static int phase(const float* src, float* dst, int n)
+    {
+        if (src == nullptr || dst == nullptr)
+            return statusNullPointer;
+        if (n <= 0)
+            return statusBadLength;
+        phaseInterleaved<Narrow>(src, dst, n);
+        return statusOk;
+    }
+};
+
+} // namespace
+} // namespace orvale::simd::kernels
