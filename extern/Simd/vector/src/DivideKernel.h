@@ -8,14 +8,24 @@
     A group of Ops::width lanes takes the reciprocal estimate r of the divisor
     d with a second-order correction, in this order of float operations:
     q0 = x*r, e = 1 - d*r, quotient = q0 + (q0*e + q0)*e. That is within
-    2 ulp of the true quotient whenever d and the quotient are normal floats
-    and d is below 2^126. A group with any other lane (zero, subnormal, huge,
-    infinite or NaN divisor; infinite dividend; a quotient that overflows or
-    is subnormal) is divided exactly instead: the estimate would give NaN or
-    zero there (x/inf, x/subnormal, x/2^127, overflow), so the exact division
-    keeps the IEEE results, 1/-0 = -inf and 0/0 a quiet NaN among them.
+    2 ulp of the true quotient whenever d and the quotient are normal floats.
+    The estimate stands only where 2^-125 <= |q0| < 2^127; a group with any
+    other lane is divided exactly instead. That one test catches every input
+    the estimate gets wrong: a zero or subnormal divisor has an infinite
+    reciprocal estimate and an infinite or NaN q0; an infinite divisor, or one
+    at or above 2^126, an estimate flushed to zero and a zero or NaN q0; an
+    infinite dividend an infinite or NaN q0; a NaN on either side a NaN q0. Where q0 passes, d*r is
+    within the estimate's error of 1, e is tiny, and the quotient stays a
+    normal finite float that cannot overflow. A quotient that does not fit
+    there (overflowing, subnormal, or just inside either end of the range) is
+    thus divided exactly too. The exact division keeps the IEEE results, 1/-0
+    = -inf and 0/0 a quiet NaN among them.
     Partial groups fill their idle lanes with 1/1, so an element's result does
     not depend on whether it falls in the head, the body or the tail.
+
+    The body takes two groups per step and tests them with one mask
+    extraction; only a step that holds such a lane looks at its groups one by
+    one, so each group still goes exact or not on its own lanes alone.
 */
 namespace orvale::simd::kernels
 {
@@ -25,31 +35,48 @@ namespace orvale::simd::kernels
 namespace
 {
 
-/** The quotients of one group; sets zeroSeen when a divisor is +0 or -0. */
+/** The estimate-path quotients of one group; stands is set in the lanes
+    whose estimate can stand (see the header comment). */
 template <typename Ops>
-typename Ops::Vec divideGroup(typename Ops::Vec d, typename Ops::Vec x, bool& zeroSeen)
+typename Ops::Vec estimateQuotients(typename Ops::Vec d, typename Ops::Vec x,
+                                    typename Ops::Vec& stands)
 {
     using Vec = typename Ops::Vec;
-    const Vec one = Ops::set1(1.0f);
     const Vec r = Ops::rcpEstimate(d);
-    const Vec e = Ops::sub(one, Ops::mul(d, r));
+    const Vec e = Ops::sub(Ops::set1(1.0f), Ops::mul(d, r));
     const Vec q0 = Ops::mul(x, r);
-    const Vec q = Ops::add(q0, Ops::mul(Ops::add(Ops::mul(q0, e), q0), e));
+    // Tested on q0, early in the chain, rather than on the result: the test
+    // then overlaps the correction instead of lengthening it.
+    const Vec absQ0 = Ops::andBits(q0, Ops::fromBits(0x7FFFFFFF));
+    stands = Ops::andBits(Ops::lessEqual(Ops::set1(0x1p-125f), absQ0),
+                          Ops::less(absQ0, Ops::set1(0x1p127f)));
+    return Ops::add(q0, Ops::mul(Ops::add(Ops::mul(q0, e), q0), e));
+}
 
-    const Vec magnitude = Ops::fromBits(0x7FFFFFFF);
-    const Vec absQ = Ops::andBits(q, magnitude);
-    const Vec absD = Ops::andBits(d, magnitude);
-    const Vec usable = Ops::andBits(Ops::andBits(Ops::lessEqual(Ops::set1(1.17549435e-38f), absQ),
-                                                 Ops::less(absQ, Ops::set1(__builtin_inff()))),
-                                    Ops::less(absD, Ops::set1(0x1p126f)));
-    constexpr int all = (1 << Ops::width) - 1;
-    if (Ops::maskBits(usable) == all)
-        return q;
+template <typename Ops>
+constexpr int allLanes = (1 << Ops::width) - 1;
+
+/** The exact quotients of a group the estimate cannot give; sets zeroSeen when a divisor is +0 or
+ * -0. */
+template <typename Ops>
+typename Ops::Vec divideExactly(typename Ops::Vec d, typename Ops::Vec x, bool& zeroSeen)
+{
     // A zero dividend over a normal divisor lands here too (q is zero); the
     // exact division gives the same signed zero.
     if (Ops::maskBits(Ops::equal(d, Ops::zero())) != 0)
         zeroSeen = true;
     return Ops::div(x, d);
+}
+
+/** The quotients of one group; sets zeroSeen when a divisor is +0 or -0. */
+template <typename Ops>
+typename Ops::Vec divideGroup(typename Ops::Vec d, typename Ops::Vec x, bool& zeroSeen)
+{
+    typename Ops::Vec stands;
+    const typename Ops::Vec q = estimateQuotients<Ops>(d, x, stands);
+    if (Ops::maskBits(stands) == allLanes<Ops>)
+        return q;
+    return divideExactly<Ops>(d, x, zeroSeen);
 }
 
 /** One partial group of k < width elements, idle lanes 1/1. */
@@ -80,16 +107,40 @@ bool divideFloats(const float* divisors, const float* dividends, float* dst, int
         i = head < n ? head : n;
         divideStaged<Ops>(divisors, dividends, dst, i, zeroSeen);
     }
+    using Vec = typename Ops::Vec;
     const bool aligned = (address(dst + i) & (Ops::alignment - 1)) == 0;
-    for (; i + w <= n; i += w)
+    auto store = [aligned](float* p, Vec q)
     {
-        // Both loads come before the store: dst may be the dividends.
-        const typename Ops::Vec q =
-            divideGroup<Ops>(Ops::loadU(divisors + i), Ops::loadU(dividends + i), zeroSeen);
         if (aligned)
-            Ops::storeA(dst + i, q);
+            Ops::storeA(p, q);
         else
-            Ops::storeU(dst + i, q);
+            Ops::storeU(p, q);
+    };
+    for (; i + 2 * w <= n; i += 2 * w)
+    {
+        // Every load comes before the stores: dst may be the dividends.
+        const Vec da = Ops::loadU(divisors + i);
+        const Vec db = Ops::loadU(divisors + i + w);
+        const Vec xa = Ops::loadU(dividends + i);
+        const Vec xb = Ops::loadU(dividends + i + w);
+        Vec standA, standB;
+        Vec qa = estimateQuotients<Ops>(da, xa, standA);
+        Vec qb = estimateQuotients<Ops>(db, xb, standB);
+        if (Ops::maskBits(Ops::andBits(standA, standB)) != allLanes<Ops>)
+        {
+            if (Ops::maskBits(standA) != allLanes<Ops>)
+                qa = divideExactly<Ops>(da, xa, zeroSeen);
+            if (Ops::maskBits(standB) != allLanes<Ops>)
+                qb = divideExactly<Ops>(db, xb, zeroSeen);
+        }
+        store(dst + i, qa);
+        store(dst + i + w, qb);
+    }
+    if (i + w <= n)
+    {
+        store(dst + i,
+              divideGroup<Ops>(Ops::loadU(divisors + i), Ops::loadU(dividends + i), zeroSeen));
+        i += w;
     }
     if (i < n)
         divideStaged<Ops>(divisors + i, dividends + i, dst + i, n - i, zeroSeen);

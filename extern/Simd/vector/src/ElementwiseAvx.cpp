@@ -8,7 +8,7 @@
 #include <Simd/SimdMagnitude.h>
 
 // The AVX build's element-wise entries: 8-lane loops peeled to 32-byte
-// boundaries, except the replace kernels and the magnitude, which are the
+// boundaries, except the replace-below kernel and the magnitude, which are the
 // SSE builds' 128-bit code compiled for AVX (so the magnitudes of all three
 // builds are bit-identical).
 
@@ -34,12 +34,13 @@ int simdZeroAvx(float* dst, int n)
 
 int simdReplaceBelowAvx(float* srcDst, int n, float level, float value)
 {
-    return entries::inPlace<avx::Ops128>(srcDst, n, kernels::ReplaceBelow{level, value});
+    return entries::inPlace<avx::Ops128Blend>(srcDst, n, kernels::ReplaceBelow{level, value});
 }
 
 int simdReplaceAboveAvx(float* srcDst, int n, float level, float value)
 {
-    return entries::inPlace<Ops>(srcDst, n, kernels::ReplaceAbove{level, value});
+    // Lanes at or below the level, NaN among them, are never written.
+    return entries::inPlace<Ops>(srcDst, n, kernels::ReplaceAboveMasked{{level, value}, {}});
 }
 
 int simdAddScalarAvx(float c, float* srcDst, int n)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 /** The element-wise float kernels, written once over a build's operations type.
 
@@ -15,7 +16,7 @@
     The traits members used here: Vec, width, alignment, loadA, loadU, storeA,
     storeU, set1, zero, add, sub, mul, div, rcpEstimate, rsqrtEstimate,
     sqrtExact, andBits, fromBits, select, less, lessEqual, equal, maskBits,
-    sqrtScalar.
+    sqrtScalar, and storeMasked for the operations marked ChangedLanesOnly.
 */
 namespace orvale::simd::kernels
 {
@@ -69,6 +70,14 @@ int elementsToBoundary(const float* dst)
     return static_cast<int>((lanes - ((address(dst) >> 2) & (lanes - 1))) & (lanes - 1));
 }
 
+/** Marks an operation whose vector steps write only the lanes it changes,
+    with a masked store of one replacement value: it supplies
+    `template <typename Ops> Vec changed(Vec d)` (the mask of those lanes) and
+    `template <typename Ops> Vec replacement()`, and Ops must have storeMasked. */
+struct ChangedLanesOnly
+{
+};
+
 /** dst[i] = op(dst[i], i) for i < n, two vectors per step.
 
     Op supplies `template <typename Ops> Vec vector(Vec d, int i)` for the
@@ -94,6 +103,13 @@ void inPlace(float* dst, int n, const Op& op)
             float* p = dst + i;
             const Vec a = aligned ? Ops::loadA(p) : Ops::loadU(p);
             const Vec b = aligned ? Ops::loadA(p + Ops::width) : Ops::loadU(p + Ops::width);
+            if constexpr (std::is_base_of_v<ChangedLanesOnly, Op>)
+            {
+                Ops::storeMasked(p, op.template changed<Ops>(a), op.template replacement<Ops>());
+                Ops::storeMasked(p + Ops::width, op.template changed<Ops>(b),
+                                 op.template replacement<Ops>());
+                continue;
+            }
             const Vec ra = op.template vector<Ops>(a, i);
             const Vec rb = op.template vector<Ops>(b, i + Ops::width);
             if (aligned)
@@ -220,6 +236,21 @@ struct ReplaceAbove
         return Ops::select(Ops::less(Ops::set1(level), d), Ops::set1(value), d);
     }
     float scalar(float d, int) const { return level < d ? value : d; }
+};
+
+/** ReplaceAbove that leaves every lane at or below level (and NaN) unwritten. */
+struct ReplaceAboveMasked : ReplaceAbove, ChangedLanesOnly
+{
+    template <typename Ops>
+    typename Ops::Vec changed(typename Ops::Vec d) const
+    {
+        return Ops::less(Ops::set1(level), d);
+    }
+    template <typename Ops>
+    typename Ops::Vec replacement() const
+    {
+        return Ops::set1(value);
+    }
 };
 
 } // namespace

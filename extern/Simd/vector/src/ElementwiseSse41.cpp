@@ -8,8 +8,9 @@
 #include <Simd/SimdMagnitude.h>
 
 // The SSE4.1 build's element-wise entries apart from the borrowed arithmetic
-// (ArithmeticSse41.cpp). The zero fill, the replace kernels and the magnitude
-// are the SSE3 build's 128-bit code compiled for this build.
+// (ArithmeticSse41Baseline.cpp). The zero fill and the magnitude are the SSE3
+// build's 128-bit code compiled for this build; the replace kernels are that
+// code with a blend for the select, shared with the AVX build.
 
 using namespace orvale::simd;
 using Ops = sse41::Ops;
@@ -26,12 +27,12 @@ int simdZeroSse41(float* dst, int n)
 
 int simdReplaceBelowSse41(float* srcDst, int n, float level, float value)
 {
-    return entries::inPlace<sse41::Ops128>(srcDst, n, kernels::ReplaceBelow{level, value});
+    return entries::inPlace<sse41::Ops128Blend>(srcDst, n, kernels::ReplaceBelow{level, value});
 }
 
 int simdReplaceAboveSse41(float* srcDst, int n, float level, float value)
 {
-    return entries::inPlace<sse41::Ops128>(srcDst, n, kernels::ReplaceAbove{level, value});
+    return entries::inPlace<sse41::Ops128Blend>(srcDst, n, kernels::ReplaceAbove{level, value});
 }
 
 int simdDivInPlaceSse41(const float* src, float* srcDst, int n)

@@ -6,8 +6,8 @@
     never with FMA). `Ops` has 8 float lanes, the width of the build's own
     loops; `Ops128` the 4-lane set (VEX-encoded here) for the kernels that are
     specified as the same 128-bit code in every build, such as the complex
-    magnitude. The member names match Ops128, so a kernel written for any
-    width compiles over both.
+    magnitude, and `Ops128Blend` that set with a blend select. The member
+    names match Ops128, so a kernel written for any width compiles over all.
 */
 
 #if !defined(__AVX__)
@@ -20,6 +20,15 @@ namespace orvale::simd::avx
 {
 
 #include "Ops128.inc"
+
+/** Ops128 with the blend that SSE4.1 brought, for the 128-bit kernels the
+    SSE4.1 and AVX builds share (the threshold kernels); the SSE3 build's
+    copies of those kernels keep Ops128's SSE2 select. */
+struct Ops128Blend : Ops128
+{
+    /** m ? a : b per lane, for a mask m from a comparison. */
+    static Vec select(Vec m, Vec a, Vec b) { return _mm_blendv_ps(b, a, m); }
+};
 
 /** 8 float lanes; masks are all-ones or all-zeros lanes. */
 struct Ops
@@ -49,8 +58,10 @@ struct Ops
     static Vec andNotBits(Vec a, Vec b) { return _mm256_andnot_ps(a, b); } // ~a & b
     static Vec orBits(Vec a, Vec b) { return _mm256_or_ps(a, b); }
     static Vec fromBits(int bits) { return _mm256_castsi256_ps(_mm256_set1_epi32(bits)); }
-    /** m ? a : b per lane, for a mask m from a comparison. */
-    static Vec select(Vec m, Vec a, Vec b) { return _mm256_blendv_ps(b, a, m); }
+    /** m ? a : b per lane, for a mask m from a comparison. Not a blend: without
+        AVX2's 256-bit integer compares GCC rewrites a 256-bit blendv of a mask
+        into one branch per lane. */
+    static Vec select(Vec m, Vec a, Vec b) { return orBits(andBits(m, a), andNotBits(m, b)); }
 
     // Ordered, non-signalling comparisons: a NaN lane gives a clear mask.
     static Vec less(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }

@@ -201,6 +201,8 @@ TEST(SimdElementwiseEdges, divisionGivesIeeeResultsWhereTheEstimateCannot)
         {"divisor 2^126", 1, 0x1p126f, 0x1p-126f, false},
         {"infinite dividend", inf, 3, inf, false},
         {"overflowing quotient", 3e38f, 0.5f, inf, false},
+        // Overflows by less than the estimate's error: only the exact division rounds it to inf.
+        {"quotient just past the largest float", 0x1.fffffep127f, 0x1.fffffep-1f, inf, false},
         {"subnormal quotient", 1e-30f, 1e10f, 1e-30f / 1e10f, false},
         {"ordinary", 6, 3, 2, false},
     };
