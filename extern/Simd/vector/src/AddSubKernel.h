@@ -44,7 +44,7 @@ void addSubNarrow(const float* a, const float* b, float* dst, int n)
     auto singles = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
-            dst[i] = addSubOne<subtract>(a[i], b[i]);
+            writeFloat(dst + i, addSubOne<subtract>(readFloat(a + i), readFloat(b + i)));
     };
     if (n < 11)
     {
@@ -78,7 +78,7 @@ void addSubWide(const float* a, const float* b, float* dst, int n)
     auto singles = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
-            dst[i] = addSubOne<subtract>(a[i], b[i]);
+            writeFloat(dst + i, addSubOne<subtract>(readFloat(a + i), readFloat(b + i)));
     };
     const int head = fourByteAligned(dst) ? elementsToBoundary(dst, 32) : n;
     if (n < head + 8)

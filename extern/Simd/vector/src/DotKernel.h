@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NormKernel.h"
+
 #include <cstdint>
 
 /** The float dot product and sum of squares, written once as 128-bit code
@@ -115,63 +117,11 @@ float dotFloat(const float* a, const float* b, long long n)
     return combineSixteen<Ops>(v0, v1, v2, v3);
 }
 
-template <typename Ops>
-typename Ops::Vec squares(const float* x, int count)
-{
-    alignas(16) float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int j = 0; j < count; ++j)
-        v[j] = x[j] * x[j];
-    return Ops::loadA(v);
-}
-
+/** The sum of squares of the norm family (NormKernel.h), in the order above. */
 template <typename Ops>
 float sumSquaresFloat(const float* x, long long n)
 {
-    using Vec = typename Ops::Vec;
-    Vec a = Ops::zero(), b = Ops::zero();
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(x);
-    if ((address & 3) == 0 && (address & 15) != 0)
-    {
-        const int h = 4 - static_cast<int>((address & 15) / 4);
-        if (n > h)
-        {
-            if (h >= 2)
-            {
-                a = Ops::add(a, squares<Ops>(x, 2));
-                x += 2;
-            }
-            if (h & 1)
-            {
-                a = Ops::add(a, squares<Ops>(x, 1));
-                x += 1;
-            }
-            n -= h;
-        }
-    }
-    for (; n >= 8; n -= 8, x += 8)
-    {
-        const Vec lo = Ops::loadU(x);
-        const Vec hi = Ops::loadU(x + 4);
-        a = Ops::add(a, Ops::mul(lo, lo));
-        b = Ops::add(b, Ops::mul(hi, hi));
-    }
-    if (n >= 4)
-    {
-        const Vec lo = Ops::loadU(x);
-        a = Ops::add(a, Ops::mul(lo, lo));
-        x += 4;
-        n -= 4;
-    }
-    if (n >= 2)
-    {
-        a = Ops::add(a, squares<Ops>(x, 2));
-        x += 2;
-        n -= 2;
-    }
-    if (n == 1)
-        a = Ops::add(a, squares<Ops>(x, 1));
-    const Vec c = Ops::add(a, b);
-    return (lane<Ops>(c, 1) + lane<Ops>(c, 3)) + (lane<Ops>(c, 0) + lane<Ops>(c, 2));
+    return normFloat<Ops, NormKind::sumSquares>(x, nullptr, n);
 }
 
 } // namespace

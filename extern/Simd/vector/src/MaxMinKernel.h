@@ -17,7 +17,13 @@
     srcDst is not a multiple of 4 bytes), blocks of 32, then 16, 8, 4, a
     pair and a single element.
 
-    Traits: the 4-lane set of Ops128 (loadU, loadA, storeA, max, min).
+    Clamping against one threshold t (clampToScalar, the SSE4.1 build's):
+    mode 1 keeps x only when x < t, any other mode only when x > t, so a NaN
+    element becomes t. Single elements up to dst's 16-byte boundary, blocks
+    of 8 and 4, then singles.
+
+    Traits: the 4-lane set of Ops128 (loadU, loadA, storeA, storeU, set1,
+    max, min).
 */
 namespace orvale::simd::kernels
 {
@@ -33,7 +39,7 @@ void combineInPlace(const float* src, float* srcDst, int n)
     auto singles = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
-            srcDst[i] = scalar(src[i], srcDst[i]);
+            writeFloat(srcDst + i, scalar(readFloat(src + i), readFloat(srcDst + i)));
     };
     auto vectors = [&](int from, int count)
     {
@@ -57,6 +63,42 @@ void combineInPlace(const float* src, float* srcDst, int n)
             i += block;
         }
     singles(i, n);
+}
+
+/** dst[i] = src[i] clamped to *threshold by mode (see above); dst may be src. */
+template <typename Ops>
+void clampToScalar(const float* threshold, const float* src, float* dst, int n, int mode)
+{
+    using Vec = typename Ops::Vec;
+    const float t = *threshold;
+    const Vec tv = Ops::set1(t);
+    const bool below = mode == 1;
+    auto single = [&](int i)
+    {
+        const float x = readFloat(src + i);
+        writeFloat(dst + i, (below ? x < t : x > t) ? x : t);
+    };
+    auto vector = [&](int i)
+    {
+        const Vec x = Ops::loadU(src + i);
+        Ops::storeU(dst + i, below ? Ops::min(x, tv) : Ops::max(x, tv));
+    };
+    int i = 0;
+    if (fourByteAligned(dst))
+        for (; i < n && elementsToBoundary(dst + i, 16) != 0; ++i)
+            single(i);
+    for (; i + 8 <= n; i += 8)
+    {
+        vector(i);
+        vector(i + 4);
+    }
+    if (i + 4 <= n)
+    {
+        vector(i);
+        i += 4;
+    }
+    for (; i < n; ++i)
+        single(i);
 }
 
 } // namespace

@@ -105,10 +105,6 @@ struct Ops
     static DVec dandNotBits(DVec a, DVec b) { return _mm256_andnot_pd(a, b); } // ~a & b
     static DVec dorBits(DVec a, DVec b) { return _mm256_or_pd(a, b); }
     static DVec dxorBits(DVec a, DVec b) { return _mm256_xor_pd(a, b); }
-    /** m ? a : b per lane by and/andnot/or. GCC 12 folds vblendvps with a
-        comparison's mask into a lane-by-lane scalar sequence under plain
-        AVX (no 256-bit integer compare), so loops use this form. */
-    static Vec selectBits(Vec m, Vec a, Vec b) { return orBits(andBits(m, a), andNotBits(m, b)); }
     /** d added to each lane's bit pattern as a 32-bit integer (through SSE2 halves). */
     static Vec addToBits(Vec v, int d)
     {

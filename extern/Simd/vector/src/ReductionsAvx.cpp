@@ -82,3 +82,34 @@ void minInPlaceF32Avx(const float* src, float* srcDst, int n)
 {
     orvale::simd::kernels::combineInPlace<orvale::simd::avx::Ops128, false>(src, srcDst, n);
 }
+void sumSquaresFloatAvx(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::avx::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void normInfFloatAvx(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::avx::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void normL1FloatAvx(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::avx::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void normInfDiffFloatAvx(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::avx::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void normL1DiffFloatAvx(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::avx::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void sumSquaresDiffFloatAvx(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::avx::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}

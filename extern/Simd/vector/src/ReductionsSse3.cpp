@@ -1,4 +1,7 @@
+#include "DotFamilyKernel.h"
+#include "DotIntegerKernel.h"
 #include "KernelExports.h"
+#include "NormWideKernel.h"
 #include "OpsSse3.h"
 #include "ReductionEntries.h"
 
@@ -11,9 +14,10 @@
 
 namespace
 {
+namespace K = orvale::simd::kernels;
 using E =
     orvale::simd::kernels::Entries<orvale::simd::sse3::Ops128, orvale::simd::sse3::Ops, false>;
-}
+} // namespace
 
 int simdMeanSse3(const float* src, int n, float* out, int hint)
 {
@@ -87,4 +91,144 @@ int lnF32Sse3(const float* src, float* dst, int n, void* scratch)
 {
     return orvale::simd::kernels::lnFloatsOutOfPlace<orvale::simd::sse3::Ops128>(src, dst, n,
                                                                                  scratch);
+}
+void sumSquaresF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void infNormF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void l1NormF32Sse3(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void infNormDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void l1NormDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::dotF32ToF64(a, b, n);
+}
+void dotF32C32ToC64Sse3(const float* a, const float* b, int n, double* out)
+{
+    orvale::simd::kernels::dotF32C32ToC64(a, b, n, out);
+}
+void dotC32ToC64Sse3(const float* a, const float* b, int n, double* out)
+{
+    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+}
+void dotF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::dotF64(a, b, n);
+}
+void dotF64C64Sse3(const double* a, const double* b, int n, double* out)
+{
+    orvale::simd::kernels::dotF64C64(a, b, n, out);
+}
+void dotC64Sse3(const double* a, const double* b, int n, double* out)
+{
+    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+}
+void sumSquaresF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void infNormF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void l1NormF64Sse3(const double* src, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void sumSquaresDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void infNormDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void l1NormDiffF64Sse3(const double* a, const double* b, int n, double* out)
+{
+    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void infNormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
+{
+    *out = orvale::simd::kernels::infNormS16(src, n);
+}
+void l1NormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
+{
+    *out = orvale::simd::kernels::l1NormS16(src, n);
+}
+void sumSquaresS16Sse3(const std::int16_t* src, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::sumSquaresS16(src, nullptr, n);
+}
+void infNormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::uint64_t* out)
+{
+    *out = orvale::simd::kernels::infNormDiffS16(a, b, n);
+}
+void l1NormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::l1NormDiffS16(a, b, n);
+}
+void sumSquaresDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = orvale::simd::kernels::sumSquaresS16(a, b, n);
+}
+void dotScaledS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                      const double* scale)
+{
+    K::dotScaledS32(a, b, n, scale, out);
+}
+void dotScaledS32CS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                          const double* scale)
+{
+    K::dotScaledS32CS32(a, b, n, scale, out);
+}
+void dotScaledCS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                       const double* scale)
+{
+    K::dotScaledCS32(a, b, n, scale, out);
+}
+void dotScaledS16S32Sse3(const std::int16_t* a, const std::int32_t* b, int n, std::int32_t* out,
+                         const double* scale)
+{
+    K::dotScaledS16S32(a, b, n, scale, out);
+}
+void dotS16ToS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = K::dotS16ToS64(a, b, n);
+}
+void dotS16ToS64NoPeelSse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    *out = K::dotS16ToS64(a, b, n);
+}
+void dotS16CS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    K::dotS16CS16ToCS64(a, b, n, out);
+}
+void dotCS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+{
+    K::dotCS16ToCS64(a, b, n, out);
 }

@@ -88,3 +88,43 @@ int lnFloatsSse41(const float* src, float* dst, int n, void* scratch)
     return orvale::simd::kernels::lnFloatsOutOfPlace<orvale::simd::sse41::Ops128>(src, dst, n,
                                                                                   scratch);
 }
+void sumSquaresFloatSse41(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse41::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(
+        src, nullptr, n);
+}
+void normInfFloatSse41(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse41::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+}
+void normL1FloatSse41(const float* src, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse41::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+}
+void normInfDiffFloatSse41(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse41::Ops128,
+                                            orvale::simd::kernels::NormKind::inf>(a, b, n);
+}
+void normL1DiffFloatSse41(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse41::Ops128,
+                                            orvale::simd::kernels::NormKind::l1>(a, b, n);
+}
+void sumSquaresDiffFloatSse41(const float* a, const float* b, int n, float* out)
+{
+    *out = orvale::simd::kernels::normFloat<orvale::simd::sse41::Ops128,
+                                            orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void clampToScalarInPlaceSse41(const float* threshold, float* srcDst, int n, int mode)
+{
+    orvale::simd::kernels::clampToScalar<orvale::simd::sse41::Ops128>(threshold, srcDst, srcDst, n,
+                                                                      mode);
+}
+void clampToScalarSse41(const float* threshold, const float* src, float* dst, int n, int mode)
+{
+    orvale::simd::kernels::clampToScalar<orvale::simd::sse41::Ops128>(threshold, src, dst, n, mode);
+}

@@ -32,7 +32,7 @@
     static Vec max (Vec a, Vec b);           // a > b ? a : b per lane (b for NaN)
     static Vec min (Vec a, Vec b);           // a < b ? a : b per lane (b for NaN)
     static Vec less (Vec, Vec), equal (Vec, Vec);   // ordered comparisons
-    static Vec select (Vec mask, Vec a, Vec b), selectBits (Vec mask, Vec a, Vec b);
+    static Vec select (Vec mask, Vec a, Vec b);
     static Vec fromBits (int);               // the int's bit pattern in every lane
     static Vec addToBits (Vec, int);         // lanes' patterns plus an int
     static int maskBits (Vec);
@@ -103,8 +103,8 @@ void scanLanes(const float* src, int begin, int end, float& m, int& k)
     {
         const Vec v = Ops::loadU(x);
         const Vec mask = isMax ? Ops::less(best, v) : Ops::less(v, best);
-        best = Ops::selectBits(mask, v, best);
-        base = Ops::selectBits(mask, start, base);
+        best = Ops::select(mask, v, best);
+        base = Ops::select(mask, start, base);
     };
     int i = begin;
     for (; i + 2 * w <= end; i += 2 * w)

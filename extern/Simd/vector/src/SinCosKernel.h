@@ -245,8 +245,8 @@ void sinCosEightLarge(typename Ops::Vec x, typename Ops::Vec& sinOut, typename O
     const Vec rloTurn = Ops::add(Ops::sub(Ops::mul(twoPiHigh, fh), rTurn), m);
     const Vec tiny = Ops::lessEqual(Ops::andBits(x, Ops::fromBits(0x7FFFFFFF)),
                                     Ops::set1(9.5367431640625e-07f)); // 2^-20
-    const Vec r = Ops::selectBits(tiny, x, rTurn);
-    const Vec rlo = Ops::selectBits(tiny, Ops::zero(), rloTurn);
+    const Vec r = Ops::select(tiny, x, rTurn);
+    const Vec rlo = Ops::select(tiny, Ops::zero(), rloTurn);
 
     const Vec z = Ops::mul(r, r);
     const Vec sm = Ops::mul(

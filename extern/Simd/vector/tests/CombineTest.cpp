@@ -153,6 +153,44 @@ TEST(SimdMaxInPlace, maxAndMinFollowTheComparisonRuleAtEveryLengthAndOffset)
                 }
 }
 
+TEST(SimdClampToScalar, nanBecomesTheThresholdAndEveryPathClampsAlike)
+{
+    if (!__builtin_cpu_supports("sse4.1"))
+        GTEST_SKIP() << "no SSE4.1";
+    const float t = 0.0f;
+    float x[3] = {nan, 5.0f, -5.0f};
+    clampToScalarInPlaceSse41(&t, x, 3, 1);
+    EXPECT_EQ(x[0], 0.0f);
+    EXPECT_EQ(x[1], 0.0f);
+    EXPECT_EQ(x[2], -5.0f);
+    const float y[3] = {nan, 5.0f, -5.0f};
+    float out[3];
+    clampToScalarSse41(&t, y, out, 3, 0);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 5.0f);
+    EXPECT_EQ(out[2], 0.0f);
+
+    std::mt19937 rng(4);
+    const float level = 0.5f;
+    for (int n = 1; n <= 40; ++n)
+        for (int offset : {0, 4, 8, 1})
+            for (int mode : {1, 0})
+            {
+                const std::vector<float> v = randomValues(n, rng);
+                Placed src(v, offset), dst(std::vector<float>(n), 4), same(v, offset);
+                clampToScalarSse41(&level, src.at, dst.at, n, mode);
+                clampToScalarInPlaceSse41(&level, same.at, n, mode);
+                const std::vector<float> got = dst.values(), inPlace = same.values();
+                for (int i = 0; i < n; ++i)
+                {
+                    const bool keep = mode == 1 ? v[i] < level : v[i] > level;
+                    EXPECT_EQ(bitsOf(got[i]), bitsOf(keep ? v[i] : level)) << n << " " << i;
+                    EXPECT_EQ(bitsOf(inPlace[i]), bitsOf(got[i])) << n << " " << i;
+                }
+                EXPECT_TRUE(dst.guardsIntact() && same.guardsIntact()) << n;
+            }
+}
+
 TEST(SimdMulPackedSpectra, realEndsAndComplexPairsByLength)
 {
     struct Case
