@@ -1,6 +1,11 @@
 #include "BenchSupport.h"
 
 #include "VectorFft/AlignedMemory.h"
+#include "VectorFft/VectorOps.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <sys/resource.h>
 
@@ -128,6 +133,36 @@ int runThenPrintTable(int argc, char** argv, void (*printTable)(const TimeKeepin
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+} // namespace orvbench
+
+namespace orvbench
+{
+void applyLevelCap(int& argc, char** argv)
+{
+    const std::string option = "--max-level=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg.rfind(option, 0) == 0)
+            initVectorDispatch(std::atoi(arg.c_str() + option.size()));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    std::printf("vector-operation level %d\n", currentVectorLevel());
+}
+
+int runWithLevelCap(int argc, char** argv)
+{
+    applyLevelCap(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -70,6 +70,14 @@ private:
     std::map<std::string, std::map<std::string, double>> times;
 };
 
+/** Takes --max-level=L out of the arguments and lowers the vector-operation
+    table to level L at most (initVectorDispatch's cap), so one program times
+    the portable set and the SIMD levels alike. */
+void applyLevelCap(int& argc, char** argv);
+
+/** A program's main with the level cap above: BENCHMARK_MAIN otherwise. */
+int runWithLevelCap(int argc, char** argv);
+
 /** A program's main: runs the benchmarks named on the command line, then
     printTable with their times; 1 for arguments the library does not know. */
 int runThenPrintTable(int argc, char** argv, void (*printTable)(const TimeKeepingReporter&));

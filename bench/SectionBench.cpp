@@ -129,4 +129,7 @@ BENCHMARK(sectionAnalysisFiveMinutesStereo)
     ->UseRealTime()
     ->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return orvbench::runWithLevelCap(argc, argv);
+}

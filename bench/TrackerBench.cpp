@@ -160,4 +160,7 @@ void wholeTracker(benchmark::State& state)
 BENCHMARK(wholeTracker)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(trackerStages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return orvbench::runWithLevelCap(argc, argv);
+}

@@ -5,7 +5,9 @@
 # median spacing, and the ratio of our time to aubio's. The two tools take
 # turns, ROUNDS times each, and the median of each is shown, so that a change
 # in the machine's load hits both alike; on a busy machine the processor time
-# is the steadier figure.
+# is the steadier figure. Our analysis runs twice per round: at the highest
+# vector-operation level the processor allows and capped at level 0 (the
+# portable set), so the speed-up of the SIMD levels shows in the same run.
 #
 # usage: bench/analysis-bench.sh [BUILD_DIR [SECONDS [ROUNDS]]]
 #   BUILD_DIR  a build folder with kestomar-analyse and make-analysis-music
@@ -71,9 +73,11 @@ print(len(t), "%.4f" % statistics.median(gaps) if gaps else "-")'
 have_aubio=0
 command -v aubio >/dev/null && have_aubio=1
 : >"$work/ours.times"
+: >"$work/portable.times"
 : >"$work/aubio.times"
 for _ in $(seq "$rounds"); do
     measure "$work/ours.json" "$analyse" "$song" >>"$work/ours.times"
+    measure "$work/portable.json" "$analyse" --max-level 0 "$song" >>"$work/portable.times"
     if [ "$have_aubio" = 1 ]; then
         measure "$work/aubio.txt" aubio beat "$song" >>"$work/aubio.times"
     fi
@@ -84,15 +88,26 @@ printf '%s-second stereo piece at 120 BPM (beats every 0.5 s), 44.1 kHz; median 
 printf '%-18s %10s %10s %12s %8s %16s\n' tool "wall (s)" "cpu (s)" "peak (MB)" beats \
     "median gap (s)"
 
-read -r wall peak cpu < <(medians <"$work/ours.times")
-read -r count gap < <(/usr/bin/python3 -c '
+# One table row for our analysis from its times and JSON output.
+our_row() {
+    local name=$1 times=$2 json=$3 wall peak cpu count gap cues
+    read -r wall peak cpu < <(medians <"$times")
+    read -r count gap < <(/usr/bin/python3 -c '
 import json, sys
 for b in json.load(open(sys.argv[1]))["beats"]:
-    print(b["time"])' "$work/ours.json" | summarise)
-cues=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["cues"]))' \
-    "$work/ours.json")
-printf '%-18s %10.2f %10.2f %12.1f %8s %16s   (%s cues)\n' kestomar-analyse "$wall" "$cpu" \
-    "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$count" "$gap" "$cues"
+    print(b["time"])' "$json" | summarise)
+    cues=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["cues"]))' \
+        "$json")
+    printf '%-18s %10.2f %10.2f %12.1f %8s %16s   (%s cues)\n' "$name" "$wall" "$cpu" \
+        "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$count" "$gap" "$cues"
+}
+our_row kestomar-analyse "$work/ours.times" "$work/ours.json"
+our_row "  at level 0" "$work/portable.times" "$work/portable.json"
+read -r wall peak cpu < <(medians <"$work/ours.times")
+read -r pwall ppeak pcpu < <(medians <"$work/portable.times")
+same=$(cmp -s <(/usr/bin/python3 -c 'import json,sys; print([b["time"] for b in json.load(open(sys.argv[1]))["beats"]])' "$work/ours.json") \
+    <(/usr/bin/python3 -c 'import json,sys; print([b["time"] for b in json.load(open(sys.argv[1]))["beats"]])' "$work/portable.json") &&
+    echo "the same beat times" || echo "beat times that differ")
 
 if [ "$have_aubio" = 1 ]; then
     read -r awall apeak acpu < <(medians <"$work/aubio.times")
@@ -102,6 +117,10 @@ if [ "$have_aubio" = 1 ]; then
     awk -v w="$wall" -v aw="$awall" -v c="$cpu" -v ac="$acpu" 'BEGIN {
         printf "\nkestomar-analyse / aubio beat: %.2f x wall time, %.2f x processor time\n",
             w / aw, c / ac }'
-else
+fi
+awk -v w="$wall" -v pw="$pwall" -v c="$cpu" -v pc="$pcpu" -v same="$same" 'BEGIN {
+    printf "level 0 / selected level: %.2f x wall time, %.2f x processor time (%s)\n",
+        pw / w, pc / c, same }'
+if [ "$have_aubio" = 0 ]; then
     echo "aubio beat: not installed (apt-get install aubio-tools), skipped"
 fi

@@ -4,6 +4,8 @@
 
 #include "AnalysisDriver.h"
 
+#include <VectorFft/VectorOps.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -15,7 +17,7 @@
 namespace
 {
 const char* const usage =
-    R"(usage: kestomar-analyse [--indent N] FILE
+    R"(usage: kestomar-analyse [--indent N] [--max-level L] FILE
 
 Analyses FILE (.wav, .aiff, .aif, .mp3, .wma) exactly as the application does:
 blocks of 1024 samples through the section analyser and the beat tracker
@@ -30,6 +32,10 @@ Prints one JSON object to standard output:
   cues:  [{time, label}]                   section starts, labels from 1
   jumps: [{time, target, targetTime}]      jump times and the beat index
                                            (and its time) they land on
+
+--max-level L runs the vector operations at processor level L at most (0 the
+portable set, 3 SSE2, 4 SSE3, 5 SSE4.1, 6 AVX), for comparing the levels;
+without it they run at the highest level the processor allows.
 
 Exit status: 0 when the analysis completed, 1 for a usage error, 2 when the
 file could not be read, 3 when a library failed.
@@ -84,6 +90,16 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--indent" && i + 1 < argc)
             indent = std::atoi(argv[++i]);
+        else if (arg == "--max-level" && i + 1 < argc)
+        {
+            const int cap = std::atoi(argv[++i]);
+            if (cap < 0 || cap > vectorLevelAvx)
+            {
+                std::fputs(usage, stderr);
+                return 1;
+            }
+            initVectorDispatch(cap);
+        }
         else if (arg == "-h" || arg == "--help")
         {
             std::fputs(usage, stdout);

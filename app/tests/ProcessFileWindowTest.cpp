@@ -76,7 +76,9 @@ TEST_F(ProcessFileWindowTest, cancelDuringTheBlockLoopEndsTheAnalysisWithEmptyLi
         first.runThread();
     }
 
-    const auto file = writeSong("long.wav", 40.0);
+    // Long enough that the block loop outlasts the window's reaction to the click
+    // also at the fastest processor level.
+    const auto file = writeSong("long.wav", 160.0);
     ProcessFileWindow window(file.getFullPathName(), *state);
     ModalWindowDriver cancel(
         [&](juce::AlertWindow& w)
@@ -92,7 +94,7 @@ TEST_F(ProcessFileWindowTest, cancelDuringTheBlockLoopEndsTheAnalysisWithEmptyLi
     EXPECT_TRUE(state->getCuePoints().empty());
     EXPECT_TRUE(state->getBeatTimes().empty());
     EXPECT_TRUE(state->getJumpTimes().empty());
-    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 40 * 44100);
+    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 160 * 44100);
 }
 
 // The picture in the docs: set ORV_ANALYSIS_WINDOW_PNG to a path to write it.

@@ -112,19 +112,24 @@ void CorvfFFTGen::inverse(float* out, const float* packed)
     vectorOps().vecMulScalar(out, 2.0f, blockSize);
 }
 
+bool validFftArguments(int blockSize, int zeroPadFactor, int windowType)
+{
+    if (!isPowerOfTwo(blockSize) || blockSize % 4 != 0 || !isPowerOfTwo(zeroPadFactor))
+        return false;
+    if (windowType < fftWindowRectangular || windowType > fftWindowCustom)
+        return false;
+    return static_cast<long long>(blockSize) * zeroPadFactor <= largestFftSize;
+}
+
 int createFftGen(CorvfFFT_If** out, int blockSize, int zeroPadFactor, int windowType)
 {
     if (out == nullptr)
         return vectorLibInvalidArgument;
     *out = nullptr;
 
-    if (!isPowerOfTwo(blockSize) || blockSize % 4 != 0 || !isPowerOfTwo(zeroPadFactor))
-        return vectorLibInvalidArgument;
-    if (windowType < fftWindowRectangular || windowType > fftWindowCustom)
+    if (!validFftArguments(blockSize, zeroPadFactor, windowType))
         return vectorLibInvalidArgument;
     const long long fftSize = static_cast<long long>(blockSize) * zeroPadFactor;
-    if (fftSize > largestFftSize)
-        return vectorLibInvalidArgument;
 
     // A throwing init() leaves a partly built object: delete runs its
     // destructor, which frees whatever was allocated so far.

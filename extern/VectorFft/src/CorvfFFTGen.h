@@ -48,3 +48,8 @@ private:
     int* bitReversed = nullptr;
     int windowType;
 };
+
+/** The sizes and window types every level's createFft accepts: blockSize and
+    zeroPadFactor positive powers of two, blockSize a multiple of 4, their
+    product at most 2^29, the window type 0 to 7. */
+bool validFftArguments(int blockSize, int zeroPadFactor, int windowType);

@@ -1,4 +1,5 @@
 #include "VectorFft/CorvfFFT.h"
+#include "CorvfFFTSimd.h"
 #include "FftReference.h"
 #include "VectorFft/AlignedMemory.h"
 #include "VectorFft/VectorOps.h"
@@ -9,27 +10,53 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace fftreference;
 
 namespace
 {
-// Releases an object of the portable level at the end of a test.
+// One level's factory pair. Every level's class must pass every test here.
+struct FftLevel
+{
+    const char* name;
+    int (*create)(CorvfFFT_If** out, int blockSize, int zeroPadFactor, int windowType);
+    int (*destroy)(CorvfFFT_If** fft);
+};
+
+const FftLevel fftLevels[] = {
+    {"Gen", createFftGen, destroyFftGen},    {"Avx", createFftAvx, destroyFftAvx},
+    {"Sse4", createFftSse4, destroyFftSse4}, {"Sse3", createFftSse3, destroyFftSse3},
+    {"Sse2", createFftSse2, destroyFftSse2},
+};
+
+void PrintTo(const FftLevel& level, std::ostream* os)
+{
+    *os << level.name;
+}
+
+class CorvfFFTClasses : public ::testing::TestWithParam<FftLevel>
+{
+};
+
+// Releases an object of the level under test at the end of a test.
 struct GenFft
 {
-    GenFft(int blockSize, int zeroPadFactor, int windowType)
+    GenFft(int blockSize, int zeroPadFactor, int windowType) : level(CorvfFFTClasses::GetParam())
     {
-        status = createFftGen(&fft, blockSize, zeroPadFactor, windowType);
+        status = level.create(&fft, blockSize, zeroPadFactor, windowType);
     }
     ~GenFft()
     {
         if (fft != nullptr)
-            destroyFftGen(&fft);
+            level.destroy(&fft);
     }
     CorvfFFT_If* operator->() const { return fft; }
 
+    FftLevel level;
     CorvfFFT_If* fft = nullptr;
     int status = -1;
 };
@@ -42,7 +69,7 @@ std::vector<float> forwardOf(CorvfFFT_If* fft, const std::vector<float>& in)
 }
 } // namespace
 
-TEST(CorvfFFT, createFftAcceptsOnlySupportedSizesAndWindows)
+TEST_P(CorvfFFTClasses, createFftAcceptsOnlySupportedSizesAndWindows)
 {
     struct Case
     {
@@ -70,7 +97,7 @@ TEST(CorvfFFT, createFftAcceptsOnlySupportedSizesAndWindows)
     for (const Case& c : cases)
     {
         CorvfFFT_If* fft = reinterpret_cast<CorvfFFT_If*>(&fft); // not null before the call
-        const int status = createFftGen(&fft, c.blockSize, c.zeroPadFactor, c.windowType);
+        const int status = GetParam().create(&fft, c.blockSize, c.zeroPadFactor, c.windowType);
         EXPECT_EQ(status, c.status)
             << c.blockSize << " x " << c.zeroPadFactor << ", window " << c.windowType;
         if (status == vectorLibOk)
@@ -78,11 +105,11 @@ TEST(CorvfFFT, createFftAcceptsOnlySupportedSizesAndWindows)
             ASSERT_NE(fft, nullptr);
             EXPECT_EQ(fft->getFftSize(), c.blockSize * c.zeroPadFactor);
             EXPECT_EQ(fft->getBlockSize(), c.blockSize);
-            EXPECT_EQ(destroyFftGen(&fft), vectorLibOk);
+            EXPECT_EQ(GetParam().destroy(&fft), vectorLibOk);
         }
         EXPECT_EQ(fft, nullptr);
     }
-    EXPECT_EQ(createFftGen(nullptr, 1024, 1, 0), vectorLibInvalidArgument);
+    EXPECT_EQ(GetParam().create(nullptr, 1024, 1, 0), vectorLibInvalidArgument);
 }
 
 TEST(CorvfFFT, tableSlotsCreateAndDestroyObjects)
@@ -95,14 +122,14 @@ TEST(CorvfFFT, tableSlotsCreateAndDestroyObjects)
     EXPECT_EQ(fft, nullptr);
 }
 
-TEST(CorvfFFT, forwardOfFourSamples)
+TEST_P(CorvfFFTClasses, forwardOfFourSamples)
 {
     GenFft fft(4, 1, fftWindowRectangular);
     ASSERT_EQ(fft.status, vectorLibOk);
     EXPECT_EQ(forwardOf(fft.fft, {1, 2, 3, 4}), (std::vector<float>{10, -2, -2, 2}));
 }
 
-TEST(CorvfFFT, forwardZeroPadsTheBlock)
+TEST_P(CorvfFFTClasses, forwardZeroPadsTheBlock)
 {
     GenFft fft(4, 2, fftWindowRectangular);
     ASSERT_EQ(fft.status, vectorLibOk);
@@ -112,7 +139,7 @@ TEST(CorvfFFT, forwardZeroPadsTheBlock)
         EXPECT_NEAR(got[i], want[i], 1e-5) << "float " << i;
 }
 
-TEST(CorvfFFT, impulseAtSampleOne)
+TEST_P(CorvfFFTClasses, impulseAtSampleOne)
 {
     GenFft fft(8, 1, fftWindowRectangular);
     const std::vector<float> got = forwardOf(fft.fft, {0, 1, 0, 0, 0, 0, 0, 0});
@@ -120,7 +147,7 @@ TEST(CorvfFFT, impulseAtSampleOne)
     EXPECT_FLOAT_EQ(got[3], -0.70710677f);
 }
 
-TEST(CorvfFFT, inverseGivesFftSizeTimesTheSignal)
+TEST_P(CorvfFFTClasses, inverseGivesFftSizeTimesTheSignal)
 {
     GenFft fft(4, 1, fftWindowRectangular);
     const std::vector<float> packed = {10, -2, -2, 2};
@@ -130,7 +157,7 @@ TEST(CorvfFFT, inverseGivesFftSizeTimesTheSignal)
     EXPECT_EQ(packed, (std::vector<float>{10, -2, -2, 2})) << "packed is only read";
 }
 
-TEST(CorvfFFT, forwardThenInverseGivesNTimesTheInput)
+TEST_P(CorvfFFTClasses, forwardThenInverseGivesNTimesTheInput)
 {
     for (int n : {4, 8, 64, 1024, 4096})
     {
@@ -146,7 +173,7 @@ TEST(CorvfFFT, forwardThenInverseGivesNTimesTheInput)
     }
 }
 
-TEST(CorvfFFT, forwardInPlaceMatchesOutOfPlaceAndKeepsTheInput)
+TEST_P(CorvfFFTClasses, forwardInPlaceMatchesOutOfPlaceAndKeepsTheInput)
 {
     // The two take different paths (out of place windows straight into bit-reversed
     // order); their results must agree to the last bit.
@@ -176,7 +203,7 @@ TEST(CorvfFFT, forwardInPlaceMatchesOutOfPlaceAndKeepsTheInput)
     }
 }
 
-TEST(CorvfFFT, forwardAppliesTheWindow)
+TEST_P(CorvfFFTClasses, forwardAppliesTheWindow)
 {
     const int n = 64;
     GenFft fft(n, 2, fftWindowBlackman);
@@ -187,7 +214,7 @@ TEST(CorvfFFT, forwardAppliesTheWindow)
     EXPECT_LT(relativeError(forwardOf(fft.fft, x), pack(directDft(windowed))), 1e-5);
 }
 
-TEST(CorvfFFT, windowValuesForFourSamples)
+TEST_P(CorvfFFTClasses, windowValuesForFourSamples)
 {
     struct Case
     {
@@ -210,7 +237,7 @@ TEST(CorvfFFT, windowValuesForFourSamples)
     }
 }
 
-TEST(CorvfFFT, windowsFollowTheirFormulas)
+TEST_P(CorvfFFTClasses, windowsFollowTheirFormulas)
 {
     const int n = 16;
     const double pi = M_PI;
@@ -238,7 +265,7 @@ TEST(CorvfFFT, windowsFollowTheirFormulas)
     }
 }
 
-TEST(CorvfFFT, customWindowIsInstalledAndNullZeroesIt)
+TEST_P(CorvfFFTClasses, customWindowIsInstalledAndNullZeroesIt)
 {
     GenFft fft(8, 1, fftWindowCustom);
     const std::vector<float> values = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -251,7 +278,7 @@ TEST(CorvfFFT, customWindowIsInstalledAndNullZeroesIt)
         EXPECT_EQ(v, 0.0f);
 }
 
-TEST(CorvfFFT, nullBuffersAreRefused)
+TEST_P(CorvfFFTClasses, nullBuffersAreRefused)
 {
     GenFft fft(8, 1, fftWindowRectangular);
     std::vector<float> buffer(8);
@@ -276,15 +303,15 @@ public:
 };
 } // namespace
 
-TEST(CorvfFFT, destroyRefusesNullAndForeignObjects)
+TEST_P(CorvfFFTClasses, destroyRefusesNullAndForeignObjects)
 {
-    EXPECT_EQ(destroyFftGen(nullptr), vectorLibInvalidArgument);
+    EXPECT_EQ(GetParam().destroy(nullptr), vectorLibInvalidArgument);
     CorvfFFT_If* none = nullptr;
-    EXPECT_EQ(destroyFftGen(&none), vectorLibInvalidArgument);
+    EXPECT_EQ(GetParam().destroy(&none), vectorLibInvalidArgument);
 
     ForeignFft foreign;
     CorvfFFT_If* other = &foreign;
-    EXPECT_EQ(destroyFftGen(&other), vectorLibInvalidArgument);
+    EXPECT_EQ(GetParam().destroy(&other), vectorLibInvalidArgument);
     EXPECT_EQ(other, &foreign) << "left alone";
 }
 
@@ -325,7 +352,7 @@ struct FailingHooks
 };
 } // namespace
 
-TEST(CorvfFFT, allocationFailureDuringCreationLeavesNothingBehind)
+TEST_P(CorvfFFTClasses, allocationFailureDuringCreationLeavesNothingBehind)
 {
     vectorOps(); // the table is filled before the hooks are swapped
 
@@ -333,9 +360,9 @@ TEST(CorvfFFT, allocationFailureDuringCreationLeavesNothingBehind)
     {
         FailingHooks hooks(-1);
         CorvfFFT_If* fft = nullptr;
-        ASSERT_EQ(createFftGen(&fft, 1024, 2, fftWindowHann), vectorLibOk);
+        ASSERT_EQ(GetParam().create(&fft, 1024, 2, fftWindowHann), vectorLibOk);
         allocations = FailingHooks::count;
-        EXPECT_EQ(destroyFftGen(&fft), vectorLibOk);
+        EXPECT_EQ(GetParam().destroy(&fft), vectorLibOk);
         EXPECT_TRUE(FailingHooks::live.empty());
     }
     ASSERT_GE(allocations, 5) << "object, window, index, tables and scratch";
@@ -344,7 +371,7 @@ TEST(CorvfFFT, allocationFailureDuringCreationLeavesNothingBehind)
     {
         FailingHooks hooks(failAt);
         CorvfFFT_If* fft = nullptr;
-        EXPECT_THROW(createFftGen(&fft, 1024, 2, fftWindowHann), std::bad_alloc)
+        EXPECT_THROW(GetParam().create(&fft, 1024, 2, fftWindowHann), std::bad_alloc)
             << "allocation " << failAt;
         EXPECT_EQ(fft, nullptr);
         EXPECT_TRUE(FailingHooks::live.empty()) << "allocation " << failAt;
@@ -372,3 +399,7 @@ TEST(CorvfFFT, fftOrderAndNextPowerOfTwo)
         EXPECT_EQ(nextPowerOfTwo(c[0]), c[2]) << "n = " << c[0];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, CorvfFFTClasses, ::testing::ValuesIn(fftLevels),
+                         [](const ::testing::TestParamInfo<FftLevel>& info)
+                         { return std::string(info.param.name); });
