@@ -11,9 +11,10 @@ namespace orvale
 {
 namespace
 {
-// One minute of frames (6000 x 320 floats, 7.7 MB): the first step, so that a short
-// analysis grows once and a long one a few times.
-constexpr std::size_t firstCapacity = 6000 * 320;
+// Ten minutes of frames (60,000 x 320 floats, 77 MB of address space): the first step,
+// so that a song of usual length never moves its features. Only the pages the frames
+// are written to are ever backed by memory, so a short analysis costs no more.
+constexpr std::size_t firstCapacity = 60000 * 320;
 
 // Asks for huge pages on the part of [begin, end) that whole huge pages cover. Advice
 // only: the kernel may ignore it, and nothing is touched or moved.
