@@ -20,9 +20,8 @@
     - l1NormS16: the low 32 bits of the exact sum of magnitudes;
     - sumSquaresS16, sumSquaresDiffS16: exact 64-bit sums of squares;
     - infNormDiffS16: the largest |a - b| (0 to 65535);
-    - l1NormDiffS16: the exact sum of |a - b| (the vector form of the
-      specification wraps its 32-bit lanes beyond 262,144 elements; this one
-      stays exact).
+    - l1NormDiffS16: the exact sum of |a - b| (a plain vector form with
+      32-bit lanes would wrap beyond 262,144 elements; this one stays exact).
 */
 namespace orvale::simd::kernels
 {
