@@ -1,6 +1,7 @@
 // Times the three SIMD real FFT builds against FFTW's single-precision r2c
 // transform (FFTW_MEASURE, out of place, one thread) and the portable FFT, at
-// N = 2^8 .. 2^16 in one run, and ends with a table of ratios to FFTW.
+// N = 2^3 .. 2^16 in one run (the small orders run straight-line kernels),
+// and ends with a table of ratios to FFTW.
 // Builds the processor lacks are skipped.
 
 #include "BenchSupport.h"
@@ -130,21 +131,21 @@ bool processorHas(std::uint64_t feature)
 const bool hasAvx = processorHas(cpuFeatureAvxUsable);
 const bool hasSse41 = processorHas(cpuFeatureSse41);
 
-BENCHMARK(fftwRealFft)->RangeMultiplier(2)->Range(256, 65536);
+BENCHMARK(fftwRealFft)->RangeMultiplier(2)->Range(8, 65536);
 BENCHMARK_CAPTURE(simdRealFft, Avx,
                   SimdBuild{simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx}, hasAvx)
     ->RangeMultiplier(2)
-    ->Range(256, 65536);
+    ->Range(8, 65536);
 BENCHMARK_CAPTURE(simdRealFft, Sse41,
                   SimdBuild{simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41},
                   hasSse41)
     ->RangeMultiplier(2)
-    ->Range(256, 65536);
+    ->Range(8, 65536);
 BENCHMARK_CAPTURE(simdRealFft, Sse3,
                   SimdBuild{simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3}, true)
     ->RangeMultiplier(2)
-    ->Range(256, 65536);
-BENCHMARK(portableRealFft)->RangeMultiplier(2)->Range(256, 65536);
+    ->Range(8, 65536);
+BENCHMARK(portableRealFft)->RangeMultiplier(2)->Range(8, 65536);
 
 void printRatios(const orvbench::TimeKeepingReporter& reporter)
 {

@@ -4,7 +4,8 @@
 
 #include <Simd/SimdElementwise.h>
 
-// The AVX build of the real FFT: eight-lane stages in blocks of eight (the
+// The AVX build of the real FFT: small kernels up to order 7 (complex ones
+// of its own style), eight-lane stages in blocks of eight (the
 // span-4 stage carries two groups per vector), early stages piece by piece
 // for more than 2048 values, two-level split tables from order 19.
 
@@ -20,7 +21,11 @@ struct Build
 {
     using Ops = fft::AvxFftOps<Tag>;
     using Quad = fft::SseFftOps<Tag>;
-    static constexpr int firstOrder = 8;
+    static constexpr int firstOrder = 0;
+    static constexpr int firstRadixOrder = 8;
+    static constexpr int lastSmallComplexOrder = 6;
+    using SmallStyle = fft::SmallComplexStyleAvx;
+    static constexpr int bitReversedOrder = 0;
     static constexpr int lastOrder = 19;
     static constexpr int twoLevelFrom = 19;
     static constexpr int pieceValues = 2048;
@@ -39,11 +44,19 @@ struct Build
 
     /** The status is not needed: the record's factor and sizes are valid. */
     static void scale(float c, float* p, int n) { simdMulScalarAvx(c, p, n); }
+
+    static const SimdFftSmallKernel& smallKernel(int index)
+    {
+        return fft::simdFftSmallKernelsAvx[index];
+    }
 };
 } // namespace
 } // namespace orvale::simd::avx
 
 using AvxBuild = orvale::simd::avx::Build;
+
+const std::array<SimdFftSmallKernel, 52> orvale::simd::fft::simdFftSmallKernelsAvx =
+    orvale::simd::fft::smallKernelTable<AvxBuild>();
 
 int simdFftQuerySizesAvx(int order, int flag, int hint, int* specBytes, int* initBytes,
                          int* workBytes)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "FftBlockKernel.h"
 #include "FftRecord.h"
 #include "FftSharedTables.h"
+#include "FftSmallKernels.h"
 #include "FftSplitKernel.h"
 #include "FftTableBuilders.h"
 
@@ -14,7 +16,11 @@
 
     Build traits, beyond those of the kernels: firstOrder and lastOrder (the
     real orders the build serves), scale(c, p, n) (the build's own
-    simdMulScalar) and Quad::rsqrtEstimate(x).
+    simdMulScalar) and Quad::rsqrtEstimate(x); for the small orders
+    firstRadixOrder (orders 0 to 4 run a real kernel, the orders from 5 up to
+    it a complex kernel and the split step), lastSmallComplexOrder, SmallStyle
+    and smallKernel(index); bitReversedOrder, an order the radix path serves
+    by permutation and block kernel instead (0 for none).
 */
 namespace orvale::simd::fft
 {
@@ -41,7 +47,9 @@ int querySizes(int order, int flag, int /*hint*/, int* specBytes, int* initBytes
         return statusBadFftFlag;
     if (order > 29 || !servedOrder<Build>(order))
         return statusBadFftOrder;
-    const FftSizes sizes = radixPathSizes(order, Build::twoLevelFrom);
+    const FftSizes sizes = order < Build::firstRadixOrder
+                               ? smallOrderSizes(order, Build::twoLevelFrom)
+                               : radixPathSizes(order, Build::twoLevelFrom);
     *specBytes = sizes.specBytes;
     *initBytes = sizes.initBytes;
     *workBytes = sizes.workBytes;
@@ -89,6 +97,13 @@ int initRecord(SimdFftSpec** out, int order, int flag, int hint, void* specMem, 
     default:
         return statusBadFftFlag;
     }
+    if (order <= 4)
+    {
+        // The real kernels need no table and no work buffer.
+        record->identity = kSimdFftSpecId;
+        *out = record;
+        return statusOk;
+    }
     if (order > 10 && initBuf == nullptr)
         return statusNullPointer;
 
@@ -101,16 +116,20 @@ int initRecord(SimdFftSpec** out, int order, int flag, int hint, void* specMem, 
         tableOrder = order;
     }
     const int complexOrder = order - 1;
-    auto* bitReverse =
-        reinterpret_cast<int32_t*>(reinterpret_cast<char*>(record) + kSimdFftHeaderBytes);
-    auto* radix = reinterpret_cast<float*>(buildBitReverseTable(complexOrder, bitReverse));
-    float* post = buildRadixTwiddles<Build>(complexOrder, sines, tableOrder, radix);
+    auto* headerEnd = reinterpret_cast<char*>(record) + kSimdFftHeaderBytes;
+    float* post = alignUp32(reinterpret_cast<float*>(headerEnd));
+    if (order >= Build::firstRadixOrder)
+    {
+        auto* bitReverse = reinterpret_cast<int32_t*>(headerEnd);
+        auto* radix = reinterpret_cast<float*>(buildBitReverseTable(complexOrder, bitReverse));
+        post = buildRadixTwiddles<Build>(complexOrder, sines, tableOrder, radix);
+        record->workBytes = static_cast<int32_t>(roundUp32(8 * (n / 2)));
+        record->bitReverseTable = bitReverse;
+        record->radixTwiddles = radix;
+    }
     float* pre = buildSplitTwiddles<Build, true>(order, sines, tableOrder, post);
     buildSplitTwiddles<Build, false>(order, sines, tableOrder, pre);
 
-    record->workBytes = static_cast<int32_t>(roundUp32(8 * (n / 2)));
-    record->bitReverseTable = bitReverse;
-    record->radixTwiddles = radix;
     record->realPostTwiddles = post;
     record->realPreTwiddles = pre;
     record->identity = kSimdFftSpecId;
@@ -173,15 +192,29 @@ int forwardTransform(const float* src, float* dst, const SimdFftSpec* spec, void
 {
     if (const int status = checkTransform<Build>(src, dst, spec); status != statusOk)
         return status;
+    if (spec->order <= 4)
+    {
+        smallRealTransform<Build, false>(src, dst, spec);
+        return statusOk;
+    }
     const WorkBuffer<Build> buffer(work, spec->workBytes);
-    if (buffer.get() == nullptr)
+    if (spec->workBytes > 0 && buffer.get() == nullptr)
         return statusNoMemory;
 
     const int64_t n = int64_t(1) << spec->order;
-    radixTransform<Build, false>(src, dst, n / 2, spec->radixTwiddles, spec->bitReverseTable,
-                                 buffer.get());
-    if (spec->scaleForward != 0)
-        Build::scale(spec->scaleFactor, dst, static_cast<int>(n));
+    if (spec->order < Build::firstRadixOrder)
+        smallComplexTransform<Build, false>(src, dst, spec);
+    else
+    {
+        if (spec->order == Build::bitReversedOrder)
+            bitReversedTransform<Build, false>(src, dst, n / 2, spec->radixTwiddles,
+                                               spec->bitReverseTable, buffer.get());
+        else
+            radixTransform<Build, false>(src, dst, n / 2, spec->radixTwiddles,
+                                         spec->bitReverseTable, buffer.get());
+        if (spec->scaleForward != 0)
+            Build::scale(spec->scaleFactor, dst, static_cast<int>(n));
+    }
     const float a = dst[0], b = dst[1];
     dst[0] = b + a;
     dst[1] = a - b;
@@ -195,8 +228,13 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
 {
     if (const int status = checkTransform<Build>(src, dst, spec); status != statusOk)
         return status;
+    if (spec->order <= 4)
+    {
+        smallRealTransform<Build, true>(src, dst, spec);
+        return statusOk;
+    }
     const WorkBuffer<Build> buffer(work, spec->workBytes);
-    if (buffer.get() == nullptr)
+    if (spec->workBytes > 0 && buffer.get() == nullptr)
         return statusNoMemory;
 
     const int64_t n = int64_t(1) << spec->order;
@@ -206,10 +244,19 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
                               spec->order >= Build::twoLevelFrom);
     dst[0] = a + b;
     dst[1] = a - b;
-    radixTransform<Build, true>(dst, dst, n / 2, spec->radixTwiddles, spec->bitReverseTable,
-                                buffer.get());
-    if (spec->scaleInverse != 0)
-        Build::scale(spec->scaleFactor, dst, static_cast<int>(n));
+    if (spec->order < Build::firstRadixOrder)
+        smallComplexTransform<Build, true>(dst, dst, spec);
+    else
+    {
+        if (spec->order == Build::bitReversedOrder)
+            bitReversedTransform<Build, true>(dst, dst, n / 2, spec->radixTwiddles,
+                                              spec->bitReverseTable, buffer.get());
+        else
+            radixTransform<Build, true>(dst, dst, n / 2, spec->radixTwiddles, spec->bitReverseTable,
+                                        buffer.get());
+        if (spec->scaleInverse != 0)
+            Build::scale(spec->scaleFactor, dst, static_cast<int>(n));
+    }
     return statusOk;
 }
 

@@ -382,17 +382,12 @@ void runFinalStage(const float* data, float* dst, int64_t span, const float* twi
         finalStage<Ops, radix, inverse, lanes, false>(data, dst, span, twiddles);
 }
 
-/** Unnormalised complex FFT of M = 2^c values (M >= 16), src to dst in
-    natural order. The stages run in dst when it is a separate array on a
-    vector boundary, otherwise in work (8M bytes, vector-aligned), which is
-    then the only other memory touched. */
+/** The stages after the first pass: the target holds four-value blocks in
+    block-split layout, the last stage writes natural-order pairs to dst
+    (which may be the target). */
 template <typename Build, bool inverse>
-void radixTransform(const float* src, float* dst, int64_t values, const float* twiddles,
-                    const int32_t* bitReverse, float* work)
+void radixStages(float* target, float* dst, int64_t values, const float* twiddles, bool alignedDst)
 {
-    constexpr int vectorBytes = 4 * Build::Ops::width;
-    const bool alignedDst = (reinterpret_cast<std::uintptr_t>(dst) % vectorBytes) == 0;
-    float* target = (dst != src && alignedDst) ? dst : work;
     int c = 0;
     while ((int64_t(1) << c) < values)
         ++c;
@@ -415,8 +410,6 @@ void radixTransform(const float* src, float* dst, int64_t values, const float* t
         span *= radix;
         done += radix == 8 ? 3 : 2;
     }
-
-    firstPass<typename Build::Ops, inverse>(src, target, values, bitReverse);
 
     auto run = [&](const Stage& s, int64_t begin, int64_t end)
     {
@@ -448,5 +441,20 @@ void radixTransform(const float* src, float* dst, int64_t values, const float* t
         runFinalStage<Build, 4, inverse>(target, dst, last.span, last.twiddles, alignedDst);
     else
         runFinalStage<Build, 8, inverse>(target, dst, last.span, last.twiddles, alignedDst);
+}
+
+/** Unnormalised complex FFT of M = 2^c values (M >= 16), src to dst in
+    natural order. The stages run in dst when it is a separate array on a
+    vector boundary, otherwise in work (8M bytes, vector-aligned), which is
+    then the only other memory touched. */
+template <typename Build, bool inverse>
+void radixTransform(const float* src, float* dst, int64_t values, const float* twiddles,
+                    const int32_t* bitReverse, float* work)
+{
+    constexpr int vectorBytes = 4 * Build::Ops::width;
+    const bool alignedDst = (reinterpret_cast<std::uintptr_t>(dst) % vectorBytes) == 0;
+    float* target = (dst != src && alignedDst) ? dst : work;
+    firstPass<typename Build::Ops, inverse>(src, target, values, bitReverse);
+    radixStages<Build, inverse>(target, dst, values, twiddles, alignedDst);
 }
 } // namespace orvale::simd::fft

@@ -66,6 +66,15 @@ struct FftSizes
     int specBytes, initBytes, workBytes;
 };
 
+/** Sizes of the small orders: the header alone for the real kernels of
+    orders 0 to 4, the split and merge tables above; no init or work buffer. */
+static constexpr FftSizes smallOrderSizes(int m, int twoLevelFrom)
+{
+    if (m <= 4)
+        return {168, 0, 0};
+    return {int(2 * splitTableBytes(m, twoLevelFrom) + 192), 0, 0};
+}
+
 /** Sizes of the radix path of real order m (complex order m-1, M = N/2 points):
     bit-reversal table of M/4 + 1 ints, radix twiddles reserved at 8M bytes,
     the two split tables; the sine table of N/4 + 1 floats in the init buffer

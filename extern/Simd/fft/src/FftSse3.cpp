@@ -3,8 +3,11 @@
 
 #include <Simd/SimdElementwise.h>
 
-// The SSE3 build of the real FFT, SSE and SSE2 only: four-lane stages with
-// their own plan, split twiddles in four-bin blocks, orders 7 to 16.
+// The SSE3 build of the real FFT, SSE and SSE2 only: small kernels up to
+// order 6, four-lane stages with their own plan and split twiddles in
+// four-bin blocks from order 7 to 17. Order 17 permutes its data in chunks
+// first and runs the block kernel, as the gathering first pass walks 512 KiB
+// value by value there.
 
 namespace orvale::simd::sse3
 {
@@ -18,8 +21,12 @@ struct Build
 {
     using Ops = fft::SseFftOps<Tag>;
     using Quad = Ops;
-    static constexpr int firstOrder = 7;
-    static constexpr int lastOrder = 16;
+    static constexpr int firstOrder = 0;
+    static constexpr int firstRadixOrder = 7;
+    static constexpr int lastSmallComplexOrder = 5;
+    using SmallStyle = fft::SmallComplexStyleSse;
+    static constexpr int bitReversedOrder = 17;
+    static constexpr int lastOrder = 17;
     static constexpr int twoLevelFrom = 19;
     static constexpr int pieceValues = 0;
     static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::quadBlocks;
@@ -39,11 +46,19 @@ struct Build
 
     /** The status is not needed: the record's factor and sizes are valid. */
     static void scale(float c, float* p, int n) { simdMulScalarSse3(c, p, n); }
+
+    static const SimdFftSmallKernel& smallKernel(int index)
+    {
+        return fft::simdFftSmallKernelsSse3[index];
+    }
 };
 } // namespace
 } // namespace orvale::simd::sse3
 
 using Sse3Build = orvale::simd::sse3::Build;
+
+const std::array<SimdFftSmallKernel, 48> orvale::simd::fft::simdFftSmallKernelsSse3 =
+    orvale::simd::fft::smallKernelTable<Sse3Build>();
 
 int simdFftQuerySizesSse3(int order, int flag, int hint, int* specBytes, int* initBytes,
                           int* workBytes)
@@ -66,3 +81,26 @@ int simdFftInverseSse3(const float* src, float* dst, const SimdFftSpec* spec, vo
 {
     return orvale::simd::fft::inverseTransform<Sse3Build>(src, dst, spec, work);
 }
+
+namespace orvale::simd::fft
+{
+void fftBitReverseInPlaceSse3(float* data, int64_t n, const int32_t* bitReverseTable)
+{
+    bitReverseInPlace<Sse3Build>(data, n, bitReverseTable);
+}
+
+void fftBitReverseCopySse3(const float* src, float* dst, int64_t n, const int32_t* bitReverseTable)
+{
+    bitReverseCopy<Sse3Build>(src, dst, n, bitReverseTable);
+}
+
+void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work)
+{
+    blockKernel<Sse3Build, false>(data, static_cast<int64_t>(n), twiddles, work);
+}
+
+void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work)
+{
+    blockKernel<Sse3Build, true>(data, static_cast<int64_t>(n), twiddles, work);
+}
+} // namespace orvale::simd::fft

@@ -5,7 +5,8 @@
 
 // The SSE4.1 build of the real FFT. It uses no SSE4.1 instruction: the same
 // four-lane code as the SSE3 build with its own stage plan (radix 4 until the
-// remaining order is a multiple of 3, then radix 8), orders 7 to 18.
+// remaining order is a multiple of 3, then radix 8), orders 7 to 18, and the
+// same small kernels below.
 
 namespace orvale::simd::sse41
 {
@@ -19,7 +20,11 @@ struct Build
 {
     using Ops = fft::SseFftOps<Tag>;
     using Quad = Ops;
-    static constexpr int firstOrder = 7;
+    static constexpr int firstOrder = 0;
+    static constexpr int firstRadixOrder = 7;
+    static constexpr int lastSmallComplexOrder = 5;
+    using SmallStyle = fft::SmallComplexStyleSse;
+    static constexpr int bitReversedOrder = 0;
     static constexpr int lastOrder = 18;
     static constexpr int twoLevelFrom = 21;
     static constexpr int pieceValues = 0;
@@ -29,11 +34,19 @@ struct Build
 
     /** The status is not needed: the record's factor and sizes are valid. */
     static void scale(float c, float* p, int n) { simdMulScalarSse41(c, p, n); }
+
+    static const SimdFftSmallKernel& smallKernel(int index)
+    {
+        return fft::simdFftSmallKernelsSse41[index];
+    }
 };
 } // namespace
 } // namespace orvale::simd::sse41
 
 using Sse41Build = orvale::simd::sse41::Build;
+
+const std::array<SimdFftSmallKernel, 48> orvale::simd::fft::simdFftSmallKernelsSse41 =
+    orvale::simd::fft::smallKernelTable<Sse41Build>();
 
 int simdFftQuerySizesSse41(int order, int flag, int hint, int* specBytes, int* initBytes,
                            int* workBytes)
@@ -57,3 +70,26 @@ int simdFftInverseSse41(const float* src, float* dst, const SimdFftSpec* spec, v
 {
     return orvale::simd::fft::inverseTransform<Sse41Build>(src, dst, spec, work);
 }
+
+namespace orvale::simd::fft
+{
+void fftBitReverseInPlaceSse41(float* data, int64_t n, const int32_t* bitReverseTable)
+{
+    bitReverseInPlace<Sse41Build>(data, n, bitReverseTable);
+}
+
+void fftBitReverseCopySse41(const float* src, float* dst, int64_t n, const int32_t* bitReverseTable)
+{
+    bitReverseCopy<Sse41Build>(src, dst, n, bitReverseTable);
+}
+
+void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work)
+{
+    blockKernel<Sse41Build, false>(data, static_cast<int64_t>(n), twiddles, work);
+}
+
+void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work)
+{
+    blockKernel<Sse41Build, true>(data, static_cast<int64_t>(n), twiddles, work);
+}
+} // namespace orvale::simd::fft

@@ -50,7 +50,7 @@ TEST_P(SimdFftInterface, queryChecksRunInTheDocumentedOrder)
     }
 }
 
-TEST_P(SimdFftInterface, querySizesFollowTheRadixPathFormulaAndAreFlagIndependent)
+TEST_P(SimdFftInterface, querySizesFollowThePathFormulasAndAreFlagIndependent)
 {
     const Build& build = GetParam();
     for (int order = build.firstOrder; order <= build.lastOrder; ++order)
@@ -58,9 +58,17 @@ TEST_P(SimdFftInterface, querySizesFollowTheRadixPathFormulaAndAreFlagIndependen
         const int64_t n = int64_t(1) << order, half = n / 2;
         // Only the AVX build's order 19 has two-level split tables on this path.
         const int64_t split = order >= 19 ? roundUp32(8 * (1024 + n / 4096)) : roundUp32(2 * n);
-        const int64_t spec = roundUp32(8 * half + 8) + roundUp32(half + 4) + 2 * split + 192;
-        const int64_t init = order > 10 ? roundUp32(n + 4) + 32 : 0;
-        const int64_t work = roundUp32(8 * half) + 32;
+        int64_t spec = roundUp32(8 * half + 8) + roundUp32(half + 4) + 2 * split + 192;
+        int64_t init = order > 10 ? roundUp32(n + 4) + 32 : 0;
+        int64_t work = roundUp32(8 * half) + 32;
+        if (order < build.firstRadixOrder)
+        {
+            // The real kernels need the header only, the complex kernels the
+            // split and merge tables besides; neither needs a work buffer.
+            spec = order <= 4 ? 168 : 2 * split + 192;
+            init = 0;
+            work = 0;
+        }
         for (int flag : {1, 2, 4, 8})
         {
             int s = 0, i = 0, w = 0;
@@ -89,11 +97,22 @@ TEST_P(SimdFftInterface, querySizesOfTheAnalysisOrders)
     }
 }
 
-TEST(SimdFftInterfaceAvx, querySizesOfTheEndsOfTheRadixPath)
+TEST(SimdFftInterfaceAvx, querySizesOfTheEndsOfThePaths)
 {
     if (findBuild("Avx") == nullptr)
         GTEST_SKIP() << "no AVX";
     int s = 0, i = 0, w = 0;
+    for (int order = 0; order <= 4; ++order)
+    {
+        ASSERT_EQ(simdFftQuerySizesAvx(order, fftScaleForward, 1, &s, &i, &w), statusOk);
+        EXPECT_EQ(s, 168);
+        EXPECT_EQ(i, 0);
+        EXPECT_EQ(w, 0);
+    }
+    ASSERT_EQ(simdFftQuerySizesAvx(7, fftScaleNone, 1, &s, &i, &w), statusOk);
+    EXPECT_EQ(s, 704);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(w, 0);
     ASSERT_EQ(simdFftQuerySizesAvx(8, fftScaleNone, 1, &s, &i, &w), statusOk);
     EXPECT_EQ(s, 2432);
     EXPECT_EQ(i, 0);

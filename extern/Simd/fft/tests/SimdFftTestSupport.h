@@ -30,17 +30,19 @@ struct Build
     int (*forward)(const float*, float*, const SimdFftSpec*, void*);
     int (*inverse)(const float*, float*, const SimdFftSpec*, void*);
     int firstOrder, lastOrder;
+    int firstRadixOrder; ///< orders below run the small kernels
 };
 
 /** The three builds, whether or not the processor can run them. */
 inline const std::vector<Build>& allBuilds()
 {
     static const std::vector<Build> all = {
-        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 8, 19},
+        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 0, 19,
+         8},
         {"Sse41", simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41,
-         simdFftInverseSse41, 7, 18},
-        {"Sse3", simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3, simdFftInverseSse3, 7,
-         16},
+         simdFftInverseSse41, 0, 18, 7},
+        {"Sse3", simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3, simdFftInverseSse3, 0,
+         17, 7},
     };
     return all;
 }
@@ -161,6 +163,8 @@ inline std::vector<double> referenceForward(const std::vector<float>& x)
 {
     const int n = static_cast<int>(x.size());
     std::vector<double> in(x.begin(), x.end());
+    if (n == 1)
+        return in;
     if (n <= 512)
         return fftreference::pack(fftreference::directDft(in));
     std::vector<fftw_complex> out(static_cast<size_t>(n / 2 + 1));
@@ -183,6 +187,8 @@ inline std::vector<double> referenceForward(const std::vector<float>& x)
 inline std::vector<double> referenceInverse(const std::vector<float>& packed)
 {
     const int n = static_cast<int>(packed.size());
+    if (n == 1)
+        return {packed[0]};
     std::vector<fftw_complex> in(static_cast<size_t>(n / 2 + 1));
     in[0][0] = packed[0];
     in[0][1] = 0.0;
@@ -200,10 +206,11 @@ inline std::vector<double> referenceInverse(const std::vector<float>& packed)
     return out;
 }
 
-/** The accuracy bound of a transform of this order: 4 x 2^-24 x order, relative. */
+/** The accuracy bound of a transform of this order: 4 x 2^-24 x order
+    (at least one), relative. */
 inline double accuracyBound(int order)
 {
-    return 4.0 * order / 16777216.0;
+    return 4.0 * (order > 1 ? order : 1) / 16777216.0;
 }
 
 inline bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b)

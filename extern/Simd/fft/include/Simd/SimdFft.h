@@ -14,8 +14,10 @@
     PackedSpectrum and writes N times the signal. Source and destination need
     no alignment and may be the same array; they must not otherwise overlap.
 
-    Orders served so far: AVX 8 to 19, SSE4.1 7 to 18, SSE3 7 to 16 (the radix
-    path); every other order is answered with statusBadFftOrder.
+    Orders served so far: AVX 0 to 19, SSE4.1 0 to 18, SSE3 0 to 17 (straight-
+    line kernels up to order 7 in AVX and 6 in the SSE builds, the radix path
+    above); every other order is answered with statusBadFftOrder. Orders 0 to
+    4 need no init or work buffer, orders up to the radix path no work buffer.
 
     @code
     int specBytes, initBytes, workBytes;
