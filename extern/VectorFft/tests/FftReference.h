@@ -67,6 +67,8 @@ inline std::vector<double> pack(const std::vector<Complex>& spectrum)
     const size_t n = spectrum.size();
     std::vector<double> packed(n);
     packed[0] = spectrum[0].real();
+    if (n == 1) // one point: the spectrum is the value itself
+        return packed;
     packed[1] = spectrum[n / 2].real();
     for (size_t k = 1; k < n / 2; ++k)
     {

@@ -35,16 +35,16 @@ std::set<int> ordersOutside(int first, int last)
     return orders;
 }
 
-// The radix path of the SIMD FFT serves AVX orders 8 to 19, SSE4.1 7 to 18 and
-// SSE3 7 to 16; the small orders and the largest ones go to the portable
-// transform until the builds serve them.
+// The SIMD FFT builds serve AVX orders up to 19, SSE4.1 up to 18 and SSE3 up
+// to 17; the largest orders go to the portable transform until the builds
+// serve them.
 const std::vector<Level>& levels()
 {
     static const std::vector<Level> all = {
-        {"Avx", createFftAvx, destroyFftAvx, ordersOutside(8, 19)},
-        {"Sse4", createFftSse4, destroyFftSse4, ordersOutside(7, 18)},
-        {"Sse3", createFftSse3, destroyFftSse3, ordersOutside(7, 16)},
-        {"Sse2", createFftSse2, destroyFftSse2, ordersOutside(7, 16)},
+        {"Avx", createFftAvx, destroyFftAvx, ordersOutside(0, 19)},
+        {"Sse4", createFftSse4, destroyFftSse4, ordersOutside(0, 18)},
+        {"Sse3", createFftSse3, destroyFftSse3, ordersOutside(0, 17)},
+        {"Sse2", createFftSse2, destroyFftSse2, ordersOutside(0, 17)},
     };
     return all;
 }
