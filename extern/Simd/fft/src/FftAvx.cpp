@@ -1,4 +1,5 @@
 #include "FftEntries.h"
+#include "FftLibraryWrappers.h"
 #include "FftOpsAvx.h"
 #include "FftOpsSse.h"
 
@@ -79,3 +80,5 @@ int simdFftInverseAvx(const float* src, float* dst, const SimdFftSpec* spec, voi
 {
     return orvale::simd::fft::inverseTransform<AvxBuild>(src, dst, spec, work);
 }
+
+ORV_FFT_AVX_LIBRARY_ROUTINES(AvxBuild)

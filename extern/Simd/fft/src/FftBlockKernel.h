@@ -110,24 +110,24 @@ void bitReverseCopy(const float* src, float* dst, int64_t n, const int32_t* tabl
 }
 
 /** The 4-point transforms of consecutive values: block t of the target
-    receives the transform of data[4t .. 4t+3] read as the inputs 0, 2, 1, 3
-    of the radix-4 butterfly, which is what the first pass of the radix
-    transform leaves there for the same data in natural order. Four blocks
-    per step, read and written at the same offsets, so target may be data. */
-template <typename Build, bool inverse>
-void leadingPass(const float* data, float* target, int64_t values)
+    receives the transform of source values 4t .. 4t+3 read as the inputs 0,
+    2, 1, 3 of the radix-4 butterfly, which is what the first pass of the
+    radix transform leaves there for the same data in natural order. Four
+    blocks per step, read and written at the same offsets, so target may be
+    the source's own (interleaved) data. */
+template <typename Build, bool inverse, typename Source>
+void leadingPassFrom(const Source& source, float* target, int64_t values)
 {
     using Quad = typename Build::Quad;
     using Vec = typename Quad::Vec;
     for (int64_t t0 = 0; t0 < values / 4; t0 += 4)
     {
-        const float* at = data + 8 * t0;
         Vec re[4], im[4];
         for (int b = 0; b < 4; ++b)
         {
-            const Vec v0 = Quad::loadU(at + 8 * b), v1 = Quad::loadU(at + 8 * b + 4);
-            re[b] = Quad::evenLanes(v0, v1);
-            im[b] = Quad::oddLanes(v0, v1);
+            const Cx<Quad> v = source.template load<Quad>(4 * (t0 + b));
+            re[b] = v.re;
+            im[b] = v.im;
         }
         Quad::transpose(re[0], re[1], re[2], re[3]);
         Quad::transpose(im[0], im[1], im[2], im[3]);
@@ -145,6 +145,12 @@ void leadingPass(const float* data, float* target, int64_t values)
             Quad::storeA(block + 8 * b + 4, outIm[b]);
         }
     }
+}
+
+template <typename Build, bool inverse>
+void leadingPass(const float* data, float* target, int64_t values)
+{
+    leadingPassFrom<Build, inverse>(InterleavedSource{data}, target, values);
 }
 
 /** The unnormalised transform of the M values of data (M >= 64), which hold

@@ -1,4 +1,5 @@
 #include "FftEntries.h"
+#include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
 
 #include <Simd/SimdElementwise.h>
@@ -104,3 +105,5 @@ void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, f
     blockKernel<Sse3Build, true>(data, static_cast<int64_t>(n), twiddles, work);
 }
 } // namespace orvale::simd::fft
+
+ORV_FFT_SSE_LIBRARY_ROUTINES(Sse3, Sse3Build)

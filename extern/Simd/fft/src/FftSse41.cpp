@@ -1,4 +1,5 @@
 #include "FftEntries.h"
+#include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
 
 #include <Simd/SimdElementwise.h>
@@ -93,3 +94,6 @@ void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, 
     blockKernel<Sse41Build, true>(data, static_cast<int64_t>(n), twiddles, work);
 }
 } // namespace orvale::simd::fft
+
+ORV_FFT_SSE_LIBRARY_ROUTINES(Sse41, Sse41Build)
+ORV_FFT_SSE41_LIBRARY_ROUTINES(Sse41Build)
