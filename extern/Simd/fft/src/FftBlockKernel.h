@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FftPermutations.h"
 #include "FftRadixKernel.h"
 
 #include <cstdint>
@@ -18,95 +19,20 @@
 */
 namespace orvale::simd::fft
 {
-/** rev(2, v): the two low bits of v exchanged. */
-static constexpr int reverseTwo(int v)
-{
-    return ((v & 1) << 1) | ((v >> 1) & 1);
-}
-
-/** Values are moved as 8-byte patterns, so nothing is rounded or quietened. */
-template <typename Build>
-struct ComplexMover
-{
-    ORV_FFT_INLINE static uint64_t load(const float* data, int64_t index)
-    {
-        uint64_t v;
-        std::memcpy(&v, data + 2 * index, sizeof v);
-        return v;
-    }
-    ORV_FFT_INLINE static void store(float* data, int64_t index, uint64_t v)
-    {
-        std::memcpy(data + 2 * index, &v, sizeof v);
-    }
-};
-
-/** Chunk view of n = 2^K values (n >= 16): value (q, c, e) is at
-    q n/4 + 4c + e and belongs at (rev(2, e), rev(K-4, c), rev(2, q)); the
-    table of order K holds 8 rev(K-4, c) at entry c < n/16. */
-template <typename Build>
-ORV_FFT_INLINE int64_t chunkIndex(int64_t n, int q, int64_t chunk, int e)
-{
-    return q * (n / 4) + 4 * chunk + e;
-}
-
-/** data[t] and data[rev(K, t)] exchanged for every t, n = 2^K >= 8 values. */
+/** data[t] and data[rev(K, t)] exchanged for every t, n = 2^K >= 8 complex
+    values: the 8-byte member of the permutation family. */
 template <typename Build>
 void bitReverseInPlace(float* data, int64_t n, const int32_t* table)
 {
-    using Move = ComplexMover<Build>;
-    if (n == 8)
-    {
-        const uint64_t v1 = Move::load(data, 1), v3 = Move::load(data, 3);
-        Move::store(data, 1, Move::load(data, 4));
-        Move::store(data, 4, v1);
-        Move::store(data, 3, Move::load(data, 6));
-        Move::store(data, 6, v3);
-        return;
-    }
-    for (int64_t c = n / 16 - 1; c >= 0; --c)
-    {
-        const int64_t partner = table[c] / 8;
-        if (partner < c)
-            continue;
-        uint64_t mine[4][4], theirs[4][4];
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-            {
-                mine[q][e] = Move::load(data, chunkIndex<Build>(n, q, c, e));
-                theirs[q][e] = Move::load(data, chunkIndex<Build>(n, q, partner, e));
-            }
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-            {
-                Move::store(data, chunkIndex<Build>(n, reverseTwo(e), partner, reverseTwo(q)),
-                            mine[q][e]);
-                if (partner != c)
-                    Move::store(data, chunkIndex<Build>(n, reverseTwo(e), c, reverseTwo(q)),
-                                theirs[q][e]);
-            }
-    }
+    bitReverseByTableOf<Build, 8>(data, data, n, table);
 }
 
-/** dst[t] = src[rev(K, t)] for n = 2^K >= 8 values; src and dst do not overlap. */
+/** dst[t] = src[rev(K, t)] for n = 2^K >= 8 complex values; src and dst do
+    not overlap. */
 template <typename Build>
 void bitReverseCopy(const float* src, float* dst, int64_t n, const int32_t* table)
 {
-    using Move = ComplexMover<Build>;
-    if (n == 8)
-    {
-        constexpr int from[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        for (int t = 0; t < 8; ++t)
-            Move::store(dst, t, Move::load(src, from[t]));
-        return;
-    }
-    for (int64_t c = n / 16 - 1; c >= 0; --c)
-    {
-        const int64_t target = table[c] / 8;
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-                Move::store(dst, chunkIndex<Build>(n, reverseTwo(e), target, reverseTwo(q)),
-                            Move::load(src, chunkIndex<Build>(n, q, c, e)));
-    }
+    bitReverseByTableOf<Build, 8>(src, dst, n, table);
 }
 
 /** The 4-point transforms of consecutive values: block t of the target

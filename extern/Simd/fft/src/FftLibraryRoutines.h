@@ -25,45 +25,26 @@
 */
 extern "C"
 {
-    // Complex radix transforms, natural order in and out (dst may be src).
-    void fftRadixForwardAvx(const float* src, float* dst, uint64_t n, const float* twiddles,
-                            const int32_t* bitReverse, float* work);
-    void fftRadixInverseAvx(const float* src, float* dst, uint64_t n, const float* twiddles,
-                            const int32_t* bitReverse, float* work);
-    void fftRadixForwardSse41(const float* src, float* dst, uint64_t n, const float* twiddles,
-                              const int32_t* bitReverse, float* work);
-    void fftRadixInverseSse41(const float* src, float* dst, uint64_t n, const float* twiddles,
-                              const int32_t* bitReverse, float* work);
-    void fftRadixForwardSse3(const float* src, float* dst, uint64_t n, const float* twiddles,
-                             const int32_t* bitReverse, float* work);
-    void fftRadixInverseSse3(const float* src, float* dst, uint64_t n, const float* twiddles,
-                             const int32_t* bitReverse, float* work);
+// Complex radix transforms and split radix transforms, natural order in and
+// out (dst may be src), and the radix twiddles of 2^c points from a
+// quarter-wave sine table of 2^tableOrder (>= 2^c) points, which return the
+// 32-byte aligned end of what they wrote.
+#define ORV_FFT_DECLARE_RADIX(suffix)                                                              \
+    void fftRadixForward##suffix(const float* src, float* dst, uint64_t n, const float* twiddles,  \
+                                 const int32_t* bitReverse, float* work);                          \
+    void fftRadixInverse##suffix(const float* src, float* dst, uint64_t n, const float* twiddles,  \
+                                 const int32_t* bitReverse, float* work);                          \
+    float* buildRadixTwiddles##suffix(int c, const float* sines, int tableOrder, float* out);      \
+    void fftRadixSplitForward##suffix(const float* srcRe, const float* srcIm, float* dstRe,        \
+                                      float* dstIm, int n, const float* twiddles,                  \
+                                      const int32_t* bitReverse, float* work);                     \
+    void fftRadixSplitInverse##suffix(const float* srcRe, const float* srcIm, float* dstRe,        \
+                                      float* dstIm, int n, const float* twiddles,                  \
+                                      const int32_t* bitReverse, float* work);
 
-    /** The radix twiddles of 2^c points from a quarter-wave sine table of
-        2^tableOrder (>= 2^c) points; returns the 32-byte aligned end. */
-    float* buildRadixTwiddlesAvx(int c, const float* sines, int tableOrder, float* out);
-    float* buildRadixTwiddlesSse41(int c, const float* sines, int tableOrder, float* out);
-    float* buildRadixTwiddlesSse3(int c, const float* sines, int tableOrder, float* out);
-
-    // Split radix transforms, natural order in and out (dst may be src).
-    void fftRadixSplitForwardAvx(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
-                                 int n, const float* twiddles, const int32_t* bitReverse,
-                                 float* work);
-    void fftRadixSplitInverseAvx(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
-                                 int n, const float* twiddles, const int32_t* bitReverse,
-                                 float* work);
-    void fftRadixSplitForwardSse41(const float* srcRe, const float* srcIm, float* dstRe,
-                                   float* dstIm, int n, const float* twiddles,
-                                   const int32_t* bitReverse, float* work);
-    void fftRadixSplitInverseSse41(const float* srcRe, const float* srcIm, float* dstRe,
-                                   float* dstIm, int n, const float* twiddles,
-                                   const int32_t* bitReverse, float* work);
-    void fftRadixSplitForwardSse3(const float* srcRe, const float* srcIm, float* dstRe,
-                                  float* dstIm, int n, const float* twiddles,
-                                  const int32_t* bitReverse, float* work);
-    void fftRadixSplitInverseSse3(const float* srcRe, const float* srcIm, float* dstRe,
-                                  float* dstIm, int n, const float* twiddles,
-                                  const int32_t* bitReverse, float* work);
+    ORV_FFT_DECLARE_RADIX(Avx)
+    ORV_FFT_DECLARE_RADIX(Sse41)
+    ORV_FFT_DECLARE_RADIX(Sse3)
 
     // Split transforms of bit-reversed input, in place to natural order.
     void fftRadixSplitCoreForwardAvx(float* re, float* im, int n, const float* twiddles,

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 using namespace simdffttest;
 
@@ -115,12 +114,7 @@ struct Tables
 
 std::vector<float> randomFloats(size_t n, unsigned seed)
 {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = dist(gen);
-    return v;
+    return fftreference::randomSignal(static_cast<int>(n), seed);
 }
 
 /** A work buffer of 8 bytes a value, 32-byte aligned. */
