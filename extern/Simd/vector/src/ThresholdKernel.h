@@ -39,7 +39,10 @@
     - complex clamp: above scales elements with m > L2 down to magnitude
       level, below scales elements with m < L2 (and NaN m) up to it; zero
       elements below become (level, im), and (level, 0) for CS16. Elements
-      that are not selected keep their bits.
+      that are not selected keep their bits. A float element whose m
+      underflows, overflows or is subnormal is scaled through its magnitude
+      taken without overflow, keeping its direction, instead of giving
+      infinity, NaN or a turned element.
 */
 namespace orvale::simd::kernels
 {
@@ -256,7 +259,9 @@ struct ComplexClampC32Rule
         Vec base = x;
         if (!above)
         {
-            const Vec zero = Lanes::andBits(selected, Lanes::equal(m, Lanes::zero()));
+            // Zero elements only: a nonzero element whose m underflows keeps
+            // its direction through the exact scaling below.
+            const Vec zero = Lanes::andBits(selected, Lanes::bothPartsZero(x));
             selected = Lanes::andNotBits(zero, selected);
             // A select, not an added zero: that would turn an imaginary -0.0 into +0.0.
             base = Lanes::select(Lanes::realLanes(zero), Lanes::add(x, levelReal), x);
@@ -306,7 +311,7 @@ struct ComplexClampC64Rule
         Lanes::store(z, x);
         Lanes::store(squares, m);
         Lanes::store(levels, l2);
-        if (!above && squares[0] == 0.0)
+        if (!above && z[0] == 0.0 && z[1] == 0.0)
             z[0] = level;
         else if (normalFinite(squares[0]) && normalFinite(levels[0]))
         {
