@@ -125,7 +125,7 @@ const std::vector<std::string> thresholdSse3 = {"clampInPlaceF32Sse3",
                                                 "clampMagnitudeC32Sse3",
                                                 "clampMagnitudeInPlaceC32Sse3"};
 
-TEST(SimdKernelSymbols, everyThresholdMemberIsDefinedInEveryBuildThatHasIt)
+TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasIt)
 {
     const std::set<std::string> defined = definedSymbols();
     ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
@@ -136,6 +136,12 @@ TEST(SimdKernelSymbols, everyThresholdMemberIsDefinedInEveryBuildThatHasIt)
         expected.push_back(base + "Avx");
     }
     expected.insert(expected.end(), thresholdSse41Only.begin(), thresholdSse41Only.end());
+    // The norm kernels of the SSE4.1 and AVX builds.
+    for (const char* kind : {"Float", "Double", "Int16"})
+        for (const char* norm :
+             {"normInf", "normL1", "sumSquares", "normInfDiff", "normL1Diff", "sumSquaresDiff"})
+            for (const char* build : {"Sse41", "Avx"})
+                expected.push_back(std::string(norm) + kind + build);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
     // The AVX build lacks three members.
