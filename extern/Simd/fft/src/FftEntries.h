@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FftBlockedKernel.h"
 #include "FftRecord.h"
 #include "FftSharedTables.h"
 #include "FftSplitKernel.h"
@@ -13,8 +14,9 @@
 /** The four entries of the SIMD real FFT, written once for every build.
 
     Build traits, beyond those of the kernels: firstOrder and lastOrder (the
-    real orders the build serves), scale(c, p, n) (the build's own
-    simdMulScalar) and Quad::rsqrtEstimate(x).
+    real orders the build serves), blockedFrom (the first real order of the
+    blocked path), scale(c, p, n) (the build's own simdMulScalar) and
+    Quad::rsqrtEstimate(x).
 */
 namespace orvale::simd::fft
 {
@@ -27,7 +29,8 @@ static constexpr bool validScaleFlag(int flag)
 template <typename Build>
 bool servedOrder(int order)
 {
-    return order >= Build::firstOrder && order <= Build::lastOrder;
+    return (order >= Build::firstOrder && order <= Build::lastOrder) ||
+           (order >= Build::blockedFrom && order <= 29);
 }
 
 template <typename Build>
@@ -41,7 +44,9 @@ int querySizes(int order, int flag, int /*hint*/, int* specBytes, int* initBytes
         return statusBadFftFlag;
     if (order > 29 || !servedOrder<Build>(order))
         return statusBadFftOrder;
-    const FftSizes sizes = radixPathSizes(order, Build::twoLevelFrom);
+    FftSizes sizes = radixPathSizes(order, Build::twoLevelFrom);
+    if (order >= Build::blockedFrom)
+        sizes = blockedPathSizes(order, Build::twoLevelFrom, blockedSizes<Build>(order - 1));
     *specBytes = sizes.specBytes;
     *initBytes = sizes.initBytes;
     *workBytes = sizes.workBytes;
@@ -103,14 +108,20 @@ int initRecord(SimdFftSpec** out, int order, int flag, int hint, void* specMem, 
     const int complexOrder = order - 1;
     auto* bitReverse =
         reinterpret_cast<int32_t*>(reinterpret_cast<char*>(record) + kSimdFftHeaderBytes);
-    auto* radix = reinterpret_cast<float*>(buildBitReverseTable(complexOrder, bitReverse));
-    float* post = buildRadixTwiddles<Build>(complexOrder, sines, tableOrder, radix);
+    float* post = nullptr;
+    if (order >= Build::blockedFrom)
+        post = initBlocked<Build>(record, complexOrder, sines, tableOrder, bitReverse);
+    else
+    {
+        auto* radix = reinterpret_cast<float*>(buildBitReverseTable(complexOrder, bitReverse));
+        post = buildRadixTwiddles<Build>(complexOrder, sines, tableOrder, radix);
+        record->workBytes = static_cast<int32_t>(roundUp32(8 * (n / 2)));
+        record->bitReverseTable = bitReverse;
+        record->radixTwiddles = radix;
+    }
     float* pre = buildSplitTwiddles<Build, true>(order, sines, tableOrder, post);
     buildSplitTwiddles<Build, false>(order, sines, tableOrder, pre);
 
-    record->workBytes = static_cast<int32_t>(roundUp32(8 * (n / 2)));
-    record->bitReverseTable = bitReverse;
-    record->radixTwiddles = radix;
     record->realPostTwiddles = post;
     record->realPreTwiddles = pre;
     record->identity = kSimdFftSpecId;
@@ -178,10 +189,15 @@ int forwardTransform(const float* src, float* dst, const SimdFftSpec* spec, void
         return statusNoMemory;
 
     const int64_t n = int64_t(1) << spec->order;
-    radixTransform<Build, false>(src, dst, n / 2, spec->radixTwiddles, spec->bitReverseTable,
-                                 buffer.get());
-    if (spec->scaleForward != 0)
-        Build::scale(spec->scaleFactor, dst, static_cast<int>(n));
+    if (spec->order >= Build::blockedFrom)
+        blockedTransform<Build, false>(spec, src, dst, spec->order - 1, buffer.get());
+    else
+    {
+        radixTransform<Build, false>(src, dst, n / 2, spec->radixTwiddles, spec->bitReverseTable,
+                                     buffer.get());
+        if (spec->scaleForward != 0)
+            Build::scale(spec->scaleFactor, dst, static_cast<int>(n));
+    }
     const float a = dst[0], b = dst[1];
     dst[0] = b + a;
     dst[1] = a - b;
@@ -206,6 +222,11 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
                               spec->order >= Build::twoLevelFrom);
     dst[0] = a + b;
     dst[1] = a - b;
+    if (spec->order >= Build::blockedFrom)
+    {
+        blockedTransform<Build, true>(spec, dst, dst, spec->order - 1, buffer.get());
+        return statusOk;
+    }
     radixTransform<Build, true>(dst, dst, n / 2, spec->radixTwiddles, spec->bitReverseTable,
                                 buffer.get());
     if (spec->scaleInverse != 0)

@@ -1,3 +1,4 @@
+#include "FftBlockedRoutines.h"
 #include "FftEntries.h"
 #include "FftOpsSse.h"
 
@@ -39,6 +40,22 @@ struct Build
 
     /** The status is not needed: the record's factor and sizes are valid. */
     static void scale(float c, float* p, int n) { simdMulScalarSse3(c, p, n); }
+
+    // The blocked path of real orders 18 to 29: leaves of up to 2^16 values;
+    // the plain table up to c = 19 (copying first from c = 18), tiles from
+    // c = 20, always after a copy in 8 MiB pieces.
+    static constexpr int blockedFrom = 18;
+    static constexpr int leafLimit = 16;
+    static constexpr int blockTableFrom = 20;
+    static constexpr int directGatherLast = 17;
+    static constexpr int64_t copyPieceBytes = 8388608;
+    static constexpr int copyStringFrom = 0;
+    static constexpr int copyStreamingFrom = 524288;
+    static constexpr int copyTouchStride = 128;
+    static constexpr bool copyCachePerCore = true;
+    static int outerOrder(int c) { return c <= 20 ? 4 : c == 21 ? 6 : 8; }
+    static int chunkOrder(int c) { return c == 17 ? 9 : c <= 20 ? 10 : c == 21 ? 13 : 15; }
+    static void copyBytes(const void* s, void* d, int n) { copyBytesSse3(s, d, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse3
@@ -65,4 +82,33 @@ int simdFftForwardSse3(const float* src, float* dst, const SimdFftSpec* spec, vo
 int simdFftInverseSse3(const float* src, float* dst, const SimdFftSpec* spec, void* work)
 {
     return orvale::simd::fft::inverseTransform<Sse3Build>(src, dst, spec, work);
+}
+
+void blockedFftSizesSse3(int c, int* specBytes, int* initBytes, int* workBytes)
+{
+    const auto sizes = orvale::simd::fft::blockedSizes<Sse3Build>(c);
+    *specBytes = sizes.specBytes;
+    *initBytes = sizes.initBytes;
+    *workBytes = sizes.workBytes;
+}
+
+int copyBytesSse3(const void* src, void* dst, int bytes)
+{
+    return orvale::simd::fft::copyBytesChecked<Sse3Build>(src, dst, bytes);
+}
+
+void fftGatherRowsSse3(const float* src, float* dst, int64_t stride, int64_t rows, int rowLength)
+{
+    orvale::simd::fft::gatherRows<Sse3Build>(src, dst, stride, rows, rowLength);
+}
+
+void fftScatterRowsSse3(float* dst, const float* src, int64_t stride, int64_t rows, int rowLength,
+                        int interleave)
+{
+    orvale::simd::fft::scatterRows<Sse3Build>(dst, src, stride, rows, rowLength, interleave == 1);
+}
+
+void fftBitReverseBySwapListSse3(float* data, int64_t n, const int32_t* swapList)
+{
+    orvale::simd::fft::bitReverseBySwapList<Sse3Build>(data, n, swapList);
 }

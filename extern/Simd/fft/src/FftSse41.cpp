@@ -1,3 +1,4 @@
+#include "FftBlockedRoutines.h"
 #include "FftEntries.h"
 #include "FftOpsSse.h"
 
@@ -29,6 +30,23 @@ struct Build
 
     /** The status is not needed: the record's factor and sizes are valid. */
     static void scale(float c, float* p, int n) { simdMulScalarSse41(c, p, n); }
+
+    // The blocked path of real orders 19 to 29: leaves of up to 2^17 values,
+    // 16 rows in chunks of 1024 values up to c = 19, then 256 rows in chunks
+    // of 16384; the plain table at c = 18, tiles from c = 19, from src
+    // directly up to c = 22, else after a copy in 64 MiB pieces.
+    static constexpr int blockedFrom = 19;
+    static constexpr int leafLimit = 17;
+    static constexpr int blockTableFrom = 19;
+    static constexpr int directGatherLast = 22;
+    static constexpr int64_t copyPieceBytes = 67108864;
+    static constexpr int copyStringFrom = 0;
+    static constexpr int copyStreamingFrom = 1048576;
+    static constexpr int copyTouchStride = 64;
+    static constexpr bool copyCachePerCore = false;
+    static int outerOrder(int c) { return c <= 19 ? 4 : 8; }
+    static int chunkOrder(int c) { return c <= 19 ? 10 : 14; }
+    static void copyBytes(const void* s, void* d, int n) { copyBytesSse41(s, d, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse41
@@ -56,4 +74,33 @@ int simdFftForwardSse41(const float* src, float* dst, const SimdFftSpec* spec, v
 int simdFftInverseSse41(const float* src, float* dst, const SimdFftSpec* spec, void* work)
 {
     return orvale::simd::fft::inverseTransform<Sse41Build>(src, dst, spec, work);
+}
+
+void blockedFftSizesSse41(int c, int* specBytes, int* initBytes, int* workBytes)
+{
+    const auto sizes = orvale::simd::fft::blockedSizes<Sse41Build>(c);
+    *specBytes = sizes.specBytes;
+    *initBytes = sizes.initBytes;
+    *workBytes = sizes.workBytes;
+}
+
+int copyBytesSse41(const void* src, void* dst, int bytes)
+{
+    return orvale::simd::fft::copyBytesChecked<Sse41Build>(src, dst, bytes);
+}
+
+void fftGatherRowsSse41(const float* src, float* dst, int64_t stride, int64_t rows, int rowLength)
+{
+    orvale::simd::fft::gatherRows<Sse41Build>(src, dst, stride, rows, rowLength);
+}
+
+void fftScatterRowsSse41(float* dst, const float* src, int64_t stride, int64_t rows, int rowLength,
+                         int interleave)
+{
+    orvale::simd::fft::scatterRows<Sse41Build>(dst, src, stride, rows, rowLength, interleave == 1);
+}
+
+void fftBitReverseBySwapListSse41(float* data, int64_t n, const int32_t* swapList)
+{
+    orvale::simd::fft::bitReverseBySwapList<Sse41Build>(data, n, swapList);
 }

@@ -111,6 +111,10 @@ TEST_P(SimdFftInterface, ordersOutsideTheRadixPathAreRefusedForNow)
     {
         if (order >= build.firstOrder && order <= build.lastOrder)
             continue;
+        // The blocked path serves every order from its first one up to 29.
+        const std::string name = build.name;
+        if (order >= (name == "Avx" ? 20 : name == "Sse41" ? 19 : 18))
+            continue;
         int s = 0, i = 0, w = 0;
         EXPECT_EQ(build.query(order, fftScaleNone, 1, &s, &i, &w), statusBadFftOrder) << order;
         alignas(32) static unsigned char memory[256];
