@@ -130,20 +130,25 @@ bool processorHas(std::uint64_t feature)
 const bool hasAvx = processorHas(cpuFeatureAvxUsable);
 const bool hasSse41 = processorHas(cpuFeatureSse41);
 
-BENCHMARK(fftwRealFft)->RangeMultiplier(2)->Range(256, 65536);
+// The blocked path's sizes beside the radix path's.
+#define ORV_BLOCKED_SIZES Arg(1 << 18)->Arg(1 << 20)->Arg(1 << 22)
+BENCHMARK(fftwRealFft)->RangeMultiplier(2)->Range(256, 65536)->ORV_BLOCKED_SIZES;
 BENCHMARK_CAPTURE(simdRealFft, Avx,
                   SimdBuild{simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx}, hasAvx)
     ->RangeMultiplier(2)
-    ->Range(256, 65536);
+    ->Range(256, 65536)
+    ->ORV_BLOCKED_SIZES;
 BENCHMARK_CAPTURE(simdRealFft, Sse41,
                   SimdBuild{simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41},
                   hasSse41)
     ->RangeMultiplier(2)
-    ->Range(256, 65536);
+    ->Range(256, 65536)
+    ->ORV_BLOCKED_SIZES;
 BENCHMARK_CAPTURE(simdRealFft, Sse3,
                   SimdBuild{simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3}, true)
     ->RangeMultiplier(2)
-    ->Range(256, 65536);
+    ->Range(256, 65536)
+    ->ORV_BLOCKED_SIZES;
 BENCHMARK(portableRealFft)->RangeMultiplier(2)->Range(256, 65536);
 
 void printRatios(const orvbench::TimeKeepingReporter& reporter)
