@@ -14,8 +14,9 @@
     PackedSpectrum and writes N times the signal. Source and destination need
     no alignment and may be the same array; they must not otherwise overlap.
 
-    Orders served so far: AVX 8 to 19, SSE4.1 7 to 18, SSE3 7 to 16 (the radix
-    path); every other order is answered with statusBadFftOrder.
+    Orders served so far: AVX 8 to 29, SSE4.1 7 to 29, SSE3 7 to 16 and 18 to
+    29 (the radix path, then the blocked path from AVX 20, SSE4.1 19, SSE3 18);
+    every other order is answered with statusBadFftOrder.
 
     @code
     int specBytes, initBytes, workBytes;
