@@ -31,18 +31,19 @@ struct Build
     int (*inverse)(const float*, float*, const SimdFftSpec*, void*);
     int firstOrder, lastOrder;
     int firstRadixOrder; ///< orders below run the small kernels
+    int blockedFrom;     ///< orders from here run the blocked path
 };
 
 /** The three builds, whether or not the processor can run them. */
 inline const std::vector<Build>& allBuilds()
 {
     static const std::vector<Build> all = {
-        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 0, 19,
-         8},
+        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 0, 29,
+         8, 20},
         {"Sse41", simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41,
-         simdFftInverseSse41, 0, 18, 7},
+         simdFftInverseSse41, 0, 29, 7, 19},
         {"Sse3", simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3, simdFftInverseSse3, 0,
-         17, 7},
+         29, 7, 18},
     };
     return all;
 }
