@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FftBlockKernel.h"
 #include "FftBlockTables.h"
 #include "FftMoveKernels.h"
 #include "FftRadixKernel.h"
@@ -16,10 +17,11 @@
     the whole array is bit-reversed (64 x 64 tiles swapped through the work
     buffer, or by the plain table for the smallest blocked orders); it is then
     read as 2^V rows of d = 2^(c-V) values, each transformed on its own by the
-    radix stages (a leaf) or, when too long, by the same procedure one level
-    down; last, the V radix-2 stages that combine the rows run as radix-8 and
-    radix-4 column passes on chunks of C columns gathered into the work
-    buffer. So the large array is only ever touched in cache-sized pieces.
+    block kernel (a leaf, already in bit-reversed order) or, when too long, by
+    the same procedure one level down; last, the V radix-2 stages that combine
+    the rows run as radix-8 and radix-4 column passes on chunks of C columns
+    gathered into the work buffer. So the large array is only ever touched in
+    cache-sized pieces.
 
     Between the leaves and the last scatter every value is in block-split
     layout of the build's width; the scatters of the top level turn it back
@@ -178,90 +180,6 @@ float* initBlocked(SimdFftSpec* spec, int c, const float* sines, int tableOrder,
     return next;
 }
 
-/** Forward (or inverse) DFT of values complex points that are already in
-    bit-reversed order, in place, result in natural order in block-split
-    layout of the build's width. The stages run in data when it is on a
-    vector boundary, else in work (8 x values bytes), which is then copied
-    back. The first pass combines four neighbours, which after the bit
-    reversal are the inputs of one 4-point DFT. */
-template <typename Build, bool inverse>
-void radixCore(float* data, int64_t values, const float* twiddles, float* work)
-{
-    using Quad = typename Build::Quad;
-    using Vec = typename Quad::Vec;
-    constexpr int vectorBytes = 4 * Build::Ops::width;
-    const bool aligned = reinterpret_cast<std::uintptr_t>(data) % vectorBytes == 0;
-    float* target = aligned ? data : work;
-    for (int64_t b = 0; b < values; b += 16)
-    {
-        // Four blocks of four: after the transposes vector j holds input j
-        // (in bit-reversed position) of the four blocks.
-        Vec re[4], im[4];
-        for (int h = 0; h < 4; ++h)
-        {
-            const Vec v0 = Quad::loadU(data + 2 * (b + 4 * h));
-            const Vec v1 = Quad::loadU(data + 2 * (b + 4 * h) + 4);
-            re[h] = Quad::evenLanes(v0, v1);
-            im[h] = Quad::oddLanes(v0, v1);
-        }
-        Quad::transpose(re[0], re[1], re[2], re[3]);
-        Quad::transpose(im[0], im[1], im[2], im[3]);
-        const Cx<Quad> a[4] = {{re[0], im[0]}, {re[2], im[2]}, {re[1], im[1]}, {re[3], im[3]}};
-        Cx<Quad> y[4];
-        butterfly4<Quad, inverse>(a, y);
-        Quad::transpose(y[0].re, y[1].re, y[2].re, y[3].re);
-        Quad::transpose(y[0].im, y[1].im, y[2].im, y[3].im);
-        for (int h = 0; h < 4; ++h)
-        {
-            Quad::storeA(target + 2 * (b + 4 * h), y[h].re);
-            Quad::storeA(target + 2 * (b + 4 * h) + 4, y[h].im);
-        }
-    }
-
-    int c = 0;
-    while ((int64_t(1) << c) < values)
-        ++c;
-    struct Stage
-    {
-        int radix;
-        int64_t span;
-        const float* twiddles;
-    };
-    Stage stages[16];
-    int count = 0;
-    const float* w = twiddles;
-    int64_t span = 4;
-    for (int done = 2; done < c; ++count)
-    {
-        const int radix = Build::radixOf(c, done, count);
-        stages[count] = {radix, span, w};
-        w += 2 * (radix - 1) * span;
-        span *= radix;
-        done += radix == 8 ? 3 : 2;
-    }
-    const auto run = [&](const Stage& s, int64_t begin, int64_t end)
-    {
-        if (s.radix == 4)
-            runStage<Build, 4, inverse>(target, begin, end, s.span, s.twiddles);
-        else
-            runStage<Build, 8, inverse>(target, begin, end, s.span, s.twiddles);
-    };
-    int next = 0;
-    const int64_t piece = Build::pieceValues;
-    if (piece > 0 && values > piece)
-    {
-        while (next < count && stages[next].radix * stages[next].span <= piece)
-            ++next;
-        for (int64_t begin = 0; begin < values; begin += piece)
-            for (int s = 0; s < next; ++s)
-                run(stages[s], begin, begin + piece);
-    }
-    for (; next < count; ++next)
-        run(stages[next], 0, values);
-    if (!aligned)
-        copyBytesVector<Build>(work, data, 8 * values);
-}
-
 /** The last radix-4 pass of a chunk (one group of 4 x span positions): the
     table holds W^P and W^(2P) of the first half of the positions; the second
     half's twiddles are those turned by e^(-i pi/4) and -i, and W^(3P) is
@@ -366,7 +284,7 @@ void blockedLevel(const SimdFftSpec* spec, float* data, int c, float* work)
         float* row = data + 2 * r * d;
         if (inner <= Build::leafLimit)
         {
-            radixCore<Build, inverse>(row, d, spec->radixTwiddles, work);
+            blockKernel<Build, inverse>(row, d, spec->radixTwiddles, work, false);
             if (scaled)
                 Build::scale(spec->scaleFactor, row, static_cast<int>(2 * d));
         }
@@ -437,13 +355,14 @@ void blockedBitReverse(const SimdFftSpec* spec, const float* src, float* dst, in
     };
     if (c < Build::blockTableFrom)
     {
-        if (inPlace || c <= Build::directGatherLast)
+        if (!inPlace && c <= Build::directGatherLast)
         {
-            bitReverseByTable<Build>(src, dst, n, spec->bitReverseTable);
+            bitReverseCopy<Build>(src, dst, n, spec->bitReverseTable);
             return;
         }
-        copyFirst();
-        bitReverseByTable<Build>(dst, dst, n, spec->bitReverseTable);
+        if (!inPlace)
+            copyFirst();
+        bitReverseInPlace<Build>(dst, n, spec->bitReverseTable);
         return;
     }
     if (!inPlace && c <= Build::directGatherLast)

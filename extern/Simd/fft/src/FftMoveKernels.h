@@ -11,8 +11,8 @@
 
 /** The data movers of the blocked transform, written once for every build:
     the checked byte copy with its streaming path, the row gather and scatter
-    between a strided array and the work buffer, and the two bit-reversal
-    permutations (by swap list, and by the plain bit-reversal table).
+    between a strided array and the work buffer, and the bit reversal by swap
+    list (the reversals by the plain table are FftBlockKernel.h's).
 
     16-byte SSE2 moves throughout, so that the SSE3 build, which also runs on
     processors with SSE2 alone, stays within SSE2. Templates over the build,
@@ -20,10 +20,12 @@
     pairs of floats; counts are in complex values unless they say bytes.
 
     Build traits: copyStringFrom (bytes from which the checked copy hands
-    over to the library's string copy; 0 never), copyStreamingFrom (bytes from which a copy
-   considers streaming; 0 never streams), copyTouchStride (bytes between the reads that bring a
-   stretch into the cache before it is copied), copyCachePerCore (whether the cache size is shared
-   out over its cores), Ops::width (block width of the block-split layout the scatter converts).
+    over to the library's string copy; 0 never), copyStreamingFrom (bytes
+    from which a copy considers streaming; 0 never streams), copyTouchStride
+    (bytes between the reads that bring a stretch into the cache before it is
+    copied), copyCachePerCore (whether the cache size is shared out over its
+    cores), Ops::width (block width of the block-split layout the scatter
+    converts).
 */
 namespace orvale::simd::fft
 {
@@ -258,51 +260,5 @@ void bitReverseBySwapList(float* data, int64_t n, const int32_t* list)
         swapValues(data + self[0] + 2, high + self[0]);
         ++self;
     } while (self[0] != 0);
-}
-
-/** 2-bit reversal. */
-constexpr int reverse2(int v)
-{
-    return ((v & 1) << 1) | ((v >> 1) & 1);
-}
-
-/** In place (src == dst) or out of place bit reversal of n >= 8 complex
-    values by the plain bit-reversal table (entry c = 2 rev(K-2, c)): index t
-    is (quarter q, chunk c, e), and (q, c, e) goes to (rev(e), rev(c), rev(q)),
-    so each chunk meets only its partner chunk. 8-byte moves. */
-template <typename Build>
-void bitReverseByTable(const float* src, float* dst, int64_t n, const int32_t* table)
-{
-    if (n == 8)
-    {
-        uint64_t v[8];
-        std::memcpy(v, src, 64);
-        const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        for (int t = 0; t < 8; ++t)
-            std::memcpy(dst + 2 * t, &v[order[t]], 8);
-        return;
-    }
-    const int64_t quarter = n / 4;
-    const auto at = [quarter](int q, int64_t c, int e) { return 2 * (q * quarter + 4 * c + e); };
-    for (int64_t c = n / 16 - 1; c >= 0; --c)
-    {
-        const int64_t partner = table[c] / 8;
-        if (src == dst && partner < c)
-            continue;
-        uint64_t mine[16], theirs[16];
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-            {
-                std::memcpy(&mine[4 * q + e], src + at(q, c, e), 8);
-                std::memcpy(&theirs[4 * q + e], src + at(q, partner, e), 8);
-            }
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-            {
-                std::memcpy(dst + at(reverse2(e), partner, reverse2(q)), &mine[4 * q + e], 8);
-                if (src == dst)
-                    std::memcpy(dst + at(reverse2(e), c, reverse2(q)), &theirs[4 * q + e], 8);
-            }
-    }
 }
 } // namespace orvale::simd::fft

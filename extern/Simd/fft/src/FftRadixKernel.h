@@ -236,8 +236,9 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
 }
 
 /** The last stage (one group of all M values): reads the target and writes
-    interleaved pairs in natural order to dst, which may be the target. */
-template <typename Ops, int radix, bool inverse, int inBlock, bool alignedDst>
+    natural order to dst, which may be the target: interleaved pairs, or
+    without interleave block-split in blocks of the stage vectors' width. */
+template <typename Ops, int radix, bool inverse, int inBlock, bool alignedDst, bool interleave>
 void finalStage(const float* data, float* dst, int64_t span, const float* twiddles)
 {
     constexpr int lanes = Ops::width;
@@ -255,18 +256,25 @@ void finalStage(const float* data, float* dst, int64_t span, const float* twiddl
         };
         const auto store = [&](int q, Cx<Ops> y) ORV_FFT_LAMBDA_INLINE
         {
+            // A block of lanes values covers the same 2 x lanes floats in
+            // either layout: pairs, or the real parts first.
+            using Vec = typename Ops::Vec;
             float* at = dst + 2 * (q * span + p);
-            const typename Ops::Vec low = Ops::interleaveLow(y.re, y.im);
-            const typename Ops::Vec high = Ops::interleaveHigh(y.re, y.im);
+            Vec first = y.re, second = y.im;
+            if constexpr (interleave)
+            {
+                first = Ops::interleaveLow(y.re, y.im);
+                second = Ops::interleaveHigh(y.re, y.im);
+            }
             if (alignedDst)
             {
-                Ops::storeA(at, low);
-                Ops::storeA(at + lanes, high);
+                Ops::storeA(at, first);
+                Ops::storeA(at + lanes, second);
             }
             else
             {
-                Ops::storeU(at, low);
-                Ops::storeU(at + lanes, high);
+                Ops::storeU(at, first);
+                Ops::storeU(at + lanes, second);
             }
         };
         stageStep<Ops, radix, inverse>(load, store);
@@ -361,7 +369,7 @@ void runStage(float* data, int64_t begin, int64_t end, int64_t span, const float
         radixStage<Ops, radix, inverse, lanes, lanes>(data, begin, end, span, twiddles);
 }
 
-template <typename Build, int radix, bool inverse>
+template <typename Build, int radix, bool inverse, bool interleave>
 void runFinalStage(const float* data, float* dst, int64_t span, const float* twiddles,
                    bool alignedDst)
 {
@@ -372,21 +380,23 @@ void runFinalStage(const float* data, float* dst, int64_t span, const float* twi
     {
         // Only when the final stage is also the first: four-lane blocks in.
         if (alignedDst)
-            finalStage<Quad, radix, inverse, 4, true>(data, dst, span, twiddles);
+            finalStage<Quad, radix, inverse, 4, true, interleave>(data, dst, span, twiddles);
         else
-            finalStage<Quad, radix, inverse, 4, false>(data, dst, span, twiddles);
+            finalStage<Quad, radix, inverse, 4, false, interleave>(data, dst, span, twiddles);
     }
     else if (alignedDst)
-        finalStage<Ops, radix, inverse, lanes, true>(data, dst, span, twiddles);
+        finalStage<Ops, radix, inverse, lanes, true, interleave>(data, dst, span, twiddles);
     else
-        finalStage<Ops, radix, inverse, lanes, false>(data, dst, span, twiddles);
+        finalStage<Ops, radix, inverse, lanes, false, interleave>(data, dst, span, twiddles);
 }
 
 /** The stages after the first pass: the target holds four-value blocks in
-    block-split layout, the last stage writes natural-order pairs to dst
-    (which may be the target). */
+    block-split layout, the last stage writes natural order to dst (which may
+    be the target), as interleaved pairs or, without interleave, block-split
+    in blocks of the build's width. */
 template <typename Build, bool inverse>
-void radixStages(float* target, float* dst, int64_t values, const float* twiddles, bool alignedDst)
+void radixStages(float* target, float* dst, int64_t values, const float* twiddles, bool alignedDst,
+                 bool interleave)
 {
     int c = 0;
     while ((int64_t(1) << c) < values)
@@ -437,10 +447,14 @@ void radixStages(float* target, float* dst, int64_t values, const float* twiddle
         run(stages[next], 0, values);
 
     const Stage& last = stages[count - 1];
-    if (last.radix == 4)
-        runFinalStage<Build, 4, inverse>(target, dst, last.span, last.twiddles, alignedDst);
+    if (interleave && last.radix == 4)
+        runFinalStage<Build, 4, inverse, true>(target, dst, last.span, last.twiddles, alignedDst);
+    else if (interleave)
+        runFinalStage<Build, 8, inverse, true>(target, dst, last.span, last.twiddles, alignedDst);
+    else if (last.radix == 4)
+        runFinalStage<Build, 4, inverse, false>(target, dst, last.span, last.twiddles, alignedDst);
     else
-        runFinalStage<Build, 8, inverse>(target, dst, last.span, last.twiddles, alignedDst);
+        runFinalStage<Build, 8, inverse, false>(target, dst, last.span, last.twiddles, alignedDst);
 }
 
 /** Unnormalised complex FFT of M = 2^c values (M >= 16), src to dst in
@@ -455,6 +469,6 @@ void radixTransform(const float* src, float* dst, int64_t values, const float* t
     const bool alignedDst = (reinterpret_cast<std::uintptr_t>(dst) % vectorBytes) == 0;
     float* target = (dst != src && alignedDst) ? dst : work;
     firstPass<typename Build::Ops, inverse>(src, target, values, bitReverse);
-    radixStages<Build, inverse>(target, dst, values, twiddles, alignedDst);
+    radixStages<Build, inverse>(target, dst, values, twiddles, alignedDst, true);
 }
 } // namespace orvale::simd::fft

@@ -111,14 +111,18 @@ void fftBitReverseCopySse3(const float* src, float* dst, int64_t n, const int32_
     bitReverseCopy<Sse3Build>(src, dst, n, bitReverseTable);
 }
 
-void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput)
 {
-    blockKernel<Sse3Build, false>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse3Build, false>(data, static_cast<int64_t>(n), twiddles, work,
+                                  interleaveOutput == 1);
 }
 
-void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput)
 {
-    blockKernel<Sse3Build, true>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse3Build, true>(data, static_cast<int64_t>(n), twiddles, work,
+                                 interleaveOutput == 1);
 }
 } // namespace orvale::simd::fft
 

@@ -101,14 +101,18 @@ void fftBitReverseCopySse41(const float* src, float* dst, int64_t n, const int32
     bitReverseCopy<Sse41Build>(src, dst, n, bitReverseTable);
 }
 
-void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput)
 {
-    blockKernel<Sse41Build, false>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse41Build, false>(data, static_cast<int64_t>(n), twiddles, work,
+                                   interleaveOutput == 1);
 }
 
-void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput)
 {
-    blockKernel<Sse41Build, true>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse41Build, true>(data, static_cast<int64_t>(n), twiddles, work,
+                                  interleaveOutput == 1);
 }
 } // namespace orvale::simd::fft
 

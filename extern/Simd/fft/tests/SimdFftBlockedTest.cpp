@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 using namespace simdffttest;
 using fftreference::randomSignal;
@@ -297,38 +296,6 @@ struct SmallTableBuild
     }
 };
 
-using Complex = std::complex<double>;
-
-std::vector<Complex> fftwComplex(const std::vector<float>& z, bool inverse)
-{
-    const int n = static_cast<int>(z.size() / 2);
-    std::vector<fftw_complex> in(n), out(n);
-    for (int i = 0; i < n; ++i)
-    {
-        in[i][0] = z[2 * i];
-        in[i][1] = z[2 * i + 1];
-    }
-    fftw_plan plan = fftw_plan_dft_1d(n, in.data(), out.data(),
-                                      inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    std::vector<Complex> result(n);
-    for (int i = 0; i < n; ++i)
-        result[i] = {out[i][0], out[i][1]};
-    return result;
-}
-
-double complexError(const std::vector<float>& got, const std::vector<Complex>& want)
-{
-    double error = 0.0, energy = 0.0;
-    for (size_t i = 0; i < want.size(); ++i)
-    {
-        error += std::norm(Complex(got[2 * i], got[2 * i + 1]) - want[i]);
-        energy += std::norm(want[i]);
-    }
-    return std::sqrt(error / energy);
-}
-
 /** A record of the small-table build for complex order c: header, tables and
     the sine table of order c + 1, as the entries lay them out. */
 struct SmallRecord
@@ -377,7 +344,7 @@ TEST(SimdFftBlockedRecursion, smallTableLevelsMatchTheDoubleTransform)
         const std::vector<float> z = randomSignal(2 << c, 900u + static_cast<unsigned>(c));
         for (bool inverse : {false, true})
         {
-            const std::vector<Complex> want = fftwComplex(z, inverse);
+            const std::vector<double> want = complexDft(z, inverse);
             std::vector<float> out(z.size()), inPlace = z;
             const auto run = [&](const float* src, float* dst)
             {
@@ -390,7 +357,7 @@ TEST(SimdFftBlockedRecursion, smallTableLevelsMatchTheDoubleTransform)
             };
             run(z.data(), out.data());
             run(inPlace.data(), inPlace.data());
-            EXPECT_LT(complexError(out, want), accuracyBound(c + 1)) << c << " " << inverse;
+            EXPECT_LT(relativeError(out, want), accuracyBound(c + 1)) << c << " " << inverse;
             EXPECT_TRUE(bitIdentical(out, inPlace)) << c << " " << inverse;
         }
     }

@@ -18,14 +18,6 @@ using namespace simdffttest;
 
 namespace
 {
-int reverse(int v, int bits)
-{
-    int r = 0;
-    for (int b = 0; b < bits; ++b)
-        r |= ((v >> b) & 1) << (bits - 1 - b);
-    return r;
-}
-
 TEST(SimdFftSwapList, tenBitListHasItsPairsZeroAndSelfReversedIndicesInPlace)
 {
     std::vector<int32_t> list(1024 + 64, -1);
@@ -35,12 +27,12 @@ TEST(SimdFftSwapList, tenBitListHasItsPairsZeroAndSelfReversedIndicesInPlace)
     for (int e = 0; e < 992; e += 2)
     {
         EXPECT_LT(list[e], list[e + 1]);
-        EXPECT_EQ(list[e + 1], 4 * reverse(list[e] / 4, 10)) << e;
+        EXPECT_EQ(list[e + 1], 4 * reverseBits(list[e] / 4, 10)) << e;
     }
     EXPECT_EQ(list[992], 0);
     for (int e = 993; e < 1024; ++e)
     {
-        EXPECT_EQ(reverse(list[e] / 4, 10), list[e] / 4) << e;
+        EXPECT_EQ(reverseBits(list[e] / 4, 10), list[e] / 4) << e;
         EXPECT_GT(list[e - 1] == 0 ? 1 << 30 : list[e - 1], list[e]) << "decreasing at " << e;
     }
     EXPECT_EQ(list[1024], 0);
@@ -53,7 +45,7 @@ TEST(SimdFftSwapList, blockTableNamesEachTilesPartnerAndEndsWithTheTileSwapList)
     std::vector<int32_t> table(32 + 1025 + 64, -1);
     buildBlockBitReverseTable(k, 6, table.data());
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(table[i], 64 * reverse(i, 5)) << i;
+        EXPECT_EQ(table[i], 64 * reverseBits(i, 5)) << i;
     std::vector<int32_t> list(1025 + 64);
     buildBitReverseSwapList(12, list.data());
     EXPECT_TRUE(std::equal(list.begin(), list.begin() + 1025, table.begin() + 32));
@@ -109,7 +101,7 @@ TEST(SimdFftMovers, swapListReversalEqualsTheScalarReversalAtEveryAlignment)
                 bool same = true;
                 for (int t = 0; t < n && same; ++t)
                 {
-                    const int r = reverse(t, order);
+                    const int64_t r = reverseBits(t, order);
                     same = data[2 * t] == 2 * r && data[2 * t + 1] == 2 * r + 1;
                 }
                 EXPECT_TRUE(same) << mover.name << " order " << order << " offset " << offset;

@@ -207,6 +207,53 @@ inline std::vector<double> referenceInverse(const std::vector<float>& packed)
     return out;
 }
 
+/** The complex DFT of the interleaved values of z in double precision
+    (FFTW), forward or with the inverse sign, unscaled, interleaved. */
+inline std::vector<double> complexDft(const std::vector<float>& z, bool inverse)
+{
+    const int n = static_cast<int>(z.size() / 2);
+    std::vector<fftw_complex> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+    for (int t = 0; t < n; ++t)
+    {
+        in[t][0] = z[2 * t];
+        in[t][1] = z[2 * t + 1];
+    }
+    fftw_plan plan = fftw_plan_dft_1d(n, in.data(), out.data(),
+                                      inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    std::vector<double> result(2 * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+    {
+        result[2 * k] = out[k][0];
+        result[2 * k + 1] = out[k][1];
+    }
+    return result;
+}
+
+/** rev(bits, v): the low bits of v in reverse order, by definition. */
+inline int64_t reverseBits(int64_t v, int bits)
+{
+    int64_t r = 0;
+    for (int b = 0; b < bits; ++b)
+        r |= ((v >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+/** rev(K, t) applied to the n = 2^K interleaved complex values of z. */
+inline std::vector<float> bitReversed(const std::vector<float>& z, int bits)
+{
+    std::vector<float> out(z.size());
+    const int64_t n = int64_t(1) << bits;
+    for (int64_t t = 0; t < n; ++t)
+    {
+        const int64_t r = reverseBits(t, bits);
+        out[2 * t] = z[2 * r];
+        out[2 * t + 1] = z[2 * r + 1];
+    }
+    return out;
+}
+
 /** The accuracy bound of a transform of this order: 4 x 2^-24 x order
     (at least one), relative. */
 inline double accuracyBound(int order)
