@@ -43,19 +43,8 @@ int32_t* buildBlockBitReverseTable(int k, int b, int32_t* out)
 {
     const int bits = k - 2 * b;
     const int32_t tiles = int32_t(1) << bits;
-    // The reversed index is stepped like a counter whose carry runs downwards.
-    int32_t reversed = 0;
-    out[0] = 0;
-    for (int32_t i = 1; i < tiles; ++i)
-    {
-        int32_t bit = tiles >> 1;
-        while ((reversed & bit) != 0)
-        {
-            reversed &= ~bit;
-            bit >>= 1;
-        }
-        reversed |= bit;
-        out[i] = reversed << b;
-    }
+    // At most 2^16 tiles: reversing each index bit by bit costs nothing here.
+    for (int32_t i = 0; i < tiles; ++i)
+        out[i] = reverseBits(i, bits) << b;
     return buildBitReverseSwapList(2 * b, out + tiles);
 }
