@@ -310,7 +310,7 @@ std::vector<SseMembers> sseMembers()
 TEST(SimdFftPermutations, bitReversalsEqualTheDefinitionAtEveryAlignment)
 {
     for (const SseMembers& members : sseMembers())
-        for (int bits = 3; bits <= 16; ++bits)
+        for (int bits = 3; bits <= 18; ++bits)
         {
             const int n = 1 << bits;
             std::vector<int32_t> table(static_cast<size_t>(n / 4 + 16));
