@@ -49,11 +49,11 @@ int querySizes(int order, int flag, int /*hint*/, int* specBytes, int* initBytes
         return statusBadFftFlag;
     if (order > 29 || !servedOrder<Build>(order))
         return statusBadFftOrder;
-    FftSizes sizes = radixPathSizes(order, Build::twoLevelFrom);
-    if (order < Build::firstRadixOrder)
-        sizes = smallOrderSizes(order, Build::twoLevelFrom);
-    else if (order >= Build::blockedFrom)
-        sizes = blockedPathSizes(order, Build::twoLevelFrom, blockedSizes<Build>(order - 1));
+    const FftSizes sizes =
+        order < Build::firstRadixOrder ? smallOrderSizes(order, Build::twoLevelFrom)
+        : order < Build::blockedFrom
+            ? radixPathSizes(order, Build::twoLevelFrom)
+            : blockedPathSizes(order, Build::twoLevelFrom, blockedSizes<Build>(order - 1));
     *specBytes = sizes.specBytes;
     *initBytes = sizes.initBytes;
     *workBytes = sizes.workBytes;
