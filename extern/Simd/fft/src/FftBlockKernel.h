@@ -15,7 +15,11 @@
     radix transform's own, so on bit-reversed data it returns bit for bit what
     the radix transform returns on the same data in natural order. The SSE3
     build runs its real order 17 this way: the permutation walks the array in
-    4 x 4 chunks instead of gathering it value by value across 512 KiB.
+    4 x 4 chunks instead of gathering it value by value across 512 KiB. The
+    blocked transform of the largest orders (FftBlockedKernel.h) bit-reverses
+    its whole array first, so it runs every leaf through the block kernel,
+    with block-split output for its column passes, and the smallest blocked
+    orders through these permutations.
 */
 namespace orvale::simd::fft
 {
@@ -80,17 +84,19 @@ void leadingPass(const float* data, float* target, int64_t values)
 }
 
 /** The unnormalised transform of the M values of data (M >= 64), which hold
-    their input in bit-reversed order, in place to natural-order pairs. The
-    stages run in data when it sits on a vector boundary, otherwise in work
-    (8M bytes, vector-aligned). */
+    their input in bit-reversed order, in place to natural order: interleaved
+    pairs, or with interleaveOutput false block-split in blocks of the build's
+    width, the same bits either way. The stages run in data when it sits on a
+    vector boundary, otherwise in work (8M bytes, vector-aligned). */
 template <typename Build, bool inverse>
-void blockKernel(float* data, int64_t values, const float* twiddles, float* work)
+void blockKernel(float* data, int64_t values, const float* twiddles, float* work,
+                 bool interleaveOutput)
 {
     constexpr int vectorBytes = 4 * Build::Ops::width;
     const bool aligned = (reinterpret_cast<std::uintptr_t>(data) % vectorBytes) == 0;
     float* target = aligned ? data : work;
     leadingPass<Build, inverse>(data, target, values);
-    radixStages<Build, inverse>(target, data, values, twiddles, aligned);
+    radixStages<Build, inverse>(target, data, values, twiddles, aligned, interleaveOutput);
 }
 
 /** The half-size complex transform of a record's order by permutation and
@@ -103,21 +109,27 @@ void bitReversedTransform(const float* src, float* dst, int64_t values, const fl
         bitReverseInPlace<Build>(dst, values, bitReverse);
     else
         bitReverseCopy<Build>(src, dst, values, bitReverse);
-    blockKernel<Build, inverse>(dst, values, twiddles, work);
+    blockKernel<Build, inverse>(dst, values, twiddles, work, true);
 }
 } // namespace orvale::simd::fft
 
-/** The SSE builds' named members, for their tests and the blocked path. */
+/** The SSE builds' named members, for their tests. The block kernels'
+    interleaveOutput is 1 for interleaved pairs; any other value leaves
+    block-split groups of four. */
 namespace orvale::simd::fft
 {
 void fftBitReverseInPlaceSse41(float* data, int64_t n, const int32_t* bitReverseTable);
 void fftBitReverseCopySse41(const float* src, float* dst, int64_t n,
                             const int32_t* bitReverseTable);
-void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work);
-void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work);
+void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput);
+void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput);
 
 void fftBitReverseInPlaceSse3(float* data, int64_t n, const int32_t* bitReverseTable);
 void fftBitReverseCopySse3(const float* src, float* dst, int64_t n, const int32_t* bitReverseTable);
-void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work);
-void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work);
+void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput);
+void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput);
 } // namespace orvale::simd::fft

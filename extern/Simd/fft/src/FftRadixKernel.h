@@ -236,8 +236,8 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
 }
 
 /** Where a last stage puts value index of its result: here natural-order
-    interleaved pairs at dst. Other outputs (split arrays, four-value blocks)
-    have the same store. */
+    interleaved pairs at dst. Other outputs (block-split, split arrays,
+    four-value blocks) have the same store. */
 template <bool aligned>
 struct InterleavedOutput
 {
@@ -258,6 +258,31 @@ struct InterleavedOutput
         {
             Ops::storeU(at, low);
             Ops::storeU(at + Ops::width, high);
+        }
+    }
+};
+
+/** Natural order block-split in blocks of the stage vectors' width at dst:
+    a block of width values covers the same 2 x width floats as their pairs,
+    the real parts first. The blocked path's column passes read this. */
+template <bool aligned>
+struct BlockSplitOutput
+{
+    float* dst;
+
+    template <typename Ops>
+    ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec re, typename Ops::Vec im) const
+    {
+        float* at = dst + 2 * index;
+        if (aligned)
+        {
+            Ops::storeA(at, re);
+            Ops::storeA(at + Ops::width, im);
+        }
+        else
+        {
+            Ops::storeU(at, re);
+            Ops::storeU(at + Ops::width, im);
         }
     }
 };
@@ -477,15 +502,21 @@ void radixStagesInto(float* target, int64_t values, const float* twiddles, const
         runLastStage<Build, 8, inverse>(target, last.span, last.twiddles, output);
 }
 
-/** The stages after the first pass, writing natural-order pairs to dst
-    (which may be the target). */
+/** The stages after the first pass, writing natural order to dst (which may
+    be the target): interleaved pairs, or without interleave block-split in
+    blocks of the stage vectors' width. */
 template <typename Build, bool inverse>
-void radixStages(float* target, float* dst, int64_t values, const float* twiddles, bool alignedDst)
+void radixStages(float* target, float* dst, int64_t values, const float* twiddles, bool alignedDst,
+                 bool interleave)
 {
-    if (alignedDst)
+    if (interleave && alignedDst)
         radixStagesInto<Build, inverse>(target, values, twiddles, InterleavedOutput<true>{dst});
-    else
+    else if (interleave)
         radixStagesInto<Build, inverse>(target, values, twiddles, InterleavedOutput<false>{dst});
+    else if (alignedDst)
+        radixStagesInto<Build, inverse>(target, values, twiddles, BlockSplitOutput<true>{dst});
+    else
+        radixStagesInto<Build, inverse>(target, values, twiddles, BlockSplitOutput<false>{dst});
 }
 
 /** Unnormalised complex FFT of M = 2^c values (M >= 16), src to dst in
@@ -500,6 +531,6 @@ void radixTransform(const float* src, float* dst, int64_t values, const float* t
     const bool alignedDst = (reinterpret_cast<std::uintptr_t>(dst) % vectorBytes) == 0;
     float* target = (dst != src && alignedDst) ? dst : work;
     firstPass<typename Build::Ops, inverse>(src, target, values, bitReverse);
-    radixStages<Build, inverse>(target, dst, values, twiddles, alignedDst);
+    radixStages<Build, inverse>(target, dst, values, twiddles, alignedDst, true);
 }
 } // namespace orvale::simd::fft

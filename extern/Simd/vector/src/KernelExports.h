@@ -18,7 +18,10 @@
     - the float norms: sum of squares, L1 and infinity norm of src, or of
       b - a for the Diff forms; one fixed order shared by every build
       (NormKernel.h), so the three builds agree bit for bit.
-    - the SSE3 build's double and 16-bit norms (NormWideKernel.h).
+    - the double and 16-bit norms (NormWideKernel.h): the SSE3 build's
+      names below, the SSE4.1 and AVX builds' in NormWideMembers.inc
+      (normInfDoubleSse41, sumSquaresDiffInt16Avx, ...); normInfInt16* also
+      returns its result.
     - the SSE3 build's double-precision and integer dot products
       (DotFamilyKernel.h, DotIntegerKernel.h): complex arrays interleaved,
       complex results written real first; the scaled kernels multiply the
@@ -106,6 +109,12 @@ extern "C"
     void dotS16CS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n,
                               std::int64_t* out);
     void dotCS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out);
+
+#define ORV_NORM(type, name, params, body)                                                         \
+    type name##Sse41 params;                                                                       \
+    type name##Avx params;
+#include "NormWideMembers.inc"
+#undef ORV_NORM
 
     int lnF32Sse3(const float* src, float* dst, int n, void* scratch);
     int lnFloatsSse41(const float* src, float* dst, int n, void* scratch);

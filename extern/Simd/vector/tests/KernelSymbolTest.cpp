@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+// The library's interface of kernels that nothing in the system calls: every
+// name the kernel lists promise must be defined in the library, checked on its
+// symbol table so a member that is declared but never built is caught.
+
+namespace
+{
+
+std::set<std::string> definedSymbols()
+{
+    std::set<std::string> names;
+    const std::string command = std::string(SIMD_NM) + " --defined-only --format=just-symbols " +
+                                SIMD_VECTOR_LIBRARY + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+    {
+        std::string name(line);
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+            name.pop_back();
+        names.insert(name);
+    }
+    pclose(pipe);
+    return names;
+}
+
+/** The threshold members of the SSE4.1 and AVX builds, without the suffix. */
+const std::vector<std::string> thresholdBothBuilds = {"simdReplaceBelowF32",
+                                                      "simdReplaceBelowF64",
+                                                      "simdReplaceBelowInPlaceF64",
+                                                      "simdReplaceBelowS16",
+                                                      "simdReplaceAboveF64",
+                                                      "simdReplaceAboveInPlaceF64",
+                                                      "simdReplaceAboveS16",
+                                                      "simdReplaceOutsideF32",
+                                                      "simdReplaceOutsideInPlaceF32",
+                                                      "simdReplaceOutsideF64",
+                                                      "simdReplaceOutsideInPlaceF64",
+                                                      "simdReplaceOutsideS16",
+                                                      "simdReplaceOutsideInPlaceS16",
+                                                      "simdReplaceOutsideS32",
+                                                      "simdReplaceOutsideInPlaceS32",
+                                                      "simdClampBelowS32",
+                                                      "simdClampBelowInPlaceS32",
+                                                      "simdClampAboveS32",
+                                                      "simdClampAboveInPlaceS32",
+                                                      "simdClampF64",
+                                                      "simdClampInPlaceF64",
+                                                      "simdClampS16",
+                                                      "simdRaiseMagnitudeF32",
+                                                      "simdRaiseMagnitudeF64",
+                                                      "simdRaiseMagnitudeS16",
+                                                      "simdRaiseMagnitudeS32",
+                                                      "simdLimitMagnitudeS16",
+                                                      "simdLimitMagnitudeS32",
+                                                      "simdReplaceBelowCF32",
+                                                      "simdReplaceBelowCF64",
+                                                      "simdReplaceBelowInPlaceCF64",
+                                                      "simdReplaceBelowCS16",
+                                                      "simdReplaceAboveCF32",
+                                                      "simdReplaceAboveCF64",
+                                                      "simdReplaceAboveInPlaceCF64",
+                                                      "simdReplaceAboveCS16",
+                                                      "simdClampCF32",
+                                                      "simdClampInPlaceCF32",
+                                                      "simdClampCF64",
+                                                      "simdClampCS16"};
+
+/** The members the AVX build lacks. */
+const std::vector<std::string> thresholdSse41Only = {
+    "simdReplaceAboveF32Sse41", "simdLimitMagnitudeF32Sse41", "simdLimitMagnitudeF64Sse41",
+    "clampToScalarSse41", "clampToScalarInPlaceSse41"};
+
+const std::vector<std::string> thresholdSse3 = {"clampInPlaceF32Sse3",
+                                                "clampF32Sse3",
+                                                "clampInPlaceF64Sse3",
+                                                "clampF64Sse3",
+                                                "clampS16Sse3",
+                                                "clampBelowInPlaceS32Sse3",
+                                                "clampBelowS32Sse3",
+                                                "clampAboveInPlaceS32Sse3",
+                                                "clampAboveS32Sse3",
+                                                "replaceBelowF32Sse3",
+                                                "replaceAboveF32Sse3",
+                                                "replaceBelowF64Sse3",
+                                                "replaceAboveF64Sse3",
+                                                "replaceBelowInPlaceF64Sse3",
+                                                "replaceAboveInPlaceF64Sse3",
+                                                "replaceBelowS16Sse3",
+                                                "replaceAboveS16Sse3",
+                                                "replaceOutsideInPlaceF32Sse3",
+                                                "replaceOutsideF32Sse3",
+                                                "replaceOutsideInPlaceF64Sse3",
+                                                "replaceOutsideF64Sse3",
+                                                "replaceOutsideInPlaceS16Sse3",
+                                                "replaceOutsideS16Sse3",
+                                                "replaceOutsideInPlaceS32Sse3",
+                                                "replaceOutsideS32Sse3",
+                                                "clampAbsAboveF32Sse3",
+                                                "clampAbsBelowF32Sse3",
+                                                "clampAbsAboveF64Sse3",
+                                                "clampAbsBelowF64Sse3",
+                                                "clampAbsAboveS16Sse3",
+                                                "clampAbsBelowS16Sse3",
+                                                "clampAbsAboveS32Sse3",
+                                                "clampAbsBelowS32Sse3",
+                                                "replaceMagnitudeBelowCS16Sse3",
+                                                "replaceMagnitudeAboveCS16Sse3",
+                                                "replaceMagnitudeBelowC32Sse3",
+                                                "replaceMagnitudeAboveC32Sse3",
+                                                "replaceMagnitudeBelowC64Sse3",
+                                                "replaceMagnitudeAboveC64Sse3",
+                                                "replaceMagnitudeBelowInPlaceC64Sse3",
+                                                "replaceMagnitudeAboveInPlaceC64Sse3",
+                                                "clampMagnitudeCS16Sse3",
+                                                "clampMagnitudeC64Sse3",
+                                                "clampMagnitudeC32Sse3",
+                                                "clampMagnitudeInPlaceC32Sse3"};
+
+TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasIt)
+{
+    const std::set<std::string> defined = definedSymbols();
+    ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
+    std::vector<std::string> expected = thresholdSse3;
+    for (const std::string& base : thresholdBothBuilds)
+    {
+        expected.push_back(base + "Sse41");
+        expected.push_back(base + "Avx");
+    }
+    expected.insert(expected.end(), thresholdSse41Only.begin(), thresholdSse41Only.end());
+    // The norm kernels of the SSE4.1 and AVX builds.
+    for (const char* kind : {"Float", "Double", "Int16"})
+        for (const char* norm :
+             {"normInf", "normL1", "sumSquares", "normInfDiff", "normL1Diff", "sumSquaresDiff"})
+            for (const char* build : {"Sse41", "Avx"})
+                expected.push_back(std::string(norm) + kind + build);
+    for (const std::string& name : expected)
+        EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
+    // The AVX build lacks three members.
+    for (const char* name :
+         {"simdReplaceAboveF32Avx", "simdLimitMagnitudeF32Avx", "simdLimitMagnitudeF64Avx"})
+        EXPECT_EQ(0u, defined.count(name)) << name << " should not exist";
+}
+
+} // namespace
