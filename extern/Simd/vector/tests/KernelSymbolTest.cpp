@@ -150,4 +150,20 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
         EXPECT_EQ(0u, defined.count(name)) << name << " should not exist";
 }
 
+/** Kernels of the SSE3 and SSE4.1 builds that the AVX build lacks, without
+    the suffix. */
+const std::vector<std::string> sseBuildsOnly = {"divF64", "divC32", "divC64"};
+
+TEST(SimdKernelSymbols, everyKernelOfTheSseBuildsOnlyIsDefinedThereAndNotInTheAvxBuild)
+{
+    const std::set<std::string> defined = definedSymbols();
+    ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
+    for (const std::string& base : sseBuildsOnly)
+    {
+        EXPECT_EQ(1u, defined.count(base + "Sse3")) << base << "Sse3 is missing";
+        EXPECT_EQ(1u, defined.count(base + "Sse41")) << base << "Sse41 is missing";
+        EXPECT_EQ(0u, defined.count(base + "Avx")) << base << "Avx should not exist";
+    }
+}
+
 } // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+/** The double and complex division kernels of the SSE3 and SSE4.1 builds
+    (DivideWideKernel.h tells the rules): dst[k] = b[k] / a[k] for n elements,
+    n counting complex values (interleaved real, imaginary) for the C32 and
+    C64 forms. They check nothing: n >= 1, valid pointers, dst either a, b or
+    disjoint from both. Each returns nonzero when some divisor was zero
+    (0 + 0i for the complex forms). Names: divF64Sse3, divC32Sse41, ... */
+extern "C"
+{
+#define ORV_DIVIDE(name, params, call)                                                             \
+    int name##Sse3 params;                                                                         \
+    int name##Sse41 params;
+#include "DivideWideMembers.inc"
+#undef ORV_DIVIDE
+}
