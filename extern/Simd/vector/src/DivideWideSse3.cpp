@@ -1,8 +1,9 @@
 #include "DivideWideExports.h"
 #include "DivideWideKernel.h"
 #include "OpsSse3.h"
+#include "ScaledDivideKernel.h"
 
-// The SSE3 build's double and complex divisions: the kernel templates over
+// The SSE3 build's double, complex and scaled integer divisions: the kernel templates over
 // this build's SSE2 lane sets.
 
 using namespace orvale::simd;

@@ -1,8 +1,9 @@
 #include "DivideWideExports.h"
 #include "DivideWideKernel.h"
 #include "OpsSse41.h"
+#include "ScaledDivideKernel.h"
 
-// The SSE4.1 build's double and complex divisions: the SSE3 build's code compiled
+// The SSE4.1 build's double, complex and scaled integer divisions: the SSE3 build's code compiled
 // for this build.
 
 using namespace orvale::simd;

@@ -152,7 +152,9 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
 
 /** Kernels of the SSE3 and SSE4.1 builds that the AVX build lacks, without
     the suffix. */
-const std::vector<std::string> sseBuildsOnly = {"divF64", "divC32", "divC64"};
+const std::vector<std::string> sseBuildsOnly = {"divF64",       "divC32",       "divC64",
+                                                "divScaledS16", "divScaledS32", "divScaledS32ByS16",
+                                                "divScaledU8",  "divScaledCS16"};
 
 TEST(SimdKernelSymbols, everyKernelOfTheSseBuildsOnlyIsDefinedThereAndNotInTheAvxBuild)
 {
