@@ -17,6 +17,10 @@ extern "C"
 #define ORV_DIVIDE(name, params, call)                                                             \
     int name##Sse3 params;                                                                         \
     int name##Sse41 params;
+#define ORV_DIVIDE_VOID(name, params, call)                                                        \
+    void name##Sse3 params;                                                                        \
+    void name##Sse41 params;
 #include "DivideWideMembers.inc"
 #undef ORV_DIVIDE
+#undef ORV_DIVIDE_VOID
 }

@@ -1,10 +1,11 @@
+#include "ConstDivideKernel.h"
 #include "DivideWideExports.h"
 #include "DivideWideKernel.h"
 #include "OpsSse3.h"
 #include "ScaledDivideKernel.h"
 
-// The SSE3 build's double, complex and scaled integer divisions: the kernel templates over
-// this build's SSE2 lane sets.
+// The SSE3 build's double, complex, scaled integer and by-constant divisions: the kernel templates
+// over this build's SSE2 lane sets.
 
 using namespace orvale::simd;
 using namespace orvale::simd::sse3;
@@ -13,5 +14,10 @@ using namespace orvale::simd::sse3;
     int name##Sse3 params                                                                          \
     {                                                                                              \
         return call ? 1 : 0;                                                                       \
+    }
+#define ORV_DIVIDE_VOID(name, params, call)                                                        \
+    void name##Sse3 params                                                                         \
+    {                                                                                              \
+        call;                                                                                      \
     }
 #include "DivideWideMembers.inc"
