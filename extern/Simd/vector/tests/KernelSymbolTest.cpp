@@ -152,9 +152,31 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
 
 /** Kernels of the SSE3 and SSE4.1 builds that the AVX build lacks, without
     the suffix. */
-const std::vector<std::string> sseBuildsOnly = {"divF64",       "divC32",       "divC64",
-                                                "divScaledS16", "divScaledS32", "divScaledS32ByS16",
-                                                "divScaledU8",  "divScaledCS16"};
+const std::vector<std::string> sseBuildsOnly = {
+    "divF64",
+    "divC32",
+    "divC64",
+    "divScaledS16",
+    "divScaledS32",
+    "divScaledS32ByS16",
+    "divScaledU8",
+    "divScaledCS16",
+    "divConstScaledS16",
+    "divConstScaledCS16",
+    "divConstScaledU8",
+    "divRevConstU16",
+    "sqrtF64",
+    "sqrtC32",
+    "sqrtC64",
+    "sqrtScaledS16",
+    "sqrtScaledU16",
+    "sqrtScaledS32ToS16",
+    "sqrtScaledS64ToS16",
+    "lookupU8",
+    "sqrtCS16",
+    "sqrtScaledCS16",
+    "sqrtScaledCS16Div",
+};
 
 TEST(SimdKernelSymbols, everyKernelOfTheSseBuildsOnlyIsDefinedThereAndNotInTheAvxBuild)
 {
