@@ -142,6 +142,11 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
              {"normInf", "normL1", "sumSquares", "normInfDiff", "normL1Diff", "sumSquaresDiff"})
             for (const char* build : {"Sse41", "Avx"})
                 expected.push_back(std::string(norm) + kind + build);
+    // The SSE4.1 build's absolute values and magnitudes beyond float.
+    for (const char* name :
+         {"absDoublesSse41", "absInt16SatSse41", "absInt32SatSse41", "magnitudeSplitFloatSse41",
+          "magnitudeDoubleSse41", "magnitudeSplitDoubleSse41"})
+        expected.push_back(name);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
     // The AVX build lacks three members.
