@@ -142,17 +142,18 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
              {"normInf", "normL1", "sumSquares", "normInfDiff", "normL1Diff", "sumSquaresDiff"})
             for (const char* build : {"Sse41", "Avx"})
                 expected.push_back(std::string(norm) + kind + build);
-    // The double and 16-bit value searches of every build.
-    for (const char* base : {"maxValueF64", "minValueF64", "maxValueS16", "minValueS16"})
+    // The double and 16-bit value searches and the float sums of every build.
+    for (const char* base : {"maxValueF64", "minValueF64", "maxValueS16", "minValueS16", "sumF32",
+                             "sumFastF32", "sumPreciseF32"})
         for (const char* build : {"Sse3", "Sse41", "Avx"})
             expected.push_back(std::string(base) + build);
     // The SSE4.1 build's absolute values and magnitudes beyond float, and the
     // chunk and index searches of the SSE builds.
     for (const char* name :
-         {"maxBlockS16Sse3", "minBlockS16Sse3", "findFirstEqualS16Sse3", "maxWithIndexF64Sse3",
-          "minWithIndexF64Sse3", "maxInt16Sse41", "minInt16Sse41", "findInt16Sse41",
-          "maxDoubleWithIndexSse41", "minDoubleWithIndexSse41", "absDoublesSse41",
-          "absInt16SatSse41", "absInt32SatSse41", "magnitudeSplitFloatSse41",
+         {"meanF32Sse3", "stdDevF32Sse3", "maxBlockS16Sse3", "minBlockS16Sse3",
+          "findFirstEqualS16Sse3", "maxWithIndexF64Sse3", "minWithIndexF64Sse3", "maxInt16Sse41",
+          "minInt16Sse41", "findInt16Sse41", "maxDoubleWithIndexSse41", "minDoubleWithIndexSse41",
+          "absDoublesSse41", "absInt16SatSse41", "absInt32SatSse41", "magnitudeSplitFloatSse41",
           "magnitudeDoubleSse41", "magnitudeSplitDoubleSse41"})
         expected.push_back(name);
     for (const std::string& name : expected)
@@ -189,6 +190,18 @@ const std::vector<std::string> sseBuildsOnly = {
     "sqrtCS16",
     "sqrtScaledCS16",
     "sqrtScaledCS16Div",
+    "stdDevFastF32",
+    "stdDevPreciseF32",
+    "sumF64",
+    "sumS16",
+    "sumCS16",
+    "sumFastC32",
+    "sumPreciseC32",
+    "sumC64",
+    "convertScaledF64ToS32",
+    "convertScaledPairF64ToS32",
+    "stdDevF64",
+    "stdDevScaledS16",
 };
 
 TEST(SimdKernelSymbols, everyKernelOfTheSseBuildsOnlyIsDefinedThereAndNotInTheAvxBuild)
