@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <limits>
 
-/** Absolute values of doubles and saturated 16- and 32-bit integers, and the
+/** Absolute values of floats, doubles and saturated 16- and 32-bit integers, and the
     magnitudes of complex values held as two float arrays or as doubles
     (interleaved or as two arrays). Nothing in the system calls them; they
     are the library's interface.
 
     Absolute values run through the threshold family's element loop, so
     every element gets the same bits at any count, alignment or position:
-    doubles with bit 63 cleared (NaN payloads kept, -0 to +0); integers as
+    floats and doubles with the sign bit cleared (NaN payloads kept, -0 to
+    +0); integers as
     max(x, -max) then |x|, so the one value without a positive counterpart
     gives the type's largest.
 
@@ -40,10 +41,8 @@ template <typename L>
 struct AbsFloatRule
 {
     using Vec = typename L::Vec;
-    Vec operator()(Vec x) const
-    {
-        return L::andNotBits(L::fromBits(static_cast<long long>(0x8000000000000000ull)), x);
-    }
+    // -0 is the sign bit alone.
+    Vec operator()(Vec x) const { return L::andNotBits(L::set1(-typename L::Scalar(0)), x); }
 };
 
 /** |x| saturated: max(x, -largest) first, so the most negative value gives largest. */

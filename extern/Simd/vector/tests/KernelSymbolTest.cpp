@@ -149,12 +149,29 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
             expected.push_back(std::string(base) + build);
     // The SSE4.1 build's absolute values and magnitudes beyond float, and the
     // chunk and index searches of the SSE builds.
-    for (const char* name :
-         {"meanF32Sse3", "stdDevF32Sse3", "maxBlockS16Sse3", "minBlockS16Sse3",
-          "findFirstEqualS16Sse3", "maxWithIndexF64Sse3", "minWithIndexF64Sse3", "maxInt16Sse41",
-          "minInt16Sse41", "findInt16Sse41", "maxDoubleWithIndexSse41", "minDoubleWithIndexSse41",
-          "absDoublesSse41", "absInt16SatSse41", "absInt32SatSse41", "magnitudeSplitFloatSse41",
-          "magnitudeDoubleSse41", "magnitudeSplitDoubleSse41"})
+    for (const char* name : {"absF32Sse3",
+                             "absF64Sse3",
+                             "absS16Sse3",
+                             "absS32Sse3",
+                             "maxInPlaceF32Sse3",
+                             "meanF32Sse3",
+                             "stdDevF32Sse3",
+                             "maxBlockS16Sse3",
+                             "minBlockS16Sse3",
+                             "findFirstEqualS16Sse3",
+                             "maxWithIndexF64Sse3",
+                             "minWithIndexF64Sse3",
+                             "maxInt16Sse41",
+                             "minInt16Sse41",
+                             "findInt16Sse41",
+                             "maxDoubleWithIndexSse41",
+                             "minDoubleWithIndexSse41",
+                             "absDoublesSse41",
+                             "absInt16SatSse41",
+                             "absInt32SatSse41",
+                             "magnitudeSplitFloatSse41",
+                             "magnitudeDoubleSse41",
+                             "magnitudeSplitDoubleSse41"})
         expected.push_back(name);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";

@@ -81,53 +81,102 @@ double fromBits64(std::uint64_t u)
     return x;
 }
 
+struct AbsBuild
+{
+    const char* name;
+    void (*f64)(const double*, double*, int);
+    void (*s16)(const std::int16_t*, std::int16_t*, int);
+    void (*s32)(const std::int32_t*, std::int32_t*, int);
+};
+
+std::vector<AbsBuild> absBuilds()
+{
+    std::vector<AbsBuild> builds{{"SSE3", absF64Sse3, absS16Sse3, absS32Sse3}};
+    if (haveSse41())
+        builds.push_back({"SSE4.1", absDoublesSse41, absInt16SatSse41, absInt32SatSse41});
+    return builds;
+}
+
 TEST(SimdMagnitudeWide, absoluteValuesEqualThePerElementRuleAtEveryCountOffsetAndInPlace)
 {
-    if (!haveSse41())
-        GTEST_SKIP() << "no SSE4.1";
     const std::vector<double> doubles = {
         -0.0, 1.5, -2.5, -INFINITY, fromBits64(0xFFF8000000000123ull), 0.0, -1e-310, 3.0};
-    checkElementwise<double>(
-        absDoublesSse41,
-        [](double x)
-        {
-            std::uint64_t u;
-            std::memcpy(&u, &x, sizeof u);
-            return fromBits64(u & 0x7FFFFFFFFFFFFFFFull);
-        },
-        doubles);
     const std::vector<std::int16_t> shorts = {-32768, 32767, -1, 0, 5, -32767, -300};
-    checkElementwise<std::int16_t>(
-        absInt16SatSse41,
-        [](std::int16_t x) {
-            return static_cast<std::int16_t>(x == -32768 ? 32767 : x < 0 ? -x : x);
-        },
-        shorts);
     const std::vector<std::int32_t> ints = {INT32_MIN, INT32_MAX, -1, 0, 7, INT32_MIN + 1, -90000};
-    checkElementwise<std::int32_t>(
-        absInt32SatSse41,
-        [](std::int32_t x) { return x == INT32_MIN ? INT32_MAX
-                                    : x < 0        ? -x
-                                                   : x; }, ints);
+    const std::vector<float> floats = {-0.0f,   1.5f, -INFINITY, orvtest::fromBits(0xFFC00001u),
+                                       -1e-40f, 2.0f, -3.0f};
+    for (const AbsBuild& build : absBuilds())
+    {
+        SCOPED_TRACE(build.name);
+        checkElementwise<double>(
+            build.f64, [](double x) { return fromBits64(bits64(x) & 0x7FFFFFFFFFFFFFFFull); },
+            doubles);
+        checkElementwise<std::int16_t>(
+            build.s16,
+            [](std::int16_t x) {
+                return static_cast<std::int16_t>(x == -32768 ? 32767 : x < 0 ? -x : x);
+            },
+            shorts);
+        checkElementwise<std::int32_t>(
+            build.s32, [](std::int32_t x) { return x == INT32_MIN ? INT32_MAX
+                                                   : x < 0        ? -x
+                                                                  : x; },
+            ints);
+    }
+    checkElementwise<float>(
+        absF32Sse3, [](float x) { return orvtest::fromBits(orvtest::bitsOf(x) & 0x7FFFFFFFu); },
+        floats);
 }
 
 TEST(SimdMagnitudeWide, absoluteValueEdgeCasesGiveTheirValues)
 {
-    if (!haveSse41())
-        GTEST_SKIP() << "no SSE4.1";
-    const double d[2] = {-0.0, fromBits64(0xFFF8000000000123ull)};
-    double dd[2];
-    absDoublesSse41(d, dd, 2);
-    EXPECT_EQ(0x0000000000000000ull, bits64(dd[0]));
-    EXPECT_EQ(0x7FF8000000000123ull, bits64(dd[1]));
-    const std::int16_t s[1] = {-32768};
-    std::int16_t ss[1];
-    absInt16SatSse41(s, ss, 1);
-    EXPECT_EQ(32767, ss[0]);
-    const std::int32_t w[1] = {INT32_MIN};
-    std::int32_t ww[1];
-    absInt32SatSse41(w, ww, 1);
-    EXPECT_EQ(INT32_MAX, ww[0]);
+    for (const AbsBuild& build : absBuilds())
+    {
+        const double d[2] = {-0.0, fromBits64(0xFFF8000000000123ull)};
+        double dd[2];
+        build.f64(d, dd, 2);
+        EXPECT_EQ(0x0000000000000000ull, bits64(dd[0])) << build.name;
+        EXPECT_EQ(0x7FF8000000000123ull, bits64(dd[1])) << build.name;
+        const std::int16_t s[1] = {-32768};
+        std::int16_t ss[1];
+        build.s16(s, ss, 1);
+        EXPECT_EQ(32767, ss[0]) << build.name;
+        const std::int32_t w[1] = {INT32_MIN};
+        std::int32_t ww[1];
+        build.s32(w, ww, 1);
+        EXPECT_EQ(INT32_MAX, ww[0]) << build.name;
+    }
+    const float f[2] = {-0.0f, orvtest::fromBits(0xFFC00000u)};
+    float ff[2];
+    absF32Sse3(f, ff, 2);
+    EXPECT_EQ(0u, orvtest::bitsOf(ff[0]));
+    EXPECT_EQ(0x7FC00000u, orvtest::bitsOf(ff[1]));
+}
+
+TEST(SimdMagnitudeWide, theSse3MaximumInPlaceKeepsTheDestinationForNaNAndZeros)
+{
+    const float src[5] = {NAN, 1.0f, 0.0f, 5.0f, -2.0f};
+    float dst[5] = {3.0f, NAN, -0.0f, 4.0f, -1.0f};
+    maxInPlaceF32Sse3(src, dst, 5);
+    EXPECT_EQ(3.0f, dst[0]);
+    EXPECT_TRUE(std::isnan(dst[1]));
+    EXPECT_TRUE(std::signbit(dst[2]));
+    EXPECT_EQ(5.0f, dst[3]);
+    EXPECT_EQ(-1.0f, dst[4]);
+    std::vector<float> a(37), b(37);
+    for (int i = 0; i < 37; ++i)
+    {
+        a[static_cast<size_t>(i)] = static_cast<float>((i * 7) % 11);
+        b[static_cast<size_t>(i)] = static_cast<float>((i * 5) % 13);
+    }
+    for (int n = 1; n <= 33; ++n)
+    {
+        std::vector<float> d(b.begin() + 1, b.begin() + 1 + n);
+        maxInPlaceF32Sse3(a.data(), d.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(std::max(a[static_cast<size_t>(i)], b[static_cast<size_t>(i + 1)]),
+                      d[static_cast<size_t>(i)]);
+    }
 }
 
 long double referenceMagnitude(long double x, long double y)
