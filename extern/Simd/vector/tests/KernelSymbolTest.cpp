@@ -142,6 +142,12 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
              {"normInf", "normL1", "sumSquares", "normInfDiff", "normL1Diff", "sumSquaresDiff"})
             for (const char* build : {"Sse41", "Avx"})
                 expected.push_back(std::string(norm) + kind + build);
+    // The logarithm kernels of the SSE4.1 and AVX builds.
+    for (const char* base :
+         {"lnFloatsChunk", "lnInt32Scaled", "lnInt32ScaledInPlace", "lnInt32ToInt16Scaled",
+          "lnInt16Scaled", "lnInt16ScaledInPlace", "scaleFactorToFloat"})
+        for (const char* build : {"Sse41", "Avx"})
+            expected.push_back(std::string(base) + build);
     // The double and 16-bit value searches and the float sums of every build.
     for (const char* base : {"maxValueF64", "minValueF64", "maxValueS16", "minValueS16", "sumF32",
                              "sumFastF32", "sumPreciseF32"})
