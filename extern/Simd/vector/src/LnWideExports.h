@@ -11,7 +11,10 @@
     are in LnWideMembers.inc (lnInt16ScaledSse41, scaleFactorToFloatAvx,
     ...). expF32Sse3 and lnInPlaceF32Sse3 are the SSE3 build's kernels of
     simdExpInPlaceSse3 and simdLnInPlaceSse3; lnInPlaceF32Sse3 takes a
-    scratch of 64 bytes per 8 values, at least 2 KiB from 256 values on. */
+    scratch of 64 bytes per 8 values, at least 2 KiB from 256 values on.
+    The double logarithms (LnDoubleKernel.h) write doubles or floats and
+    return the flag word; lnF64Sse3 and lnF64ToF32Sse3 keep a positive NaN's
+    payload, lnDoubles* and lnDoublesToFloats* give the default NaN. */
 extern "C"
 {
 #define ORV_LN(type, name, params, ...)                                                            \
@@ -30,4 +33,6 @@ extern "C"
                              void* scratch);
     int lnScaledS16Sse3(const std::int16_t* src, std::int16_t* dst, int n, int k, void* scratch);
     int lnScaledInPlaceS16Sse3(std::int16_t* p, int n, int k, void* scratch);
+    int lnF64Sse3(const double* src, double* dst, int n);
+    int lnF64ToF32Sse3(const double* src, float* dst, int n);
 }

@@ -1,4 +1,5 @@
 #include "ExpKernel.h"
+#include "LnDoubleKernel.h"
 #include "LnIntegerKernel.h"
 #include "LnWideExports.h"
 #include "OpsSse3.h"
@@ -51,4 +52,12 @@ int lnScaledInPlaceS16Sse3(std::int16_t* p, int n, int k, void*)
 {
     return kernels::lnScaledIntegers<Ops128, LanesF32, LanesS32>(p, p, n,
                                                                  kernels::scaleFactorToFloat(k));
+}
+int lnF64Sse3(const double* src, double* dst, int n)
+{
+    return kernels::lnDoubles<LanesF64, true>(src, dst, n);
+}
+int lnF64ToF32Sse3(const double* src, float* dst, int n)
+{
+    return kernels::lnDoubles<LanesF64, true>(src, dst, n);
 }

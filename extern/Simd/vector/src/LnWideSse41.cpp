@@ -1,3 +1,4 @@
+#include "LnDoubleKernel.h"
 #include "LnIntegerKernel.h"
 #include "LnWideExports.h"
 #include "OpsSse41.h"
