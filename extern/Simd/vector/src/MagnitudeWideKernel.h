@@ -1,7 +1,9 @@
 #pragma once
 
-#include "SqrtWideKernel.h"  // readPart, writePart
-#include "ThresholdKernel.h" // thresholdLoop
+#include "ScaledDivideKernel.h" // powerOfTwo
+#include "SqrtIntegerKernel.h"  // scaledRoot
+#include "SqrtWideKernel.h"     // readPart, writePart
+#include "ThresholdKernel.h"    // thresholdLoop
 
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,17 @@
     Double magnitudes: the exact double square root of re*re + im*im; a
     value whose larger part lies outside [2^-500, 2^500] is scaled by a power
     of two first, so its sum neither overflows nor underflows.
+
+    Integer magnitudes, with s = re*re + im*im exact (2^31 for
+    (-32768, -32768) included):
+    - 16-bit to float: the estimate above applied to float(s), 0 for s = 0;
+    - 16-bit scaled: sqrt(s) 2^-scaleFactor rounded to nearest, ties to
+      even, at most 32767, exactly (the integer square root of
+      SqrtIntegerKernel.h), whatever the scale factor;
+    - 32-bit scaled: s and its root in double precision (each operation
+      rounded), times 2^-scaleFactor, at most 2147483647, rounded to nearest
+      with ties to even whatever rounding mode the caller has set (the mode
+      is set for the call and put back).
 */
 namespace orvale::simd::kernels
 {
@@ -183,6 +196,100 @@ void magnitudesSplitDouble(const double* re, const double* im, double* dst, int 
                             x = readPart(re + i);
                             y = readPart(im + i);
                         });
+}
+
+/** re*re + im*im of 16-bit parts, exactly. */
+inline std::uint32_t squaredMagnitudeS16(std::int16_t re, std::int16_t im)
+{
+    return static_cast<std::uint32_t>(re * re) + static_cast<std::uint32_t>(im * im);
+}
+
+/** Magnitudes of n 16-bit values as floats by the estimate with one Newton step. */
+template <typename L>
+void magnitudesInt16ToFloat(const std::int16_t* src, float* dst, int n)
+{
+    for (int i = 0; i < n; i += 4)
+    {
+        const int count = n - i < 4 ? n - i : 4;
+        alignas(16) float g[4] = {0, 0, 0, 0};
+        for (int j = 0; j < count; ++j)
+            g[j] = static_cast<float>(
+                squaredMagnitudeS16(readPart(src + 2 * (i + j)), readPart(src + 2 * (i + j) + 1)));
+        using Vec = typename L::Vec;
+        const Vec s = L::load(g);
+        // A zero sum estimates 0.5 instead and keeps its zero through x = s r.
+        const Vec r = L::rsqrtEstimate(L::select(L::lessEqual(s, L::zero()), L::set1(0.5f), s));
+        const Vec x = L::mul(s, r);
+        const Vec y = L::mul(r, x);
+        alignas(16) float m[4];
+        L::store(m, L::mul(x, L::mul(L::sub(L::set1(3.0f), y), L::set1(0.5f))));
+        for (int j = 0; j < count; ++j)
+            writePart(dst + i + j, m[j]);
+    }
+}
+
+/** Scaled 16-bit magnitudes of n values whose parts part(k) reads. */
+template <typename Parts>
+void magnitudesInt16Scaled(std::int16_t* dst, int n, int scaleFactor, Parts part)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        std::int16_t re, im;
+        part(k, re, im);
+        writePart(dst + k, static_cast<std::int16_t>(
+                               scaledRoot(squaredMagnitudeS16(re, im), scaleFactor, 32767)));
+    }
+}
+
+inline void magnitudesInterleavedInt16Scaled(const std::int16_t* src, std::int16_t* dst, int n,
+                                             int scaleFactor)
+{
+    magnitudesInt16Scaled(dst, n, scaleFactor,
+                          [src](int k, std::int16_t& re, std::int16_t& im)
+                          {
+                              re = readPart(src + 2 * k);
+                              im = readPart(src + 2 * k + 1);
+                          });
+}
+
+inline void magnitudesSplitInt16Scaled(const std::int16_t* re, const std::int16_t* im,
+                                       std::int16_t* dst, int n, int scaleFactor)
+{
+    magnitudesInt16Scaled(dst, n, scaleFactor,
+                          [re, im](int k, std::int16_t& x, std::int16_t& y)
+                          {
+                              x = readPart(re + k);
+                              y = readPart(im + k);
+                          });
+}
+
+/** Scaled 32-bit magnitudes; Ops supplies readControl and writeControl. */
+template <typename Ops, typename L>
+void magnitudesInt32Scaled(const std::int32_t* src, std::int32_t* dst, int n, int scaleFactor)
+{
+    constexpr unsigned roundingControl = 0x6000u;
+    const unsigned entry = Ops::readControl();
+    if ((entry & roundingControl) != 0)
+        Ops::writeControl(entry & ~roundingControl);
+    // Beyond these ends every nonzero result saturates or rounds to 0 alike.
+    const int e = scaleFactor < -1023 ? 1023 : scaleFactor > 1022 ? -1022 : -scaleFactor;
+    const typename L::Vec factor = L::set1(powerOfTwo(e));
+    for (int i = 0; i < n; i += 2)
+    {
+        const bool pair = n - i >= 2;
+        const double re0 = readPart(src + 2 * i), im0 = readPart(src + 2 * i + 1);
+        const double re1 = pair ? readPart(src + 2 * i + 2) : 0.0;
+        const double im1 = pair ? readPart(src + 2 * i + 3) : 0.0;
+        const typename L::Vec re = L::pair(re0, re1), im = L::pair(im0, im1);
+        const typename L::Vec q = L::mul(L::sqrt(L::add(L::mul(re, re), L::mul(im, im))), factor);
+        int out[2];
+        L::roundToInt32(L::min(q, L::set1(2147483647.0)), out);
+        writePart(dst + i, static_cast<std::int32_t>(out[0]));
+        if (pair)
+            writePart(dst + i + 1, static_cast<std::int32_t>(out[1]));
+    }
+    if ((entry & roundingControl) != 0)
+        Ops::writeControl((Ops::readControl() & ~roundingControl) | (entry & roundingControl));
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 #include "MagnitudeWideKernel.h"
 #include "OpsSse41.h"
 
-// The SSE4.1 build's absolute values of doubles and integers and its split
-// and double magnitudes: the kernel templates over this build's 128-bit lane
-// sets. The other builds have none of these.
+// The SSE4.1 build's absolute values of doubles and integers and its split,
+// double and integer magnitudes: the kernel templates over this build's
+// 128-bit lane sets. The AVX build shares only the scaled 16-bit magnitudes.
 
 using namespace orvale::simd;
 using namespace orvale::simd::sse41;
@@ -33,4 +33,22 @@ void magnitudeDoubleSse41(const double* src, double* dst, int n)
 void magnitudeSplitDoubleSse41(const double* re, const double* im, double* dst, int n)
 {
     kernels::magnitudesSplitDouble<LanesF64>(re, im, dst, n);
+}
+
+void magnitudeInt16ToFloatSse41(const std::int16_t* src, float* dst, int n)
+{
+    kernels::magnitudesInt16ToFloat<LanesF32>(src, dst, n);
+}
+void magnitudeInt16ScaledSse41(const std::int16_t* src, std::int16_t* dst, int n, int scaleFactor)
+{
+    kernels::magnitudesInterleavedInt16Scaled(src, dst, n, scaleFactor);
+}
+void magnitudeSplitInt16ScaledSse41(const std::int16_t* re, const std::int16_t* im,
+                                    std::int16_t* dst, int n, int scaleFactor)
+{
+    kernels::magnitudesSplitInt16Scaled(re, im, dst, n, scaleFactor);
+}
+void magnitudeInt32ScaledSse41(const std::int32_t* src, std::int32_t* dst, int n, int scaleFactor)
+{
+    kernels::magnitudesInt32Scaled<Ops128, LanesF64>(src, dst, n, scaleFactor);
 }
