@@ -1,5 +1,10 @@
 #include "SqrtWideExports.h"
 
+#include "BuildSet.h"
+
+#include <Simd/SimdElementwise.h>
+#include <Simd/SimdStatus.h>
+
 #include <OrvTest/FloatBits.h>
 
 #include <gtest/gtest.h>
@@ -243,6 +248,29 @@ TEST(SimdSqrtWide, complexDoubleRootsOfNoElementsWriteNothing)
         EXPECT_EQ(7.0, out[0]);
         EXPECT_EQ(7.0, out[1]);
     }
+}
+
+TEST(SimdSqrtWide, theFloatRootsNegativeReportDependsOnTheDataAloneInEveryBuild)
+{
+    // A NaN with its sign bit set never counts, a negative number always does,
+    // whether it falls in the head, a block, a vector step or the last element.
+    for (simdtest::Build b : simdtest::runnableBuilds())
+        for (int n : {1, 2, 3, 5, 17, 40, 41})
+            for (int offset = 0; offset < 8; ++offset)
+                for (int at = 0; at < n; ++at)
+                    for (float odd : {orvtest::fromBits(0xFFC00000u), -1.0f})
+                    {
+                        alignas(32) float data[56];
+                        for (int i = 0; i < 56; ++i)
+                            data[i] = static_cast<float>(i + 1);
+                        float* p = data + offset;
+                        p[at] = odd;
+                        const int status = simdtest::pick(
+                            b, simdSqrtInPlaceSse3, simdSqrtInPlaceSse41, simdSqrtInPlaceAvx)(p, n);
+                        EXPECT_EQ(odd < 0.0f ? warnSqrtNegative : statusOk, status)
+                            << simdtest::buildName(b) << " n " << n << " offset " << offset
+                            << " at " << at;
+                    }
 }
 
 } // namespace
