@@ -1,4 +1,5 @@
 #include "OpsAvx.h"
+#include "SearchKernel.h"
 #include "SearchWideExports.h"
 #include "SearchWideKernel.h"
 

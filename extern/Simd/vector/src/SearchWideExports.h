@@ -3,8 +3,16 @@
 #include <cstdint>
 
 /** The double and 16-bit integer searches (SearchWideKernel.h tells the
-    rule: the sequential scan's extremum and first index). They check
-    nothing: n >= 1 and valid pointers.
+    rule: the sequential scan's extremum and first index) and the float
+    searches' kernels under their own names (SearchKernel.h). They check
+    nothing, n >= 1 and valid pointers, but for the checked value searches
+    (-8 for a null pointer, -6 for n <= 0, else 0).
+
+    - max/minValueF32*: the float value search of every build;
+    - max/minBlockF32Sse3, blockMax/MinSse41: the extremum of a 16-byte
+      aligned chunk whose n is a positive multiple of 8;
+    - findFirstEqualF32Sse3, findFloatBitsSse41: the index of the first
+      float whose bit pattern equals *value, which must occur;
 
     - max/minValueF64*, max/minValueS16*: *out = the extremum, in every
       build (names maxValueF64Sse3, minValueS16Avx, ...);
@@ -23,6 +31,15 @@ extern "C"
     void name##Avx params;
 #include "SearchWideMembers.inc"
 #undef ORV_SEARCH
+
+    int maxValueCheckedF32Sse3(const float* src, int n, float* out);
+    int minValueCheckedF32Sse3(const float* src, int n, float* out);
+    void maxBlockF32Sse3(const float* src, unsigned n, float* out);
+    void minBlockF32Sse3(const float* src, unsigned n, float* out);
+    int findFirstEqualF32Sse3(const float* src, const float* value);
+    void blockMaxSse41(const float* src, int n, float* out);
+    void blockMinSse41(const float* src, int n, float* out);
+    int findFloatBitsSse41(const float* src, const float* value);
 
     int maxBlockS16Sse3(const std::int16_t* src, unsigned n);
     int minBlockS16Sse3(const std::int16_t* src, unsigned n);

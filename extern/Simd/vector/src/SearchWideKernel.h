@@ -18,8 +18,8 @@
     for the first element comparing equal to the extremum and returns that
     element, bit for bit, with its index.
 
-    findFirstEqual has no length bound: its caller guarantees that the value
-    occurs (it is the extremum of the same chunk).
+    findFirstEqual and findFirstBits have no length bound: their callers
+    guarantee that the value occurs (it is the extremum of the same chunk).
 */
 namespace orvale::simd::kernels
 {
@@ -113,6 +113,21 @@ void extremumWithIndex(const typename L::Scalar* src, long long n, typename L::S
     const T found = readValue(src + k);
     std::memcpy(out, &found, sizeof found);
     *index = static_cast<int>(k);
+}
+
+/** The index of the first float whose bit pattern equals value's (so -0 and
+    +0 differ and a NaN is found by its pattern); it must occur. */
+inline int findFirstBits(const float* src, float value)
+{
+    std::uint32_t wanted;
+    std::memcpy(&wanted, &value, sizeof wanted);
+    for (int i = 0;; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, src + i, sizeof bits);
+        if (bits == wanted)
+            return i;
+    }
 }
 
 } // namespace

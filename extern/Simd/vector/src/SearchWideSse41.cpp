@@ -1,4 +1,5 @@
 #include "OpsSse41.h"
+#include "SearchKernel.h"
 #include "SearchWideExports.h"
 #include "SearchWideKernel.h"
 
@@ -35,4 +36,16 @@ void maxDoubleWithIndexSse41(const double* src, int n, double* out, int* outInde
 void minDoubleWithIndexSse41(const double* src, int n, double* out, int* outIndex)
 {
     kernels::extremumWithIndex<LanesF64, false>(src, n, out, outIndex);
+}
+void blockMaxSse41(const float* src, int n, float* out)
+{
+    *out = kernels::chunkExtremum<Ops128, true>(src, n, src[0]);
+}
+void blockMinSse41(const float* src, int n, float* out)
+{
+    *out = kernels::chunkExtremum<Ops128, false>(src, n, src[0]);
+}
+int findFloatBitsSse41(const float* src, const float* value)
+{
+    return kernels::findFirstBits(src, *value);
 }

@@ -149,8 +149,8 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
         for (const char* build : {"Sse41", "Avx"})
             expected.push_back(std::string(base) + build);
     // The double and 16-bit value searches and the float sums of every build.
-    for (const char* base : {"maxValueF64", "minValueF64", "maxValueS16", "minValueS16", "sumF32",
-                             "sumFastF32", "sumPreciseF32"})
+    for (const char* base : {"maxValueF32", "minValueF32", "maxValueF64", "minValueF64",
+                             "maxValueS16", "minValueS16", "sumF32", "sumFastF32", "sumPreciseF32"})
         for (const char* build : {"Sse3", "Sse41", "Avx"})
             expected.push_back(std::string(base) + build);
     // The SSE4.1 build's absolute values and magnitudes beyond float, and the

@@ -2,6 +2,8 @@
 
 #include "BuildSet.h"
 
+#include <Simd/SimdStatus.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,6 +209,60 @@ TEST(SimdSearchWide, sixteenBitChunkSearchesFindTheExtremumAndItsFirstIndex)
         EXPECT_EQ(32767, maxInt16Sse41(chunk, 2048));
         EXPECT_EQ(-32768, minInt16Sse41(chunk, 2048));
         EXPECT_EQ(1500, findInt16Sse41(chunk, 32767));
+    }
+}
+
+using ValueF32 = void (*)(const float*, long long, float*);
+
+TEST(SimdSearchWide, floatSearchKernelsUnderTheirOwnNamesFollowTheScan)
+{
+    alignas(16) float x[4104];
+    for (int i = 0; i < 4104; ++i)
+        x[i] = static_cast<float>((i * 7919) % 1000) - 500.0f;
+    x[3] = NAN;
+    for (bool isMax : {true, false})
+        for (int n : lengths)
+        {
+            if (n > 4104)
+                continue;
+            const float expected = scan(x, n, isMax).first;
+            for (Build b : simdtest::runnableBuilds())
+            {
+                float got = 0;
+                (isMax ? simdtest::pick<ValueF32>(b, maxValueF32Sse3, maxValueF32Sse41,
+                                                  maxValueF32Avx)
+                       : simdtest::pick<ValueF32>(b, minValueF32Sse3, minValueF32Sse41,
+                                                  minValueF32Avx))(x, n, &got);
+                EXPECT_EQ(expected, got) << simdtest::buildName(b) << " n " << n;
+            }
+            float checked = 0;
+            EXPECT_EQ(statusOk,
+                      (isMax ? maxValueCheckedF32Sse3 : minValueCheckedF32Sse3)(x, n, &checked));
+            EXPECT_EQ(expected, checked);
+            if (n % 8 == 0)
+            {
+                float block = 0;
+                (isMax ? maxBlockF32Sse3 : minBlockF32Sse3)(x, static_cast<unsigned>(n), &block);
+                EXPECT_EQ(expected, block) << "n " << n;
+                if (__builtin_cpu_supports("sse4.1"))
+                {
+                    (isMax ? blockMaxSse41 : blockMinSse41)(x, n, &block);
+                    EXPECT_EQ(expected, block) << "n " << n;
+                }
+            }
+        }
+    float out = 0;
+    EXPECT_EQ(statusNullPointer, maxValueCheckedF32Sse3(nullptr, 4, &out));
+    EXPECT_EQ(statusBadLength, minValueCheckedF32Sse3(x, 0, &out));
+
+    // The finders compare bit patterns: -0 and +0 differ, a NaN is found by its own.
+    alignas(16) float z[16] = {-0.0f, 0.0f, 1.0f, NAN};
+    const float plusZero = 0.0f, nan = z[3];
+    EXPECT_EQ(1, findFirstEqualF32Sse3(z, &plusZero));
+    EXPECT_EQ(3, findFirstEqualF32Sse3(z, &nan));
+    if (__builtin_cpu_supports("sse4.1"))
+    {
+        EXPECT_EQ(1, findFloatBitsSse41(z, &plusZero));
     }
 }
 
