@@ -1,6 +1,7 @@
 // Times the three SIMD real FFT builds against FFTW's single-precision r2c
 // transform (FFTW_MEASURE, out of place, one thread) and the portable FFT, at
 // N = 2^3 .. 2^16 in one run (the small orders run straight-line kernels),
+// plus 2^18, 2^20 and 2^22 for the blocked path (without the portable FFT),
 // and ends with a table of ratios to FFTW.
 // Builds the processor lacks are skipped.
 
@@ -131,20 +132,25 @@ bool processorHas(std::uint64_t feature)
 const bool hasAvx = processorHas(cpuFeatureAvxUsable);
 const bool hasSse41 = processorHas(cpuFeatureSse41);
 
-BENCHMARK(fftwRealFft)->RangeMultiplier(2)->Range(8, 65536);
+// The blocked path's sizes beside those of the small kernels and the radix path.
+#define ORV_BLOCKED_SIZES Arg(1 << 18)->Arg(1 << 20)->Arg(1 << 22)
+BENCHMARK(fftwRealFft)->RangeMultiplier(2)->Range(8, 65536)->ORV_BLOCKED_SIZES;
 BENCHMARK_CAPTURE(simdRealFft, Avx,
                   SimdBuild{simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx}, hasAvx)
     ->RangeMultiplier(2)
-    ->Range(8, 65536);
+    ->Range(8, 65536)
+    ->ORV_BLOCKED_SIZES;
 BENCHMARK_CAPTURE(simdRealFft, Sse41,
                   SimdBuild{simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41},
                   hasSse41)
     ->RangeMultiplier(2)
-    ->Range(8, 65536);
+    ->Range(8, 65536)
+    ->ORV_BLOCKED_SIZES;
 BENCHMARK_CAPTURE(simdRealFft, Sse3,
                   SimdBuild{simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3}, true)
     ->RangeMultiplier(2)
-    ->Range(8, 65536);
+    ->Range(8, 65536)
+    ->ORV_BLOCKED_SIZES;
 BENCHMARK(portableRealFft)->RangeMultiplier(2)->Range(8, 65536);
 
 void printRatios(const orvbench::TimeKeepingReporter& reporter)

@@ -14,10 +14,10 @@
     CorvfFFTSSE2: SSE3) and in its type, which destroyFft checks. forward()
     never changes its input and allocates nothing.
 
-    The SIMD builds do not serve every order yet (see Simd/SimdFft.h); for an
-    order its build refuses, the object runs the portable transform on the
-    same scratch frame instead, so every size createFft accepts works at every
-    level.
+    The SIMD builds serve orders 0 to 29 (see Simd/SimdFft.h); for an order
+    its build refuses, or when its set-up fails, the object runs the portable
+    transform on the same scratch frame instead, so every size createFft
+    accepts works at every level.
 */
 class CorvfFFTSimd : public CorvfFFT_If
 {

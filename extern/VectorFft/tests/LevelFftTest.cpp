@@ -35,16 +35,15 @@ std::set<int> ordersOutside(int first, int last)
     return orders;
 }
 
-// The SIMD FFT builds serve AVX orders up to 19, SSE4.1 up to 18 and SSE3 up
-// to 17; the largest orders go to the portable transform until the builds
-// serve them.
+// The SIMD FFT builds serve every order up to 29, so no order of 2 .. 20 is
+// left to the portable transform.
 const std::vector<Level>& levels()
 {
     static const std::vector<Level> all = {
-        {"Avx", createFftAvx, destroyFftAvx, ordersOutside(0, 19)},
-        {"Sse4", createFftSse4, destroyFftSse4, ordersOutside(0, 18)},
-        {"Sse3", createFftSse3, destroyFftSse3, ordersOutside(0, 17)},
-        {"Sse2", createFftSse2, destroyFftSse2, ordersOutside(0, 17)},
+        {"Avx", createFftAvx, destroyFftAvx, ordersOutside(0, 29)},
+        {"Sse4", createFftSse4, destroyFftSse4, ordersOutside(0, 29)},
+        {"Sse3", createFftSse3, destroyFftSse3, ordersOutside(0, 29)},
+        {"Sse2", createFftSse2, destroyFftSse2, ordersOutside(0, 29)},
     };
     return all;
 }

@@ -1,4 +1,6 @@
+#include "FftBlockedRoutines.h"
 #include "FftEntries.h"
+#include "FftLibraryWrappers.h"
 #include "FftOpsAvx.h"
 #include "FftOpsSse.h"
 
@@ -7,7 +9,8 @@
 // The AVX build of the real FFT: small kernels up to order 7 (complex ones
 // of its own style), eight-lane stages in blocks of eight (the
 // span-4 stage carries two groups per vector), early stages piece by piece
-// for more than 2048 values, two-level split tables from order 19.
+// for more than 2048 values, two-level split tables from order 19, the
+// blocked path from order 20.
 
 namespace orvale::simd::avx
 {
@@ -26,7 +29,7 @@ struct Build
     static constexpr int lastSmallComplexOrder = 6;
     using SmallStyle = fft::SmallComplexStyleAvx;
     static constexpr int bitReversedOrder = 0;
-    static constexpr int lastOrder = 19;
+    static constexpr int lastOrder = 29;
     static constexpr int twoLevelFrom = 19;
     static constexpr int pieceValues = 2048;
     static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::pairwise;
@@ -49,6 +52,23 @@ struct Build
     {
         return fft::simdFftSmallKernelsAvx[index];
     }
+
+    // The blocked path of real orders 20 to 29: leaves of up to 2^18 values,
+    // 16 rows in chunks of 1024 values up to c = 22, then 256 rows in chunks
+    // of 16384; tiles from src directly up to c = 22, else a copy in 64 MiB
+    // pieces and tiles in place.
+    static constexpr int blockedFrom = 20;
+    static constexpr int leafLimit = 18;
+    static constexpr int blockTableFrom = 19;
+    static constexpr int directGatherLast = 22;
+    static constexpr int64_t copyPieceBytes = 67108864;
+    static constexpr int copyStringFrom = 32768;
+    static constexpr int copyStreamingFrom = 0;
+    static constexpr int copyTouchStride = 64;
+    static constexpr bool copyCachePerCore = false;
+    static int outerOrder(int c) { return c <= 22 ? 4 : 8; }
+    static int chunkOrder(int c) { return c <= 22 ? 10 : 14; }
+    static void copyBytes(const void* s, void* d, int n) { copyBytesAvx(s, d, n); }
 };
 } // namespace
 } // namespace orvale::simd::avx
@@ -78,4 +98,36 @@ int simdFftForwardAvx(const float* src, float* dst, const SimdFftSpec* spec, voi
 int simdFftInverseAvx(const float* src, float* dst, const SimdFftSpec* spec, void* work)
 {
     return orvale::simd::fft::inverseTransform<AvxBuild>(src, dst, spec, work);
+}
+
+ORV_FFT_AVX_LIBRARY_ROUTINES(AvxBuild)
+
+void blockedFftSizesAvx(int c, int* specBytes, int* initBytes, int* workBytes)
+{
+    const auto sizes = orvale::simd::fft::blockedSizes<AvxBuild>(c);
+    *specBytes = sizes.specBytes;
+    *initBytes = sizes.initBytes;
+    *workBytes = sizes.workBytes;
+}
+
+int copyBytesAvx(const void* src, void* dst, int bytes)
+{
+    return orvale::simd::fft::copyBytesChecked<AvxBuild>(src, dst, bytes);
+}
+
+void gatherBlockColumnsAvx(const float* src, float* dst, int64_t stride, int64_t rows,
+                           int rowLength)
+{
+    orvale::simd::fft::gatherRows<AvxBuild>(src, dst, stride, rows, rowLength);
+}
+
+void scatterBlockColumnsAvx(float* dst, const float* src, int64_t stride, int64_t rows,
+                            int rowLength, int interleave)
+{
+    orvale::simd::fft::scatterRows<AvxBuild>(dst, src, stride, rows, rowLength, interleave == 1);
+}
+
+void bitReverseTileAvx(float* data, int64_t n, const int32_t* swapList)
+{
+    orvale::simd::fft::bitReverseBySwapList<AvxBuild>(data, n, swapList);
 }

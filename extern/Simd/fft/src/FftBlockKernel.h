@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FftPermutations.h"
 #include "FftRadixKernel.h"
 
 #include <cstdint>
@@ -14,120 +15,49 @@
     radix transform's own, so on bit-reversed data it returns bit for bit what
     the radix transform returns on the same data in natural order. The SSE3
     build runs its real order 17 this way: the permutation walks the array in
-    4 x 4 chunks instead of gathering it value by value across 512 KiB.
+    4 x 4 chunks instead of gathering it value by value across 512 KiB. The
+    blocked transform of the largest orders (FftBlockedKernel.h) bit-reverses
+    its whole array first, so it runs every leaf through the block kernel,
+    with block-split output for its column passes, and the smallest blocked
+    orders through these permutations.
 */
 namespace orvale::simd::fft
 {
-/** rev(2, v): the two low bits of v exchanged. */
-static constexpr int reverseTwo(int v)
-{
-    return ((v & 1) << 1) | ((v >> 1) & 1);
-}
-
-/** Values are moved as 8-byte patterns, so nothing is rounded or quietened. */
-template <typename Build>
-struct ComplexMover
-{
-    ORV_FFT_INLINE static uint64_t load(const float* data, int64_t index)
-    {
-        uint64_t v;
-        std::memcpy(&v, data + 2 * index, sizeof v);
-        return v;
-    }
-    ORV_FFT_INLINE static void store(float* data, int64_t index, uint64_t v)
-    {
-        std::memcpy(data + 2 * index, &v, sizeof v);
-    }
-};
-
-/** Chunk view of n = 2^K values (n >= 16): value (q, c, e) is at
-    q n/4 + 4c + e and belongs at (rev(2, e), rev(K-4, c), rev(2, q)); the
-    table of order K holds 8 rev(K-4, c) at entry c < n/16. */
-template <typename Build>
-ORV_FFT_INLINE int64_t chunkIndex(int64_t n, int q, int64_t chunk, int e)
-{
-    return q * (n / 4) + 4 * chunk + e;
-}
-
-/** data[t] and data[rev(K, t)] exchanged for every t, n = 2^K >= 8 values. */
+/** data[t] and data[rev(K, t)] exchanged for every t, n = 2^K >= 8 complex
+    values: the 8-byte member of the permutation family. */
 template <typename Build>
 void bitReverseInPlace(float* data, int64_t n, const int32_t* table)
 {
-    using Move = ComplexMover<Build>;
-    if (n == 8)
-    {
-        const uint64_t v1 = Move::load(data, 1), v3 = Move::load(data, 3);
-        Move::store(data, 1, Move::load(data, 4));
-        Move::store(data, 4, v1);
-        Move::store(data, 3, Move::load(data, 6));
-        Move::store(data, 6, v3);
-        return;
-    }
-    for (int64_t c = n / 16 - 1; c >= 0; --c)
-    {
-        const int64_t partner = table[c] / 8;
-        if (partner < c)
-            continue;
-        uint64_t mine[4][4], theirs[4][4];
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-            {
-                mine[q][e] = Move::load(data, chunkIndex<Build>(n, q, c, e));
-                theirs[q][e] = Move::load(data, chunkIndex<Build>(n, q, partner, e));
-            }
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-            {
-                Move::store(data, chunkIndex<Build>(n, reverseTwo(e), partner, reverseTwo(q)),
-                            mine[q][e]);
-                if (partner != c)
-                    Move::store(data, chunkIndex<Build>(n, reverseTwo(e), c, reverseTwo(q)),
-                                theirs[q][e]);
-            }
-    }
+    bitReverseByTableOf<Build, 8>(data, data, n, table);
 }
 
-/** dst[t] = src[rev(K, t)] for n = 2^K >= 8 values; src and dst do not overlap. */
+/** dst[t] = src[rev(K, t)] for n = 2^K >= 8 complex values; src and dst do
+    not overlap. */
 template <typename Build>
 void bitReverseCopy(const float* src, float* dst, int64_t n, const int32_t* table)
 {
-    using Move = ComplexMover<Build>;
-    if (n == 8)
-    {
-        constexpr int from[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        for (int t = 0; t < 8; ++t)
-            Move::store(dst, t, Move::load(src, from[t]));
-        return;
-    }
-    for (int64_t c = n / 16 - 1; c >= 0; --c)
-    {
-        const int64_t target = table[c] / 8;
-        for (int q = 0; q < 4; ++q)
-            for (int e = 0; e < 4; ++e)
-                Move::store(dst, chunkIndex<Build>(n, reverseTwo(e), target, reverseTwo(q)),
-                            Move::load(src, chunkIndex<Build>(n, q, c, e)));
-    }
+    bitReverseByTableOf<Build, 8>(src, dst, n, table);
 }
 
 /** The 4-point transforms of consecutive values: block t of the target
-    receives the transform of data[4t .. 4t+3] read as the inputs 0, 2, 1, 3
-    of the radix-4 butterfly, which is what the first pass of the radix
-    transform leaves there for the same data in natural order. Four blocks
-    per step, read and written at the same offsets, so target may be data. */
-template <typename Build, bool inverse>
-void leadingPass(const float* data, float* target, int64_t values)
+    receives the transform of source values 4t .. 4t+3 read as the inputs 0,
+    2, 1, 3 of the radix-4 butterfly, which is what the first pass of the
+    radix transform leaves there for the same data in natural order. Four
+    blocks per step, read and written at the same offsets, so target may be
+    the source's own (interleaved) data. */
+template <typename Build, bool inverse, typename Source>
+void leadingPassFrom(const Source& source, float* target, int64_t values)
 {
     using Quad = typename Build::Quad;
     using Vec = typename Quad::Vec;
     for (int64_t t0 = 0; t0 < values / 4; t0 += 4)
     {
-        const float* at = data + 8 * t0;
         Vec re[4], im[4];
         for (int b = 0; b < 4; ++b)
         {
-            const Vec v0 = Quad::loadU(at + 8 * b), v1 = Quad::loadU(at + 8 * b + 4);
-            re[b] = Quad::evenLanes(v0, v1);
-            im[b] = Quad::oddLanes(v0, v1);
+            const Cx<Quad> v = source.template load<Quad>(4 * (t0 + b));
+            re[b] = v.re;
+            im[b] = v.im;
         }
         Quad::transpose(re[0], re[1], re[2], re[3]);
         Quad::transpose(im[0], im[1], im[2], im[3]);
@@ -147,18 +77,26 @@ void leadingPass(const float* data, float* target, int64_t values)
     }
 }
 
-/** The unnormalised transform of the M values of data (M >= 64), which hold
-    their input in bit-reversed order, in place to natural-order pairs. The
-    stages run in data when it sits on a vector boundary, otherwise in work
-    (8M bytes, vector-aligned). */
 template <typename Build, bool inverse>
-void blockKernel(float* data, int64_t values, const float* twiddles, float* work)
+void leadingPass(const float* data, float* target, int64_t values)
+{
+    leadingPassFrom<Build, inverse>(InterleavedSource{data}, target, values);
+}
+
+/** The unnormalised transform of the M values of data (M >= 64), which hold
+    their input in bit-reversed order, in place to natural order: interleaved
+    pairs, or with interleaveOutput false block-split in blocks of the build's
+    width, the same bits either way. The stages run in data when it sits on a
+    vector boundary, otherwise in work (8M bytes, vector-aligned). */
+template <typename Build, bool inverse>
+void blockKernel(float* data, int64_t values, const float* twiddles, float* work,
+                 bool interleaveOutput)
 {
     constexpr int vectorBytes = 4 * Build::Ops::width;
     const bool aligned = (reinterpret_cast<std::uintptr_t>(data) % vectorBytes) == 0;
     float* target = aligned ? data : work;
     leadingPass<Build, inverse>(data, target, values);
-    radixStages<Build, inverse>(target, data, values, twiddles, aligned);
+    radixStages<Build, inverse>(target, data, values, twiddles, aligned, interleaveOutput);
 }
 
 /** The half-size complex transform of a record's order by permutation and
@@ -171,21 +109,27 @@ void bitReversedTransform(const float* src, float* dst, int64_t values, const fl
         bitReverseInPlace<Build>(dst, values, bitReverse);
     else
         bitReverseCopy<Build>(src, dst, values, bitReverse);
-    blockKernel<Build, inverse>(dst, values, twiddles, work);
+    blockKernel<Build, inverse>(dst, values, twiddles, work, true);
 }
 } // namespace orvale::simd::fft
 
-/** The SSE builds' named members, for their tests and the blocked path. */
+/** The SSE builds' named members, for their tests. The block kernels'
+    interleaveOutput is 1 for interleaved pairs; any other value leaves
+    block-split groups of four. */
 namespace orvale::simd::fft
 {
 void fftBitReverseInPlaceSse41(float* data, int64_t n, const int32_t* bitReverseTable);
 void fftBitReverseCopySse41(const float* src, float* dst, int64_t n,
                             const int32_t* bitReverseTable);
-void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work);
-void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work);
+void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput);
+void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput);
 
 void fftBitReverseInPlaceSse3(float* data, int64_t n, const int32_t* bitReverseTable);
 void fftBitReverseCopySse3(const float* src, float* dst, int64_t n, const int32_t* bitReverseTable);
-void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work);
-void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work);
+void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput);
+void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput);
 } // namespace orvale::simd::fft

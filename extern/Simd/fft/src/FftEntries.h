@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FftBlockKernel.h"
+#include "FftBlockedKernel.h"
 #include "FftRecord.h"
 #include "FftSharedTables.h"
 #include "FftSmallKernels.h"
@@ -20,7 +21,8 @@
     firstRadixOrder (orders 0 to 4 run a real kernel, the orders from 5 up to
     it a complex kernel and the split step), lastSmallComplexOrder, SmallStyle
     and smallKernel(index); bitReversedOrder, an order the radix path serves
-    by permutation and block kernel instead (0 for none).
+    by permutation and block kernel instead (0 for none); blockedFrom, the
+    first real order of the blocked path, which runs up to lastOrder.
 */
 namespace orvale::simd::fft
 {
@@ -47,9 +49,11 @@ int querySizes(int order, int flag, int /*hint*/, int* specBytes, int* initBytes
         return statusBadFftFlag;
     if (order > 29 || !servedOrder<Build>(order))
         return statusBadFftOrder;
-    const FftSizes sizes = order < Build::firstRadixOrder
-                               ? smallOrderSizes(order, Build::twoLevelFrom)
-                               : radixPathSizes(order, Build::twoLevelFrom);
+    const FftSizes sizes =
+        order < Build::firstRadixOrder ? smallOrderSizes(order, Build::twoLevelFrom)
+        : order < Build::blockedFrom
+            ? radixPathSizes(order, Build::twoLevelFrom)
+            : blockedPathSizes(order, Build::twoLevelFrom, blockedSizes<Build>(order - 1));
     *specBytes = sizes.specBytes;
     *initBytes = sizes.initBytes;
     *workBytes = sizes.workBytes;
@@ -117,10 +121,12 @@ int initRecord(SimdFftSpec** out, int order, int flag, int hint, void* specMem, 
     }
     const int complexOrder = order - 1;
     auto* headerEnd = reinterpret_cast<char*>(record) + kSimdFftHeaderBytes;
+    auto* bitReverse = reinterpret_cast<int32_t*>(headerEnd);
     float* post = alignUp32(reinterpret_cast<float*>(headerEnd));
-    if (order >= Build::firstRadixOrder)
+    if (order >= Build::blockedFrom)
+        post = initBlocked<Build>(record, complexOrder, sines, tableOrder, bitReverse);
+    else if (order >= Build::firstRadixOrder)
     {
-        auto* bitReverse = reinterpret_cast<int32_t*>(headerEnd);
         auto* radix = reinterpret_cast<float*>(buildBitReverseTable(complexOrder, bitReverse));
         post = buildRadixTwiddles<Build>(complexOrder, sines, tableOrder, radix);
         record->workBytes = static_cast<int32_t>(roundUp32(8 * (n / 2)));
@@ -204,6 +210,8 @@ int forwardTransform(const float* src, float* dst, const SimdFftSpec* spec, void
     const int64_t n = int64_t(1) << spec->order;
     if (spec->order < Build::firstRadixOrder)
         smallComplexTransform<Build, false>(src, dst, spec);
+    else if (spec->order >= Build::blockedFrom)
+        blockedTransform<Build, false>(spec, src, dst, spec->order - 1, buffer.get());
     else
     {
         if (spec->order == Build::bitReversedOrder)
@@ -246,6 +254,9 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
     dst[1] = a - b;
     if (spec->order < Build::firstRadixOrder)
         smallComplexTransform<Build, true>(dst, dst, spec);
+    else if (spec->order >= Build::blockedFrom)
+        // The blocked path scales its leaves itself.
+        blockedTransform<Build, true>(spec, dst, dst, spec->order - 1, buffer.get());
     else
     {
         if (spec->order == Build::bitReversedOrder)

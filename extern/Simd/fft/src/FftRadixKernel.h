@@ -235,63 +235,123 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
     }
 }
 
-/** The last stage (one group of all M values): reads the target and writes
-    interleaved pairs in natural order to dst, which may be the target. */
-template <typename Ops, int radix, bool inverse, int inBlock, bool alignedDst>
-void finalStage(const float* data, float* dst, int64_t span, const float* twiddles)
+/** Where a last stage puts value index of its result: here natural-order
+    interleaved pairs at dst. Other outputs (block-split, split arrays,
+    four-value blocks) have the same store. */
+template <bool aligned>
+struct InterleavedOutput
+{
+    float* dst;
+
+    template <typename Ops>
+    ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec re, typename Ops::Vec im) const
+    {
+        float* at = dst + 2 * index;
+        const typename Ops::Vec low = Ops::interleaveLow(re, im);
+        const typename Ops::Vec high = Ops::interleaveHigh(re, im);
+        if (aligned)
+        {
+            Ops::storeA(at, low);
+            Ops::storeA(at + Ops::width, high);
+        }
+        else
+        {
+            Ops::storeU(at, low);
+            Ops::storeU(at + Ops::width, high);
+        }
+    }
+};
+
+/** Natural order block-split in blocks of the stage vectors' width at dst:
+    a block of width values covers the same 2 x width floats as their pairs,
+    the real parts first. The blocked path's column passes read this. */
+template <bool aligned>
+struct BlockSplitOutput
+{
+    float* dst;
+
+    template <typename Ops>
+    ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec re, typename Ops::Vec im) const
+    {
+        float* at = dst + 2 * index;
+        if (aligned)
+        {
+            Ops::storeA(at, re);
+            Ops::storeA(at + Ops::width, im);
+        }
+        else
+        {
+            Ops::storeU(at, re);
+            Ops::storeU(at + Ops::width, im);
+        }
+    }
+};
+
+/** The last stage (one group of radix R span L): positions [0, positions)
+    of the sub-transforms in data (block width inBlock; in bit-reversed order
+    of sub-transform, or natural order) become output values q L + p. Every
+    input of a step is read before its outputs are stored, so the output may
+    be data itself. */
+template <typename Ops, int radix, bool inverse, int inBlock, bool reversedInputs, typename Output>
+void lastStage(const float* data, int64_t span, int64_t positions, const float* twiddles,
+               const Output& output)
 {
     constexpr int lanes = Ops::width;
     constexpr int recordFloats = 2 * (radix - 1) * lanes;
     const float* record = twiddles;
-    for (int64_t p = 0; p < span; p += lanes, record += recordFloats)
+    for (int64_t p = 0; p < positions; p += lanes, record += recordFloats)
     {
         const auto load = [&](int j) ORV_FFT_LAMBDA_INLINE
         {
-            const Cx<Ops> x = loadInput<Ops, radix, inBlock>(data, 0, span, p, j);
+            const int64_t at = (reversedInputs ? reversedInput<radix>(j) : j) * span + p;
+            const float* in = data + splitOffset<inBlock>(at);
+            const Cx<Ops> x{Ops::loadA(in), Ops::loadA(in + inBlock)};
             if (j == 0)
                 return x;
             const float* w = record + (j - 1) * 2 * lanes;
             return twiddle<Ops, inverse>(x, Ops::loadA(w), Ops::loadA(w + lanes));
         };
         const auto store = [&](int q, Cx<Ops> y) ORV_FFT_LAMBDA_INLINE
-        {
-            float* at = dst + 2 * (q * span + p);
-            const typename Ops::Vec low = Ops::interleaveLow(y.re, y.im);
-            const typename Ops::Vec high = Ops::interleaveHigh(y.re, y.im);
-            if (alignedDst)
-            {
-                Ops::storeA(at, low);
-                Ops::storeA(at + lanes, high);
-            }
-            else
-            {
-                Ops::storeU(at, low);
-                Ops::storeU(at + lanes, high);
-            }
-        };
+        { output.template store<Ops>(q * span + p, y.re, y.im); };
         stageStep<Ops, radix, inverse>(load, store);
     }
 }
 
-/** First pass: block b of the target receives the 4-point DFT of
-    src[r + j M/4], j = 0..3, r = b bit-reversed over c-2 bits. Consecutive r
-    make one vector per output; a transpose within each group of four lanes
-    turns them into the blocks. bitReverse entry r is 2 b. */
-template <typename Ops, bool inverse>
-void firstPass(const float* src, float* target, int64_t values, const int32_t* bitReverse)
+/** Where the first pass reads: value i of interleaved pairs at src. */
+struct InterleavedSource
 {
-    using Vec = typename Ops::Vec;
+    const float* src;
+
+    /** Values i .. i + width - 1, real and imaginary parts, in the lane order
+        Ops::lanePosition. */
+    template <typename Ops>
+    ORV_FFT_INLINE Cx<Ops> load(int64_t i) const
+    {
+        const float* at = src + 2 * i;
+        const typename Ops::Vec v0 = Ops::loadU(at), v1 = Ops::loadU(at + Ops::width);
+        return {Ops::deinterleaveRe(v0, v1), Ops::deinterleaveIm(v0, v1)};
+    }
+    template <typename Ops>
+    static constexpr int lane(int l)
+    {
+        return Ops::lanePosition[l];
+    }
+};
+
+/** First pass: block b of the target receives the 4-point DFT of
+    value r + j M/4 of the source, j = 0..3, r = b bit-reversed over c-2 bits.
+    Consecutive r make one vector per output; a transpose within each group
+    of four lanes turns them into the blocks. bitReverse entry r is 2 b. */
+template <typename Ops, bool inverse, typename Source>
+void gatherFirstPass(const Source& source, float* target, int64_t values, const int32_t* bitReverse)
+{
     constexpr int lanes = Ops::width;
     const int64_t quarter = values / 4;
     for (int64_t r0 = 0; r0 < quarter; r0 += lanes)
     {
         Cx<Ops> a[4], y[4];
         for (int j = 0; j < 4; ++j)
-        {
-            const float* at = src + 2 * (r0 + j * quarter);
-            const Vec v0 = Ops::loadU(at), v1 = Ops::loadU(at + lanes);
-            a[j] = {Ops::deinterleaveRe(v0, v1), Ops::deinterleaveIm(v0, v1)};
-        }
+            a[j] = source.template load<Ops>(r0 + j * quarter);
         butterfly4<Ops, inverse>(a, y);
         Ops::transposeQuads(y[0].re, y[1].re, y[2].re, y[3].re);
         Ops::transposeQuads(y[0].im, y[1].im, y[2].im, y[3].im);
@@ -299,13 +359,19 @@ void firstPass(const float* src, float* target, int64_t values, const int32_t* b
         {
             for (int e = 0; e < 4; ++e)
             {
-                const int64_t r = r0 + Ops::lanePosition[4 * h + e];
+                const int64_t r = r0 + Source::template lane<Ops>(4 * h + e);
                 float* block = target + 4 * static_cast<int64_t>(bitReverse[r]);
                 Ops::storeQuad(block, y[e].re, h);
                 Ops::storeQuad(block + 4, y[e].im, h);
             }
         }
     }
+}
+
+template <typename Ops, bool inverse>
+void firstPass(const float* src, float* target, int64_t values, const int32_t* bitReverse)
+{
+    gatherFirstPass<Ops, inverse>(InterleavedSource{src}, target, values, bitReverse);
 }
 
 /** A radix-4 stage of span 4 on eight lanes: two groups per vector, four-lane
@@ -361,32 +427,25 @@ void runStage(float* data, int64_t begin, int64_t end, int64_t span, const float
         radixStage<Ops, radix, inverse, lanes, lanes>(data, begin, end, span, twiddles);
 }
 
-template <typename Build, int radix, bool inverse>
-void runFinalStage(const float* data, float* dst, int64_t span, const float* twiddles,
-                   bool alignedDst)
+template <typename Build, int radix, bool inverse, typename Output>
+void runLastStage(const float* data, int64_t span, const float* twiddles, const Output& output)
 {
     using Ops = typename Build::Ops;
-    using Quad = typename Build::Quad;
     constexpr int lanes = Ops::width;
+    // Below the width only when the final stage is also the first: four-lane
+    // blocks in.
     if (span < lanes)
-    {
-        // Only when the final stage is also the first: four-lane blocks in.
-        if (alignedDst)
-            finalStage<Quad, radix, inverse, 4, true>(data, dst, span, twiddles);
-        else
-            finalStage<Quad, radix, inverse, 4, false>(data, dst, span, twiddles);
-    }
-    else if (alignedDst)
-        finalStage<Ops, radix, inverse, lanes, true>(data, dst, span, twiddles);
+        lastStage<typename Build::Quad, radix, inverse, 4, true>(data, span, span, twiddles,
+                                                                 output);
     else
-        finalStage<Ops, radix, inverse, lanes, false>(data, dst, span, twiddles);
+        lastStage<Ops, radix, inverse, lanes, true>(data, span, span, twiddles, output);
 }
 
 /** The stages after the first pass: the target holds four-value blocks in
-    block-split layout, the last stage writes natural-order pairs to dst
-    (which may be the target). */
-template <typename Build, bool inverse>
-void radixStages(float* target, float* dst, int64_t values, const float* twiddles, bool alignedDst)
+    block-split layout, the last stage hands the result to output (which may
+    write over the target). */
+template <typename Build, bool inverse, typename Output>
+void radixStagesInto(float* target, int64_t values, const float* twiddles, const Output& output)
 {
     int c = 0;
     while ((int64_t(1) << c) < values)
@@ -438,9 +497,26 @@ void radixStages(float* target, float* dst, int64_t values, const float* twiddle
 
     const Stage& last = stages[count - 1];
     if (last.radix == 4)
-        runFinalStage<Build, 4, inverse>(target, dst, last.span, last.twiddles, alignedDst);
+        runLastStage<Build, 4, inverse>(target, last.span, last.twiddles, output);
     else
-        runFinalStage<Build, 8, inverse>(target, dst, last.span, last.twiddles, alignedDst);
+        runLastStage<Build, 8, inverse>(target, last.span, last.twiddles, output);
+}
+
+/** The stages after the first pass, writing natural order to dst (which may
+    be the target): interleaved pairs, or without interleave block-split in
+    blocks of the stage vectors' width. */
+template <typename Build, bool inverse>
+void radixStages(float* target, float* dst, int64_t values, const float* twiddles, bool alignedDst,
+                 bool interleave)
+{
+    if (interleave && alignedDst)
+        radixStagesInto<Build, inverse>(target, values, twiddles, InterleavedOutput<true>{dst});
+    else if (interleave)
+        radixStagesInto<Build, inverse>(target, values, twiddles, InterleavedOutput<false>{dst});
+    else if (alignedDst)
+        radixStagesInto<Build, inverse>(target, values, twiddles, BlockSplitOutput<true>{dst});
+    else
+        radixStagesInto<Build, inverse>(target, values, twiddles, BlockSplitOutput<false>{dst});
 }
 
 /** Unnormalised complex FFT of M = 2^c values (M >= 16), src to dst in
@@ -455,6 +531,6 @@ void radixTransform(const float* src, float* dst, int64_t values, const float* t
     const bool alignedDst = (reinterpret_cast<std::uintptr_t>(dst) % vectorBytes) == 0;
     float* target = (dst != src && alignedDst) ? dst : work;
     firstPass<typename Build::Ops, inverse>(src, target, values, bitReverse);
-    radixStages<Build, inverse>(target, dst, values, twiddles, alignedDst);
+    radixStages<Build, inverse>(target, dst, values, twiddles, alignedDst, true);
 }
 } // namespace orvale::simd::fft

@@ -91,4 +91,16 @@ static constexpr FftSizes radixPathSizes(int m, int twoLevelFrom)
     const int64_t work = roundUp32(8 * half) + 32;
     return {int(spec), int(init), int(work)};
 }
+/** Sizes of the blocked path of real order m around its own share (spec,
+    init, work of the complex order m-1): the two split tables, the header
+    and its alignment, the sine table in the init buffer and the rounding of
+    the caller's init and work pointers. */
+static constexpr FftSizes blockedPathSizes(int m, int twoLevelFrom, FftSizes blocked)
+{
+    const int64_t n = int64_t(1) << m;
+    const int64_t spec = blocked.specBytes + 2 * splitTableBytes(m, twoLevelFrom) + 192;
+    const int64_t init = blocked.initBytes + roundUp32(n + 4) + 32;
+    const int64_t work = blocked.workBytes > 0 ? blocked.workBytes + 32 : 0;
+    return {int(spec), int(init), int(work)};
+}
 } // namespace orvale::simd::fft

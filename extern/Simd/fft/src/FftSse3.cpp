@@ -1,4 +1,6 @@
+#include "FftBlockedRoutines.h"
 #include "FftEntries.h"
+#include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
 
 #include <Simd/SimdElementwise.h>
@@ -7,7 +9,7 @@
 // order 6, four-lane stages with their own plan and split twiddles in
 // four-bin blocks from order 7 to 17. Order 17 permutes its data in chunks
 // first and runs the block kernel, as the gathering first pass walks 512 KiB
-// value by value there.
+// value by value there. The blocked path serves orders 18 to 29.
 
 namespace orvale::simd::sse3
 {
@@ -26,7 +28,7 @@ struct Build
     static constexpr int lastSmallComplexOrder = 5;
     using SmallStyle = fft::SmallComplexStyleSse;
     static constexpr int bitReversedOrder = 17;
-    static constexpr int lastOrder = 17;
+    static constexpr int lastOrder = 29;
     static constexpr int twoLevelFrom = 19;
     static constexpr int pieceValues = 0;
     static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::quadBlocks;
@@ -51,6 +53,22 @@ struct Build
     {
         return fft::simdFftSmallKernelsSse3[index];
     }
+
+    // The blocked path of real orders 18 to 29: leaves of up to 2^16 values;
+    // the plain table up to c = 19 (copying first from c = 18), tiles from
+    // c = 20, always after a copy in 8 MiB pieces.
+    static constexpr int blockedFrom = 18;
+    static constexpr int leafLimit = 16;
+    static constexpr int blockTableFrom = 20;
+    static constexpr int directGatherLast = 17;
+    static constexpr int64_t copyPieceBytes = 8388608;
+    static constexpr int copyStringFrom = 0;
+    static constexpr int copyStreamingFrom = 524288;
+    static constexpr int copyTouchStride = 128;
+    static constexpr bool copyCachePerCore = true;
+    static int outerOrder(int c) { return c <= 20 ? 4 : c == 21 ? 6 : 8; }
+    static int chunkOrder(int c) { return c == 17 ? 9 : c <= 20 ? 10 : c == 21 ? 13 : 15; }
+    static void copyBytes(const void* s, void* d, int n) { copyBytesSse3(s, d, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse3
@@ -94,13 +112,48 @@ void fftBitReverseCopySse3(const float* src, float* dst, int64_t n, const int32_
     bitReverseCopy<Sse3Build>(src, dst, n, bitReverseTable);
 }
 
-void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput)
 {
-    blockKernel<Sse3Build, false>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse3Build, false>(data, static_cast<int64_t>(n), twiddles, work,
+                                  interleaveOutput == 1);
 }
 
-void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work,
+                               int interleaveOutput)
 {
-    blockKernel<Sse3Build, true>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse3Build, true>(data, static_cast<int64_t>(n), twiddles, work,
+                                 interleaveOutput == 1);
 }
 } // namespace orvale::simd::fft
+
+ORV_FFT_SSE_LIBRARY_ROUTINES(Sse3, Sse3Build)
+
+void blockedFftSizesSse3(int c, int* specBytes, int* initBytes, int* workBytes)
+{
+    const auto sizes = orvale::simd::fft::blockedSizes<Sse3Build>(c);
+    *specBytes = sizes.specBytes;
+    *initBytes = sizes.initBytes;
+    *workBytes = sizes.workBytes;
+}
+
+int copyBytesSse3(const void* src, void* dst, int bytes)
+{
+    return orvale::simd::fft::copyBytesChecked<Sse3Build>(src, dst, bytes);
+}
+
+void fftGatherRowsSse3(const float* src, float* dst, int64_t stride, int64_t rows, int rowLength)
+{
+    orvale::simd::fft::gatherRows<Sse3Build>(src, dst, stride, rows, rowLength);
+}
+
+void fftScatterRowsSse3(float* dst, const float* src, int64_t stride, int64_t rows, int rowLength,
+                        int interleave)
+{
+    orvale::simd::fft::scatterRows<Sse3Build>(dst, src, stride, rows, rowLength, interleave == 1);
+}
+
+void fftBitReverseBySwapListSse3(float* data, int64_t n, const int32_t* swapList)
+{
+    orvale::simd::fft::bitReverseBySwapList<Sse3Build>(data, n, swapList);
+}

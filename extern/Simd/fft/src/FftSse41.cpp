@@ -1,12 +1,14 @@
+#include "FftBlockedRoutines.h"
 #include "FftEntries.h"
+#include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
 
 #include <Simd/SimdElementwise.h>
 
 // The SSE4.1 build of the real FFT. It uses no SSE4.1 instruction: the same
 // four-lane code as the SSE3 build with its own stage plan (radix 4 until the
-// remaining order is a multiple of 3, then radix 8), orders 7 to 18, and the
-// same small kernels below.
+// remaining order is a multiple of 3, then radix 8), orders 7 to 18, the
+// same small kernels below and the blocked path from order 19.
 
 namespace orvale::simd::sse41
 {
@@ -25,7 +27,7 @@ struct Build
     static constexpr int lastSmallComplexOrder = 5;
     using SmallStyle = fft::SmallComplexStyleSse;
     static constexpr int bitReversedOrder = 0;
-    static constexpr int lastOrder = 18;
+    static constexpr int lastOrder = 29;
     static constexpr int twoLevelFrom = 21;
     static constexpr int pieceValues = 0;
     static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::pairwise;
@@ -39,6 +41,23 @@ struct Build
     {
         return fft::simdFftSmallKernelsSse41[index];
     }
+
+    // The blocked path of real orders 19 to 29: leaves of up to 2^17 values,
+    // 16 rows in chunks of 1024 values up to c = 19, then 256 rows in chunks
+    // of 16384; the plain table at c = 18, tiles from c = 19, from src
+    // directly up to c = 22, else after a copy in 64 MiB pieces.
+    static constexpr int blockedFrom = 19;
+    static constexpr int leafLimit = 17;
+    static constexpr int blockTableFrom = 19;
+    static constexpr int directGatherLast = 22;
+    static constexpr int64_t copyPieceBytes = 67108864;
+    static constexpr int copyStringFrom = 0;
+    static constexpr int copyStreamingFrom = 1048576;
+    static constexpr int copyTouchStride = 64;
+    static constexpr bool copyCachePerCore = false;
+    static int outerOrder(int c) { return c <= 19 ? 4 : 8; }
+    static int chunkOrder(int c) { return c <= 19 ? 10 : 14; }
+    static void copyBytes(const void* s, void* d, int n) { copyBytesSse41(s, d, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse41
@@ -83,13 +102,49 @@ void fftBitReverseCopySse41(const float* src, float* dst, int64_t n, const int32
     bitReverseCopy<Sse41Build>(src, dst, n, bitReverseTable);
 }
 
-void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput)
 {
-    blockKernel<Sse41Build, false>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse41Build, false>(data, static_cast<int64_t>(n), twiddles, work,
+                                   interleaveOutput == 1);
 }
 
-void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work)
+void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work,
+                                int interleaveOutput)
 {
-    blockKernel<Sse41Build, true>(data, static_cast<int64_t>(n), twiddles, work);
+    blockKernel<Sse41Build, true>(data, static_cast<int64_t>(n), twiddles, work,
+                                  interleaveOutput == 1);
 }
 } // namespace orvale::simd::fft
+
+ORV_FFT_SSE_LIBRARY_ROUTINES(Sse41, Sse41Build)
+ORV_FFT_SSE41_LIBRARY_ROUTINES(Sse41Build)
+
+void blockedFftSizesSse41(int c, int* specBytes, int* initBytes, int* workBytes)
+{
+    const auto sizes = orvale::simd::fft::blockedSizes<Sse41Build>(c);
+    *specBytes = sizes.specBytes;
+    *initBytes = sizes.initBytes;
+    *workBytes = sizes.workBytes;
+}
+
+int copyBytesSse41(const void* src, void* dst, int bytes)
+{
+    return orvale::simd::fft::copyBytesChecked<Sse41Build>(src, dst, bytes);
+}
+
+void fftGatherRowsSse41(const float* src, float* dst, int64_t stride, int64_t rows, int rowLength)
+{
+    orvale::simd::fft::gatherRows<Sse41Build>(src, dst, stride, rows, rowLength);
+}
+
+void fftScatterRowsSse41(float* dst, const float* src, int64_t stride, int64_t rows, int rowLength,
+                         int interleave)
+{
+    orvale::simd::fft::scatterRows<Sse41Build>(dst, src, stride, rows, rowLength, interleave == 1);
+}
+
+void fftBitReverseBySwapListSse41(float* data, int64_t n, const int32_t* swapList)
+{
+    orvale::simd::fft::bitReverseBySwapList<Sse41Build>(data, n, swapList);
+}

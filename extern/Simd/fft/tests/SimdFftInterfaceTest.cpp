@@ -53,7 +53,8 @@ TEST_P(SimdFftInterface, queryChecksRunInTheDocumentedOrder)
 TEST_P(SimdFftInterface, querySizesFollowThePathFormulasAndAreFlagIndependent)
 {
     const Build& build = GetParam();
-    for (int order = build.firstOrder; order <= build.lastOrder; ++order)
+    // The blocked path's sizes have tests of their own.
+    for (int order = build.firstOrder; order < build.blockedFrom; ++order)
     {
         const int64_t n = int64_t(1) << order, half = n / 2;
         // Only the AVX build's order 19 has two-level split tables on this path.
@@ -123,15 +124,16 @@ TEST(SimdFftInterfaceAvx, querySizesOfTheEndsOfThePaths)
     EXPECT_EQ(w, 2097184);
 }
 
-TEST_P(SimdFftInterface, ordersOutsideTheRadixPathAreRefusedForNow)
+TEST_P(SimdFftInterface, everyOrderUpToTwentyNineIsServedAndNoOther)
 {
     const Build& build = GetParam();
     for (int order = 0; order <= 29; ++order)
     {
-        if (order >= build.firstOrder && order <= build.lastOrder)
-            continue;
         int s = 0, i = 0, w = 0;
-        EXPECT_EQ(build.query(order, fftScaleNone, 1, &s, &i, &w), statusBadFftOrder) << order;
+        EXPECT_EQ(build.query(order, fftScaleNone, 1, &s, &i, &w), statusOk) << order;
+    }
+    for (int order : {-1, 30, 31})
+    {
         alignas(32) static unsigned char memory[256];
         SimdFftSpec* spec = nullptr;
         EXPECT_EQ(build.init(&spec, order, fftScaleNone, 1, memory, memory), statusBadFftOrder)

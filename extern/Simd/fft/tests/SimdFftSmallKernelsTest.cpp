@@ -287,29 +287,13 @@ TEST(SimdFftSmallKernels, knownTransformsOfTheSmallestOrders)
     }
 }
 
-/** rev(K, t) applied to n = 2^K complex values, by definition. */
-std::vector<float> bitReversed(const std::vector<float>& z, int bits)
-{
-    std::vector<float> out(z.size());
-    const int n = 1 << bits;
-    for (int t = 0; t < n; ++t)
-    {
-        int r = 0;
-        for (int b = 0; b < bits; ++b)
-            r |= ((t >> b) & 1) << (bits - 1 - b);
-        out[2 * t] = z[2 * r];
-        out[2 * t + 1] = z[2 * r + 1];
-    }
-    return out;
-}
-
 struct SseMembers
 {
     const char* name;
     void (*inPlace)(float*, int64_t, const int32_t*);
     void (*copy)(const float*, float*, int64_t, const int32_t*);
-    void (*forward)(float*, uint64_t, const float*, float*);
-    void (*inverse)(float*, uint64_t, const float*, float*);
+    void (*forward)(float*, uint64_t, const float*, float*, int);
+    void (*inverse)(float*, uint64_t, const float*, float*, int);
 };
 
 std::vector<SseMembers> sseMembers()
@@ -326,7 +310,7 @@ std::vector<SseMembers> sseMembers()
 TEST(SimdFftPermutations, bitReversalsEqualTheDefinitionAtEveryAlignment)
 {
     for (const SseMembers& members : sseMembers())
-        for (int bits = 3; bits <= 16; ++bits)
+        for (int bits = 3; bits <= 18; ++bits)
         {
             const int n = 1 << bits;
             std::vector<int32_t> table(static_cast<size_t>(n / 4 + 16));
@@ -346,29 +330,6 @@ TEST(SimdFftPermutations, bitReversalsEqualTheDefinitionAtEveryAlignment)
                 EXPECT_TRUE(a.guardsIntact() && b.guardsIntact()) << bits;
             }
         }
-}
-
-/** The complex DFT of n values in double precision (FFTW), either sign. */
-std::vector<double> complexDft(const std::vector<float>& z, bool inverse)
-{
-    const int n = static_cast<int>(z.size() / 2);
-    std::vector<fftw_complex> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
-    for (int t = 0; t < n; ++t)
-    {
-        in[t][0] = z[2 * t];
-        in[t][1] = z[2 * t + 1];
-    }
-    fftw_plan plan = fftw_plan_dft_1d(n, in.data(), out.data(),
-                                      inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    std::vector<double> result(2 * static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k)
-    {
-        result[2 * k] = out[k][0];
-        result[2 * k + 1] = out[k][1];
-    }
-    return result;
 }
 
 TEST(SimdFftBlockKernel, bitReversedInputGivesTheDftInPlaceAndMisaligned)
@@ -394,7 +355,7 @@ TEST(SimdFftBlockKernel, bitReversedInputGivesTheDftInPlaceAndMisaligned)
                     GuardedBlock data(sizeof(float) * 2 * values, offset);
                     std::memcpy(data.floats(), reversed.data(), sizeof(float) * 2 * values);
                     float* work = fft::alignUp32(static_cast<float*>(plan.work->data()));
-                    run(data.floats(), values, plan.record->radixTwiddles, work);
+                    run(data.floats(), values, plan.record->radixTwiddles, work, 1);
                     const std::vector<float> got(data.floats(), data.floats() + 2 * values);
                     if (offset == 0)
                     {
@@ -406,6 +367,53 @@ TEST(SimdFftBlockKernel, bitReversedInputGivesTheDftInPlaceAndMisaligned)
                         << members.name << ", order " << order << ", offset " << offset;
                     EXPECT_TRUE(data.guardsIntact() && plan.guardsIntact()) << order;
                 }
+            }
+        }
+    }
+}
+
+/** Interleaved pairs regrouped as blocks of four real parts, then four
+    imaginary parts. */
+std::vector<float> inBlocksOfFour(const std::vector<float>& pairs)
+{
+    std::vector<float> blocks(pairs.size());
+    for (size_t k = 0; k < pairs.size() / 2; ++k)
+    {
+        blocks[8 * (k / 4) + k % 4] = pairs[2 * k];
+        blocks[8 * (k / 4) + 4 + k % 4] = pairs[2 * k + 1];
+    }
+    return blocks;
+}
+
+TEST(SimdFftBlockKernel, outputFlagOtherThanOneGivesTheSameBitsInBlocksOfFour)
+{
+    for (const SseMembers& members : sseMembers())
+    {
+        const Build& build = *findBuild(members.name);
+        for (int order : {7, 13})
+        {
+            Plan plan(build, order);
+            const int values = plan.n / 2;
+            const std::vector<float> reversed =
+                bitReversed(randomSignal(2 * values, 600u + order), order - 1);
+            float* work = fft::alignUp32(static_cast<float*>(plan.work->data()));
+            for (bool inverse : {false, true})
+            {
+                const auto run = inverse ? members.inverse : members.forward;
+                std::vector<float> interleaved = reversed;
+                run(interleaved.data(), values, plan.record->radixTwiddles, work, 1);
+                const std::vector<float> want = inBlocksOfFour(interleaved);
+                for (int flag : {0, 2, -1})
+                    for (int offset : {0, 4})
+                    {
+                        GuardedBlock data(sizeof(float) * 2 * values, offset);
+                        std::memcpy(data.floats(), reversed.data(), sizeof(float) * 2 * values);
+                        run(data.floats(), values, plan.record->radixTwiddles, work, flag);
+                        EXPECT_TRUE(bitIdentical({data.floats(), data.floats() + 2 * values}, want))
+                            << members.name << ", order " << order << ", flag " << flag
+                            << ", offset " << offset;
+                        EXPECT_TRUE(data.guardsIntact()) << order;
+                    }
             }
         }
     }

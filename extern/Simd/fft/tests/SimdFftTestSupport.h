@@ -31,18 +31,19 @@ struct Build
     int (*inverse)(const float*, float*, const SimdFftSpec*, void*);
     int firstOrder, lastOrder;
     int firstRadixOrder; ///< orders below run the small kernels
+    int blockedFrom;     ///< orders from here run the blocked path
 };
 
 /** The three builds, whether or not the processor can run them. */
 inline const std::vector<Build>& allBuilds()
 {
     static const std::vector<Build> all = {
-        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 0, 19,
-         8},
+        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 0, 29,
+         8, 20},
         {"Sse41", simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41,
-         simdFftInverseSse41, 0, 18, 7},
+         simdFftInverseSse41, 0, 29, 7, 19},
         {"Sse3", simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3, simdFftInverseSse3, 0,
-         17, 7},
+         29, 7, 18},
     };
     return all;
 }
@@ -203,6 +204,53 @@ inline std::vector<double> referenceInverse(const std::vector<float>& packed)
     fftw_plan plan = fftw_plan_dft_c2r_1d(n, in.data(), out.data(), FFTW_ESTIMATE);
     fftw_execute(plan);
     fftw_destroy_plan(plan);
+    return out;
+}
+
+/** The complex DFT of the interleaved values of z in double precision
+    (FFTW), forward or with the inverse sign, unscaled, interleaved. */
+inline std::vector<double> complexDft(const std::vector<float>& z, bool inverse)
+{
+    const int n = static_cast<int>(z.size() / 2);
+    std::vector<fftw_complex> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+    for (int t = 0; t < n; ++t)
+    {
+        in[t][0] = z[2 * t];
+        in[t][1] = z[2 * t + 1];
+    }
+    fftw_plan plan = fftw_plan_dft_1d(n, in.data(), out.data(),
+                                      inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    std::vector<double> result(2 * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+    {
+        result[2 * k] = out[k][0];
+        result[2 * k + 1] = out[k][1];
+    }
+    return result;
+}
+
+/** rev(bits, v): the low bits of v in reverse order, by definition. */
+inline int64_t reverseBits(int64_t v, int bits)
+{
+    int64_t r = 0;
+    for (int b = 0; b < bits; ++b)
+        r |= ((v >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+/** rev(K, t) applied to the n = 2^K interleaved complex values of z. */
+inline std::vector<float> bitReversed(const std::vector<float>& z, int bits)
+{
+    std::vector<float> out(z.size());
+    const int64_t n = int64_t(1) << bits;
+    for (int64_t t = 0; t < n; ++t)
+    {
+        const int64_t r = reverseBits(t, bits);
+        out[2 * t] = z[2 * r];
+        out[2 * t + 1] = z[2 * r + 1];
+    }
     return out;
 }
 

@@ -14,10 +14,11 @@
     PackedSpectrum and writes N times the signal. Source and destination need
     no alignment and may be the same array; they must not otherwise overlap.
 
-    Orders served so far: AVX 0 to 19, SSE4.1 0 to 18, SSE3 0 to 17 (straight-
-    line kernels up to order 7 in AVX and 6 in the SSE builds, the radix path
-    above); every other order is answered with statusBadFftOrder. Orders 0 to
-    4 need no init or work buffer, orders up to the radix path no work buffer.
+    Every build serves orders 0 to 29: straight-line kernels up to order 7 in
+    AVX and 6 in the SSE builds, the radix path above, and the blocked path of
+    the largest orders from AVX 20, SSE4.1 19 and SSE3 18. Order 30 is
+    answered with statusBadFftOrder. Orders 0 to 4 need no init or work
+    buffer, orders up to the radix path no work buffer.
 
     @code
     int specBytes, initBytes, workBytes;
@@ -31,8 +32,8 @@
     All entries return a SimdStatus (Simd/SimdStatus.h). Checks run before
     anything is written:
     - query: -15 order outside 0..30, -8 a null out pointer, -16 a flag other
-      than 1, 2, 4, 8, -15 order 30 or an order the build does not serve;
-    - set-up: -8 null spec pointer, -15 bad or unserved order, -8 null spec
+      than 1, 2, 4, 8, -15 order 30;
+    - set-up: -8 null spec pointer, -15 order outside 0..29, -8 null spec
       memory, -16 bad flag, -8 null init buffer above order 10. *spec is written
       only on success, and a record whose set-up failed never carries the
       identity word, so transforms refuse it with -17;
