@@ -51,12 +51,12 @@ void divideByConstant(const T* src, int v, T* dst, int n, int s)
         const int count = n - i < 4 ? n - i : 4;
         float x[4] = {0, 0, 0, 0};
         for (int j = 0; j < count; ++j)
-            x[j] = static_cast<float>(readElement(src + i + j));
+            x[j] = static_cast<float>(readAt(src + i + j));
         const Vec q = L::mul(L::four(x[0], x[1], x[2], x[3]), multiplier);
         int r[4];
         L::roundToInt32(L::min(L::max(q, low), high), r);
         for (int j = 0; j < count; ++j)
-            writeElement(dst + i + j, static_cast<T>(r[j]));
+            writeAt(dst + i + j, static_cast<T>(r[j]));
     }
 }
 
@@ -77,8 +77,8 @@ bool divideConstantByElements(const std::uint16_t* a, std::uint16_t v, std::uint
     for (int i = 0; i < n; i += 2)
     {
         const bool pair = n - i >= 2;
-        const std::uint16_t a0 = readElement(a + i);
-        const std::uint16_t a1 = pair ? readElement(a + i + 1) : 1;
+        const std::uint16_t a0 = readAt(a + i);
+        const std::uint16_t a1 = pair ? readAt(a + i + 1) : 1;
         int q[2];
         bool zero = false;
         divideScaledPair<L, ScaledTypes<std::uint16_t, std::uint16_t, std::uint16_t, 0, 65535>>(
@@ -89,9 +89,9 @@ bool divideConstantByElements(const std::uint16_t* a, std::uint16_t v, std::uint
             q[0] = a0 == 0 ? 65535 : q[0];
             q[1] = a1 == 0 ? 65535 : q[1];
         }
-        writeElement(dst + i, static_cast<std::uint16_t>(q[0]));
+        writeAt(dst + i, static_cast<std::uint16_t>(q[0]));
         if (pair)
-            writeElement(dst + i + 1, static_cast<std::uint16_t>(q[1]));
+            writeAt(dst + i + 1, static_cast<std::uint16_t>(q[1]));
     }
     return zeroSeen;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementAccess.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,32 +51,13 @@ namespace orvale::simd::kernels
 namespace
 {
 
-inline double readDouble(const double* p)
-{
-    double x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-inline void writeDouble(double* p, double x)
-{
-    std::memcpy(p, &x, sizeof x);
-}
-
-inline double doubleFromBits(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
 constexpr std::uint64_t defaultNaNBits = 0x7FF8000000000000ull;
 
 /** The zero-divisor result of a double dividend x. */
 inline double zeroDivisorQuotient(double x)
 {
     if (x == 0.0 || x != x)
-        return doubleFromBits(defaultNaNBits);
+        return doubleOfBits(defaultNaNBits);
     return x > 0.0 ? __builtin_inf() : -__builtin_inf();
 }
 
@@ -150,13 +133,13 @@ bool divideDoubles(const double* a, const double* b, double* dst, int n)
     int i = 0;
     if ((reinterpret_cast<std::uintptr_t>(dst) & 15) == 8)
     {
-        writeDouble(dst, divideOneDouble(readDouble(a), readDouble(b), zeroSeen));
+        writeAt(dst, divideOneDouble(readAt(a), readAt(b), zeroSeen));
         i = 1;
     }
     for (; n - i >= 8; i += 8)
         divideEightDoubles<L>(a + i, b + i, dst + i, zeroSeen);
     for (; i < n; ++i)
-        writeDouble(dst + i, divideOneDouble(readDouble(a + i), readDouble(b + i), zeroSeen));
+        writeAt(dst + i, divideOneDouble(readAt(a + i), readAt(b + i), zeroSeen));
     return zeroSeen;
 }
 
@@ -169,7 +152,7 @@ inline bool divideComplexScaled(double c, double d, double x, double y, double& 
 {
     if (c == 0.0 && d == 0.0)
     {
-        re = im = doubleFromBits(defaultNaNBits);
+        re = im = doubleOfBits(defaultNaNBits);
         return false;
     }
     int scale = 0;
@@ -310,11 +293,10 @@ template <typename L>
 void divideOneComplexDouble(const double* a, const double* b, double* dst, bool& zeroSeen)
 {
     double re, im;
-    if (!divideComplexScaled(readDouble(a), readDouble(a + 1), readDouble(b), readDouble(b + 1), re,
-                             im))
+    if (!divideComplexScaled(readAt(a), readAt(a + 1), readAt(b), readAt(b + 1), re, im))
         zeroSeen = true;
-    writeDouble(dst, re);
-    writeDouble(dst + 1, im);
+    writeAt(dst, re);
+    writeAt(dst + 1, im);
 }
 
 template <typename L>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementAccess.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -42,20 +44,6 @@ namespace
 constexpr int lnDoubleFlagZero = 2;
 constexpr int lnDoubleFlagNegative = 4;
 
-inline std::uint64_t doubleBits(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-inline double bitsToDouble(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
 /** The split of one positive finite value (subnormals renormalised). */
 struct LnDoubleSplit
 {
@@ -66,16 +54,16 @@ struct LnDoubleSplit
 inline LnDoubleSplit lnDoubleSplit(double x)
 {
     int shift = 0;
-    std::uint64_t b = doubleBits(x);
+    std::uint64_t b = bitsOfDouble(x);
     if ((b >> 52) == 0)
     {
-        b = doubleBits(x * 0x1p54);
+        b = bitsOfDouble(x * 0x1p54);
         shift = 54;
     }
     const auto h = static_cast<std::uint32_t>(b >> 32);
     const int j = static_cast<int>((((h & 0x000FFE00u) >> 9) + 16) >> 5);
-    const double f = bitsToDouble((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    const double fHigh = bitsToDouble(doubleBits(f) & 0x7FFFFFFFFFE00000ull);
+    const double f = doubleOfBits((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double fHigh = doubleOfBits(bitsOfDouble(f) & 0x7FFFFFFFFFE00000ull);
     return {static_cast<double>(static_cast<int>((h >> 20) & 0x7FF) - 1023 - shift), fHigh,
             f - fHigh, lnDoubleTable[j]};
 }
@@ -114,12 +102,12 @@ typename L::Vec lnDoublePair(double x0, double x1)
 template <bool keepNaNPayload>
 bool lnDoubleSpecial(double x, double& result, int& flag)
 {
-    const std::uint64_t bits = doubleBits(x);
+    const std::uint64_t bits = bitsOfDouble(x);
     const auto h = static_cast<std::uint32_t>(bits >> 32);
     if ((h & 0x80000000u) != 0)
     {
         flag = flag != 0 ? flag : lnDoubleFlagNegative;
-        result = bitsToDouble(0xFFF8000000000000ull);
+        result = doubleOfBits(0xFFF8000000000000ull);
         return true;
     }
     if (h == 0)
@@ -132,8 +120,8 @@ bool lnDoubleSpecial(double x, double& result, int& flag)
     {
         const bool nan = (bits & 0x000FFFFFFFFFFFFFull) != 0;
         result = !nan             ? x
-                 : keepNaNPayload ? bitsToDouble(bits | 0x0008000000000000ull)
-                                  : bitsToDouble(0x7FF8000000000000ull);
+                 : keepNaNPayload ? doubleOfBits(bits | 0x0008000000000000ull)
+                                  : doubleOfBits(0x7FF8000000000000ull);
         return true;
     }
     return false;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ElementAccess.h"
 #include "ScaledDivideKernel.h" // powerOfTwo
 #include "SqrtIntegerKernel.h"  // scaledRoot
-#include "SqrtWideKernel.h"     // readPart, writePart
 #include "ThresholdKernel.h"    // thresholdLoop
 
 #include <cmath>
@@ -119,13 +119,13 @@ void magnitudesSplitFloat(const float* re, const float* im, float* dst, int n)
         float x[4] = {1, 1, 1, 1}, y[4] = {1, 1, 1, 1};
         for (int j = 0; j < count; ++j)
         {
-            x[j] = readPart(re + i + j);
-            y[j] = readPart(im + i + j);
+            x[j] = readAt(re + i + j);
+            y[j] = readAt(im + i + j);
         }
         alignas(16) float m[4];
         L::store(m, splitMagnitudes<L>(L::load(x), L::load(y)));
         for (int j = 0; j < count; ++j)
-            writePart(dst + i + j, m[j]);
+            writeAt(dst + i + j, m[j]);
     }
 }
 
@@ -170,9 +170,9 @@ void magnitudesDouble(double* dst, int n, Parts part)
         if (pair)
             part(i + 1, re1, im1);
         const typename L::Vec m = doubleMagnitudes<L>(L::pair(re0, re1), L::pair(im0, im1));
-        writePart(dst + i, L::lane0(m));
+        writeAt(dst + i, L::lane0(m));
         if (pair)
-            writePart(dst + i + 1, L::lane1(m));
+            writeAt(dst + i + 1, L::lane1(m));
     }
 }
 
@@ -182,8 +182,8 @@ void magnitudesInterleavedDouble(const double* src, double* dst, int n)
     magnitudesDouble<L>(dst, n,
                         [src](int i, double& re, double& im)
                         {
-                            re = readPart(src + 2 * i);
-                            im = readPart(src + 2 * i + 1);
+                            re = readAt(src + 2 * i);
+                            im = readAt(src + 2 * i + 1);
                         });
 }
 
@@ -193,8 +193,8 @@ void magnitudesSplitDouble(const double* re, const double* im, double* dst, int 
     magnitudesDouble<L>(dst, n,
                         [re, im](int i, double& x, double& y)
                         {
-                            x = readPart(re + i);
-                            y = readPart(im + i);
+                            x = readAt(re + i);
+                            y = readAt(im + i);
                         });
 }
 
@@ -214,7 +214,7 @@ void magnitudesInt16ToFloat(const std::int16_t* src, float* dst, int n)
         alignas(16) float g[4] = {0, 0, 0, 0};
         for (int j = 0; j < count; ++j)
             g[j] = static_cast<float>(
-                squaredMagnitudeS16(readPart(src + 2 * (i + j)), readPart(src + 2 * (i + j) + 1)));
+                squaredMagnitudeS16(readAt(src + 2 * (i + j)), readAt(src + 2 * (i + j) + 1)));
         using Vec = typename L::Vec;
         const Vec s = L::load(g);
         // A zero sum estimates 0.5 instead and keeps its zero through x = s r.
@@ -224,7 +224,7 @@ void magnitudesInt16ToFloat(const std::int16_t* src, float* dst, int n)
         alignas(16) float m[4];
         L::store(m, L::mul(x, L::mul(L::sub(L::set1(3.0f), y), L::set1(0.5f))));
         for (int j = 0; j < count; ++j)
-            writePart(dst + i + j, m[j]);
+            writeAt(dst + i + j, m[j]);
     }
 }
 
@@ -236,8 +236,8 @@ void magnitudesInt16Scaled(std::int16_t* dst, int n, int scaleFactor, Parts part
     {
         std::int16_t re, im;
         part(k, re, im);
-        writePart(dst + k, static_cast<std::int16_t>(
-                               scaledRoot(squaredMagnitudeS16(re, im), scaleFactor, 32767)));
+        writeAt(dst + k, static_cast<std::int16_t>(
+                             scaledRoot(squaredMagnitudeS16(re, im), scaleFactor, 32767)));
     }
 }
 
@@ -247,8 +247,8 @@ inline void magnitudesInterleavedInt16Scaled(const std::int16_t* src, std::int16
     magnitudesInt16Scaled(dst, n, scaleFactor,
                           [src](int k, std::int16_t& re, std::int16_t& im)
                           {
-                              re = readPart(src + 2 * k);
-                              im = readPart(src + 2 * k + 1);
+                              re = readAt(src + 2 * k);
+                              im = readAt(src + 2 * k + 1);
                           });
 }
 
@@ -258,8 +258,8 @@ inline void magnitudesSplitInt16Scaled(const std::int16_t* re, const std::int16_
     magnitudesInt16Scaled(dst, n, scaleFactor,
                           [re, im](int k, std::int16_t& x, std::int16_t& y)
                           {
-                              x = readPart(re + k);
-                              y = readPart(im + k);
+                              x = readAt(re + k);
+                              y = readAt(im + k);
                           });
 }
 
@@ -277,16 +277,16 @@ void magnitudesInt32Scaled(const std::int32_t* src, std::int32_t* dst, int n, in
     for (int i = 0; i < n; i += 2)
     {
         const bool pair = n - i >= 2;
-        const double re0 = readPart(src + 2 * i), im0 = readPart(src + 2 * i + 1);
-        const double re1 = pair ? readPart(src + 2 * i + 2) : 0.0;
-        const double im1 = pair ? readPart(src + 2 * i + 3) : 0.0;
+        const double re0 = readAt(src + 2 * i), im0 = readAt(src + 2 * i + 1);
+        const double re1 = pair ? readAt(src + 2 * i + 2) : 0.0;
+        const double im1 = pair ? readAt(src + 2 * i + 3) : 0.0;
         const typename L::Vec re = L::pair(re0, re1), im = L::pair(im0, im1);
         const typename L::Vec q = L::mul(L::sqrt(L::add(L::mul(re, re), L::mul(im, im))), factor);
         int out[2];
         L::roundToInt32(L::min(q, L::set1(2147483647.0)), out);
-        writePart(dst + i, static_cast<std::int32_t>(out[0]));
+        writeAt(dst + i, static_cast<std::int32_t>(out[0]));
         if (pair)
-            writePart(dst + i + 1, static_cast<std::int32_t>(out[1]));
+            writeAt(dst + i + 1, static_cast<std::int32_t>(out[1]));
     }
     if ((entry & roundingControl) != 0)
         Ops::writeControl((Ops::readControl() & ~roundingControl) | (entry & roundingControl));

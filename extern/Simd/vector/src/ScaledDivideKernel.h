@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementAccess.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -36,20 +38,6 @@ namespace orvale::simd::kernels
 {
 namespace
 {
-
-template <typename T>
-T readElement(const T* p)
-{
-    T x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-template <typename T>
-void writeElement(T* p, T x)
-{
-    std::memcpy(p, &x, sizeof x);
-}
 
 /** 2^e for -1022 <= e <= 1023, built in the exponent field. */
 inline double powerOfTwo(int e)
@@ -108,16 +96,15 @@ bool divideScaled(const typename Types::A* a, const typename Types::B* b, typena
     for (; n - i >= 2; i += 2)
     {
         // Both elements are read before either is written: dst may be a or b.
-        divideScaledPair<L, Types>(readElement(a + i), readElement(a + i + 1), readElement(b + i),
-                                   readElement(b + i + 1), scale, q, zeroSeen);
-        writeElement(dst + i, static_cast<D>(q[0]));
-        writeElement(dst + i + 1, static_cast<D>(q[1]));
+        divideScaledPair<L, Types>(readAt(a + i), readAt(a + i + 1), readAt(b + i),
+                                   readAt(b + i + 1), scale, q, zeroSeen);
+        writeAt(dst + i, static_cast<D>(q[0]));
+        writeAt(dst + i + 1, static_cast<D>(q[1]));
     }
     if (i < n)
     {
-        divideScaledPair<L, Types>(readElement(a + i), 1.0, readElement(b + i), 0.0, scale, q,
-                                   zeroSeen);
-        writeElement(dst + i, static_cast<D>(q[0]));
+        divideScaledPair<L, Types>(readAt(a + i), 1.0, readAt(b + i), 0.0, scale, q, zeroSeen);
+        writeAt(dst + i, static_cast<D>(q[0]));
     }
     return zeroSeen;
 }
@@ -130,8 +117,8 @@ bool divideScaledComplexS16(const std::int16_t* a, const std::int16_t* b, std::i
     bool zeroSeen = false;
     for (int i = 0; i < n; ++i)
     {
-        const long long c = readElement(a + 2 * i), d = readElement(a + 2 * i + 1);
-        const long long x = readElement(b + 2 * i), y = readElement(b + 2 * i + 1);
+        const long long c = readAt(a + 2 * i), d = readAt(a + 2 * i + 1);
+        const long long x = readAt(b + 2 * i), y = readAt(b + 2 * i + 1);
         const long long m = c * c + d * d;
         int q[2] = {0, 0};
         if (m == 0)
@@ -144,8 +131,8 @@ bool divideScaledComplexS16(const std::int16_t* a, const std::int16_t* b, std::i
                 L::set1(r));
             L::roundToInt32(L::min(L::max(parts, L::set1(-32768.0)), L::set1(32767.0)), q);
         }
-        writeElement(dst + 2 * i, static_cast<std::int16_t>(q[0]));
-        writeElement(dst + 2 * i + 1, static_cast<std::int16_t>(q[1]));
+        writeAt(dst + 2 * i, static_cast<std::int16_t>(q[0]));
+        writeAt(dst + 2 * i + 1, static_cast<std::int16_t>(q[1]));
     }
     return zeroSeen;
 }

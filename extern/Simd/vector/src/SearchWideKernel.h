@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementAccess.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -26,14 +28,6 @@ namespace orvale::simd::kernels
 namespace
 {
 
-template <typename T>
-T readValue(const T* p)
-{
-    T x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
 template <bool isMax, typename T>
 T keepScalar(T running, T x)
 {
@@ -53,7 +47,7 @@ typename L::Scalar extremum(const typename L::Scalar* src, long long n)
     using T = typename L::Scalar;
     using Vec = typename L::Vec;
     constexpr int perVector = 16 / sizeof(T);
-    const T first = readValue(src);
+    const T first = readAt(src);
     Vec acc[4] = {L::set1(first), L::set1(first), L::set1(first), L::set1(first)};
     long long i = 0;
     for (; n - i >= 4 * perVector; i += 4 * perVector)
@@ -69,7 +63,7 @@ typename L::Scalar extremum(const typename L::Scalar* src, long long n)
     for (int j = 0; j < perVector; ++j)
         m = keepScalar<isMax>(m, lanes[j]);
     for (; i < n; ++i)
-        m = keepScalar<isMax>(m, readValue(src + i));
+        m = keepScalar<isMax>(m, readAt(src + i));
     return m;
 }
 
@@ -106,11 +100,11 @@ void extremumWithIndex(const typename L::Scalar* src, long long n, typename L::S
             if (lane >= 0)
                 break;
         }
-        while (!(readValue(src + i) == m))
+        while (!(readAt(src + i) == m))
             ++i;
         k = i;
     }
-    const T found = readValue(src + k);
+    const T found = readAt(src + k);
     std::memcpy(out, &found, sizeof found);
     *index = static_cast<int>(k);
 }

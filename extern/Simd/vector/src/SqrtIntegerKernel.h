@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqrtWideKernel.h" // readPart, writePart
+#include "ElementAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -83,10 +83,10 @@ bool sqrtScaled(const Source* src, Result* dst, int n, int s)
     bool negative = false;
     for (int i = 0; i < n; ++i)
     {
-        const long long x = static_cast<long long>(readPart(src + i));
+        const long long x = static_cast<long long>(readAt(src + i));
         negative = negative || x < 0;
-        writePart(dst + i, static_cast<Result>(scaledRoot(
-                               x < 0 ? 0 : static_cast<unsigned long long>(x), s, highest)));
+        writeAt(dst + i, static_cast<Result>(scaledRoot(
+                             x < 0 ? 0 : static_cast<unsigned long long>(x), s, highest)));
     }
     return negative;
 }
@@ -102,13 +102,13 @@ inline void sqrtComplexS16(const std::int16_t* src, std::int16_t* dst, int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        const long long x = readPart(src + 2 * i), y = readPart(src + 2 * i + 1);
+        const long long x = readAt(src + 2 * i), y = readAt(src + 2 * i + 1);
         const long long m = static_cast<long long>(nearestRoot(static_cast<u128>(x * x + y * y)));
         const long long p = (x + m + 1) >> 1, q = (m - x + 1) >> 1; // ceil of the halves
         const auto re = static_cast<std::int16_t>(nearestRoot(static_cast<u128>(p)));
         const auto magnitude = static_cast<std::int16_t>(nearestRoot(static_cast<u128>(q)));
-        writePart(dst + 2 * i, re);
-        writePart(dst + 2 * i + 1, static_cast<std::int16_t>(y < 0 ? -magnitude : magnitude));
+        writeAt(dst + 2 * i, re);
+        writeAt(dst + 2 * i + 1, static_cast<std::int16_t>(y < 0 ? -magnitude : magnitude));
     }
 }
 
@@ -127,8 +127,8 @@ void storeComplexS16(std::int16_t* dst, double re, double im)
 {
     int q[2];
     L::roundToInt32(L::min(L::max(L::pair(re, im), L::set1(-32768.0)), L::set1(32767.0)), q);
-    writePart(dst, static_cast<std::int16_t>(q[0]));
-    writePart(dst + 1, static_cast<std::int16_t>(q[1]));
+    writeAt(dst, static_cast<std::int16_t>(q[0]));
+    writeAt(dst + 1, static_cast<std::int16_t>(q[1]));
 }
 
 template <typename L, bool rootAndDivision>
@@ -137,7 +137,7 @@ void sqrtScaledComplexS16(const std::int16_t* src, std::int16_t* dst, int n, int
     const double f = halfQuarterPower(s);
     for (int i = 0; i < n; ++i)
     {
-        const double x = readPart(src + 2 * i), y = readPart(src + 2 * i + 1);
+        const double x = readAt(src + 2 * i), y = readAt(src + 2 * i + 1);
         const double h = std::sqrt(x * x + y * y); // exact sum: below 2^32
         double re, im;
         if (rootAndDivision)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementAccess.h"
+
 #include "SqrtKernel.h" // FloatEnvironmentGuard
 
 #include <cmath>
@@ -37,20 +39,6 @@ namespace orvale::simd::kernels
 namespace
 {
 
-template <typename T>
-T readPart(const T* p)
-{
-    T x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-template <typename T>
-void writePart(T* p, T x)
-{
-    std::memcpy(p, &x, sizeof x);
-}
-
 template <typename L>
 bool sqrtDoubles(const double* src, double* dst, int n)
 {
@@ -66,9 +54,9 @@ bool sqrtDoubles(const double* src, double* dst, int n)
     }
     if (i < n)
     {
-        const Vec x = L::pair(readPart(src + i), 1.0);
+        const Vec x = L::pair(readAt(src + i), 1.0);
         negative = L::orBits(negative, L::less(x, L::zero()));
-        writePart(dst + i, L::lane0(L::sqrt(x)));
+        writeAt(dst + i, L::lane0(L::sqrt(x)));
     }
     return L::maskBits(negative) != 0;
 }
@@ -136,18 +124,18 @@ void sqrtComplexDoubles(const double* src, double* dst, int n)
         const double x1 = L::lane1(x), y1 = L::lane1(y);
         double re, im;
         complexDoubleRoot<L>(L::lane0(x), L::lane0(y), re, im);
-        writePart(dst + 2 * i, re);
-        writePart(dst + 2 * i + 1, im);
+        writeAt(dst + 2 * i, re);
+        writeAt(dst + 2 * i + 1, im);
         complexDoubleRoot<L>(x1, y1, re, im);
-        writePart(dst + 2 * i + 2, re);
-        writePart(dst + 2 * i + 3, im);
+        writeAt(dst + 2 * i + 2, re);
+        writeAt(dst + 2 * i + 3, im);
     }
     if (i < n)
     {
         double re, im;
-        complexDoubleRoot<L>(readPart(src + 2 * i), readPart(src + 2 * i + 1), re, im);
-        writePart(dst + 2 * i, re);
-        writePart(dst + 2 * i + 1, im);
+        complexDoubleRoot<L>(readAt(src + 2 * i), readAt(src + 2 * i + 1), re, im);
+        writeAt(dst + 2 * i, re);
+        writeAt(dst + 2 * i + 1, im);
     }
 }
 
@@ -159,16 +147,16 @@ void sqrtComplexFloats(const float* src, float* dst, int n)
     {
         const bool pair = n - i >= 2;
         const float* z = src + 2 * i;
-        const Vec x = L::pair(readPart(z), pair ? readPart(z + 2) : 1.0f);
-        const Vec y = L::pair(readPart(z + 1), pair ? readPart(z + 3) : 0.0f);
+        const Vec x = L::pair(readAt(z), pair ? readAt(z + 2) : 1.0f);
+        const Vec y = L::pair(readAt(z + 1), pair ? readAt(z + 3) : 0.0f);
         Vec re, im;
         complexRoots<L>(x, y, re, im);
-        writePart(dst + 2 * i, static_cast<float>(L::lane0(re)));
-        writePart(dst + 2 * i + 1, static_cast<float>(L::lane0(im)));
+        writeAt(dst + 2 * i, static_cast<float>(L::lane0(re)));
+        writeAt(dst + 2 * i + 1, static_cast<float>(L::lane0(im)));
         if (pair)
         {
-            writePart(dst + 2 * i + 2, static_cast<float>(L::lane1(re)));
-            writePart(dst + 2 * i + 3, static_cast<float>(L::lane1(im)));
+            writeAt(dst + 2 * i + 2, static_cast<float>(L::lane1(re)));
+            writeAt(dst + 2 * i + 3, static_cast<float>(L::lane1(im)));
         }
     }
 }

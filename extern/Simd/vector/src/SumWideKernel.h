@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementAccess.h"
+
 #include "SumKernel.h" // sumBlockNarrow, narrowSumBlock
 
 #include <cmath>
@@ -44,14 +46,6 @@ namespace orvale::simd::kernels
 namespace
 {
 
-template <typename T>
-T readItem(const T* p)
-{
-    T x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
 template <typename L>
 double sumDoubles(const double* src, int n)
 {
@@ -60,7 +54,7 @@ double sumDoubles(const double* src, int n)
     int i = 0;
     if ((reinterpret_cast<std::uintptr_t>(src) & 15) == 8)
     {
-        p[0] = L::pair(readItem(src), 0.0);
+        p[0] = L::pair(readAt(src), 0.0);
         i = 1;
     }
     for (; n - i >= 8; i += 8)
@@ -70,7 +64,7 @@ double sumDoubles(const double* src, int n)
     for (; n - i >= 2; i += 2)
         p[0] = L::add(p[0], L::load(src + i));
     if (i < n)
-        p[0] = L::add(p[0], L::pair(readItem(src + i), 0.0));
+        p[0] = L::add(p[0], L::pair(readAt(src + i), 0.0));
     return L::lane0(p[0]) + L::lane1(p[0]);
 }
 
@@ -96,7 +90,7 @@ long long weightedSumS16(const std::int16_t* src, long long n, typename L16::Vec
     alignas(16) std::int16_t w[8];
     L16::store(w, weights);
     for (; i < n; ++i)
-        total += static_cast<long long>(readItem(src + i)) * w[i % 2];
+        total += static_cast<long long>(readAt(src + i)) * w[i % 2];
     return total;
 }
 
@@ -126,7 +120,7 @@ void sumFastComplexFloats(const float* src, int n, double* out)
     int realLane = 0; // the accumulator the even positions from here on feed
     while ((reinterpret_cast<std::uintptr_t>(src) & 12) != 0 && m > 0)
     {
-        d[realLane] += static_cast<double>(readItem(src++));
+        d[realLane] += static_cast<double>(readAt(src++));
         realLane ^= 1;
         --m;
     }
@@ -153,8 +147,8 @@ void sumPreciseComplex(const Part* src, int n, double* out)
     using Vec = typename L::Vec;
     auto value = [src](int k)
     {
-        return L::pair(static_cast<double>(readItem(src + 2 * k)),
-                       static_cast<double>(readItem(src + 2 * k + 1)));
+        return L::pair(static_cast<double>(readAt(src + 2 * k)),
+                       static_cast<double>(readAt(src + 2 * k + 1)));
     };
     Vec p[4] = {L::zero(), L::zero(), L::zero(), L::zero()};
     int i = 0;
@@ -211,7 +205,7 @@ double stdDevDoubles(const double* src, int n)
     }
     if (i < n)
     {
-        const Vec dev = L::pair(readItem(src + i) - mean, 0.0);
+        const Vec dev = L::pair(readAt(src + i) - mean, 0.0);
         d = L::add(d, dev);
         q = L::add(q, L::mul(dev, dev));
     }
@@ -232,7 +226,7 @@ int stdDevScaledS16(const std::int16_t* src, int n, int scale)
     unsigned long long s2 = 0;
     for (int i = 0; i < n; ++i)
     {
-        const long long x = readItem(src + i);
+        const long long x = readAt(src + i);
         s2 += static_cast<unsigned long long>(x * x);
     }
     const __int128 v = static_cast<__int128>(n) * s2 - static_cast<__int128>(s1) * s1;

@@ -1,5 +1,7 @@
 #include "DivideWideExports.h"
 
+#include <OrvTest/FloatBits.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,20 +34,6 @@ std::vector<DivideBuild> divideBuilds()
     if (__builtin_cpu_supports("sse4.1"))
         builds.push_back({"SSE4.1", divF64Sse41, divC32Sse41, divC64Sse41});
     return builds;
-}
-
-std::uint64_t bits64(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-double fromBits64(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
 }
 
 double ulpsOff(double got, long double exact)
@@ -176,7 +164,7 @@ TEST(SimdDivideWide, complexDoublesAreWithinTheirToleranceAtEveryLengthOffsetAnd
 }
 
 constexpr double inf = INFINITY;
-const double nan = fromBits64(0x7FF8000000000000ull);
+const double nan = orvtest::fromBits64(0x7FF8000000000000ull);
 
 struct DoubleCase
 {
@@ -194,10 +182,10 @@ const DoubleCase doubleCases[] = {
     {"x / +0, x < 0", 0.0, -3.0, true, 0xFFF0000000000000ull},
     {"0 / 0", 0.0, 0.0, true, 0x7FF8000000000000ull},
     {"-0 / 0 (the same NaN in every path)", 0.0, -0.0, true, 0x7FF8000000000000ull},
-    {"NaN / 0", 0.0, fromBits64(0x7FF8000000000123ull), true, 0x7FF8000000000000ull},
+    {"NaN / 0", 0.0, orvtest::fromBits64(0x7FF8000000000123ull), true, 0x7FF8000000000000ull},
     {"inf / 0", 0.0, inf, true, 0x7FF0000000000000ull},
-    {"a NaN with an all-ones payload stays NaN", 3.0, fromBits64(0x7FFFFFFFFFFFFFFFull), false,
-     0x7FFFFFFFFFFFFFFFull},
+    {"a NaN with an all-ones payload stays NaN", 3.0, orvtest::fromBits64(0x7FFFFFFFFFFFFFFFull),
+     false, 0x7FFFFFFFFFFFFFFFull},
     {"a subnormal divisor", 1e-310, 1e-300, false, 0},
     {"a divisor near the top of the range", 1e300, 7.0, false, 0},
     {"an infinite divisor gives a signed zero", -inf, 5.0, false, 0x8000000000000000ull},
@@ -222,7 +210,7 @@ TEST(SimdDivideWide, doubleEdgeCasesGiveTheirValuesInHeadBlockAndTail)
                 const double got = q[static_cast<size_t>(position)];
                 if (c.expectedBits != 0)
                 {
-                    EXPECT_EQ(c.expectedBits, bits64(got)) << got;
+                    EXPECT_EQ(c.expectedBits, orvtest::bitsOf64(got)) << got;
                 }
                 else
                 {
@@ -338,10 +326,10 @@ TEST(SimdDivideWide, complexDoublePairsGiveWhatEachValueGivesAlone)
         build.c64(a, b, pair, 2);
         build.c64(a, b, first, 1);
         build.c64(a + 2, b + 2, second, 1);
-        EXPECT_EQ(bits64(first[0]), bits64(pair[0])) << build.name;
-        EXPECT_EQ(bits64(first[1]), bits64(pair[1])) << build.name;
-        EXPECT_EQ(bits64(second[0]), bits64(pair[2])) << build.name;
-        EXPECT_EQ(bits64(second[1]), bits64(pair[3])) << build.name;
+        EXPECT_EQ(orvtest::bitsOf64(first[0]), orvtest::bitsOf64(pair[0])) << build.name;
+        EXPECT_EQ(orvtest::bitsOf64(first[1]), orvtest::bitsOf64(pair[1])) << build.name;
+        EXPECT_EQ(orvtest::bitsOf64(second[0]), orvtest::bitsOf64(pair[2])) << build.name;
+        EXPECT_EQ(orvtest::bitsOf64(second[1]), orvtest::bitsOf64(pair[3])) << build.name;
     }
 }
 

@@ -50,13 +50,6 @@ std::vector<LnDoubleBuild> lnDoubleBuilds()
     return builds;
 }
 
-std::uint64_t bits64(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
 double ulpsOff(double got, long double exact)
 {
     const double nearest = static_cast<double>(exact);
@@ -150,12 +143,12 @@ TEST(SimdLnDouble, specialValuesAndTheFlagOfTheFirstZeroOrNegative)
         float yf[7];
         EXPECT_EQ(2, build.toDoubles(x, y, 7));
         EXPECT_EQ(2, build.toFloats(x, yf, 7));
-        EXPECT_EQ(0u, bits64(y[0]));
+        EXPECT_EQ(0u, orvtest::bitsOf64(y[0]));
         EXPECT_EQ(-INFINITY, y[1]);
-        EXPECT_EQ(0xFFF8000000000000ull, bits64(y[2]));
+        EXPECT_EQ(0xFFF8000000000000ull, orvtest::bitsOf64(y[2]));
         EXPECT_EQ(INFINITY, y[3]);
         EXPECT_EQ(-INFINITY, y[4]);
-        EXPECT_EQ(0xFFF8000000000000ull, bits64(y[5]));
+        EXPECT_EQ(0xFFF8000000000000ull, orvtest::bitsOf64(y[5]));
         EXPECT_TRUE(std::isnan(y[6]) && !std::signbit(y[6]));
         EXPECT_EQ(99.0, y[7]); // n = 7: the last pair stores one value
         EXPECT_EQ(0xFFC00000u, orvtest::bitsOf(yf[2]));
@@ -168,7 +161,8 @@ TEST(SimdLnDouble, specialValuesAndTheFlagOfTheFirstZeroOrNegative)
         double payload;
         std::memcpy(&payload, &payloadBits, sizeof payload);
         build.toDoubles(&payload, y, 1);
-        EXPECT_EQ(build.keepsNaNPayload ? payloadBits : 0x7FF8000000000000ull, bits64(y[0]));
+        EXPECT_EQ(build.keepsNaNPayload ? payloadBits : 0x7FF8000000000000ull,
+                  orvtest::bitsOf64(y[0]));
     }
 }
 

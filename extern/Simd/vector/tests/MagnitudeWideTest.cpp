@@ -67,20 +67,6 @@ void checkElementwise(Kernel kernel, Reference reference, const std::vector<T>& 
             }
 }
 
-std::uint64_t bits64(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-double fromBits64(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
 struct AbsBuild
 {
     const char* name;
@@ -100,7 +86,7 @@ std::vector<AbsBuild> absBuilds()
 TEST(SimdMagnitudeWide, absoluteValuesEqualThePerElementRuleAtEveryCountOffsetAndInPlace)
 {
     const std::vector<double> doubles = {
-        -0.0, 1.5, -2.5, -INFINITY, fromBits64(0xFFF8000000000123ull), 0.0, -1e-310, 3.0};
+        -0.0, 1.5, -2.5, -INFINITY, orvtest::fromBits64(0xFFF8000000000123ull), 0.0, -1e-310, 3.0};
     const std::vector<std::int16_t> shorts = {-32768, 32767, -1, 0, 5, -32767, -300};
     const std::vector<std::int32_t> ints = {INT32_MIN, INT32_MAX, -1, 0, 7, INT32_MIN + 1, -90000};
     const std::vector<float> floats = {-0.0f,   1.5f, -INFINITY, orvtest::fromBits(0xFFC00001u),
@@ -109,7 +95,9 @@ TEST(SimdMagnitudeWide, absoluteValuesEqualThePerElementRuleAtEveryCountOffsetAn
     {
         SCOPED_TRACE(build.name);
         checkElementwise<double>(
-            build.f64, [](double x) { return fromBits64(bits64(x) & 0x7FFFFFFFFFFFFFFFull); },
+            build.f64,
+            [](double x)
+            { return orvtest::fromBits64(orvtest::bitsOf64(x) & 0x7FFFFFFFFFFFFFFFull); },
             doubles);
         checkElementwise<std::int16_t>(
             build.s16,
@@ -132,11 +120,11 @@ TEST(SimdMagnitudeWide, absoluteValueEdgeCasesGiveTheirValues)
 {
     for (const AbsBuild& build : absBuilds())
     {
-        const double d[2] = {-0.0, fromBits64(0xFFF8000000000123ull)};
+        const double d[2] = {-0.0, orvtest::fromBits64(0xFFF8000000000123ull)};
         double dd[2];
         build.f64(d, dd, 2);
-        EXPECT_EQ(0x0000000000000000ull, bits64(dd[0])) << build.name;
-        EXPECT_EQ(0x7FF8000000000123ull, bits64(dd[1])) << build.name;
+        EXPECT_EQ(0x0000000000000000ull, orvtest::bitsOf64(dd[0])) << build.name;
+        EXPECT_EQ(0x7FF8000000000123ull, orvtest::bitsOf64(dd[1])) << build.name;
         const std::int16_t s[1] = {-32768};
         std::int16_t ss[1];
         build.s16(s, ss, 1);

@@ -50,13 +50,6 @@ double ulpsOff(T got, long double exact)
                                (static_cast<long double>(above) - std::fabs(nearest)));
 }
 
-std::uint64_t bits64(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
 /** The principal root in long double. */
 void referenceRoot(long double x, long double y, long double& re, long double& im)
 {
@@ -124,7 +117,7 @@ TEST(SimdSqrtWide, doubleEdgeCasesGiveTheirRootsAndTheReportDependsOnTheDataAlon
                     const double got = out[position];
                     if (c.expectedBits != 0)
                     {
-                        EXPECT_EQ(c.expectedBits, bits64(got));
+                        EXPECT_EQ(c.expectedBits, orvtest::bitsOf64(got));
                     }
                     else
                     {
