@@ -122,11 +122,13 @@ TEST(SimdConstDivide, complexSixteenBitQuotientsMatchTheExactOnes)
                     __int128 numRe = re * c + im * d, numIm = im * c - re * d, den = m;
                     if (s < 0)
                     {
-                        numRe <<= -s;
-                        numIm <<= -s;
+                        numRe *= static_cast<__int128>(1) << -s;
+                        numIm *= static_cast<__int128>(1) << -s;
                     }
                     else
+                    {
                         den <<= s;
+                    }
                     auto saturate = [](long long y) { return y > 32767 ? 32767 : y; };
                     ASSERT_EQ(saturate(roundRatio(numRe, den)), q[2 * k])
                         << build.name << " s " << s << " value " << k;

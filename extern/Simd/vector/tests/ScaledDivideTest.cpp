@@ -125,7 +125,7 @@ TEST(SimdScaledDivide, sixteenBitPairsOnAGridAreExactAtEveryScaleFactorPath)
         {
             a.push_back(x);
             b.push_back(y);
-            wideB.push_back(static_cast<std::int32_t>(y) * 65537); // beyond 16 bits
+            wideB.push_back(static_cast<std::int32_t>(y) * 65535); // beyond 16 bits
         }
     const int n = static_cast<int>(a.size());
     std::vector<std::int16_t> q(a.size()), q32(a.size());
