@@ -27,6 +27,22 @@ inline float fromBits(std::uint32_t u)
     return x;
 }
 
+/** The IEEE bit pattern of the double x. */
+inline std::uint64_t bitsOf64(double x)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+/** The double with the bit pattern u. */
+inline double fromBits64(std::uint64_t u)
+{
+    double x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
 /** Distance of got from exact in units in the last place of the float nearest exact. */
 inline double ulps(float got, double exact)
 {

@@ -80,7 +80,7 @@ int simdDivInPlaceAvx(const float* src, float* srcDst, int n)
 
 int simdSqrtInPlaceAvx(float* srcDst, int n)
 {
-    return entries::squareRoot<Ops, true>(srcDst, n);
+    return entries::squareRoot<Ops>(srcDst, n);
 }
 
 int simdAbsInPlaceAvx(float* srcDst, int n)

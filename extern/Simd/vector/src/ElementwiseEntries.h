@@ -87,15 +87,13 @@ int divide(const float* src, float* srcDst, int n)
     return kernels::divideFloats<Ops>(src, srcDst, srcDst, n) ? warnDivideByZero : statusOk;
 }
 
-template <typename Ops, bool signedNaNCountsInScalarSteps>
+template <typename Ops>
 int squareRoot(float* srcDst, int n)
 {
     const int status = checkArguments(n, srcDst);
     if (status != statusOk)
         return status;
-    return kernels::sqrtFloats<Ops, signedNaNCountsInScalarSteps>(srcDst, srcDst, n)
-               ? warnSqrtNegative
-               : statusOk;
+    return kernels::sqrtFloats<Ops>(srcDst, srcDst, n) ? warnSqrtNegative : statusOk;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ int simdDivInPlaceSse3(const float* src, float* srcDst, int n)
 
 int simdSqrtInPlaceSse3(float* srcDst, int n)
 {
-    return entries::squareRoot<Ops, false>(srcDst, n);
+    return entries::squareRoot<Ops>(srcDst, n);
 }
 
 int simdAbsInPlaceSse3(float* srcDst, int n)

@@ -42,7 +42,7 @@ int simdDivInPlaceSse41(const float* src, float* srcDst, int n)
 
 int simdSqrtInPlaceSse41(float* srcDst, int n)
 {
-    return entries::squareRoot<Ops, false>(srcDst, n);
+    return entries::squareRoot<Ops>(srcDst, n);
 }
 
 int simdAbsInPlaceSse41(float* srcDst, int n)

@@ -21,9 +21,9 @@
     negative root never reaches the caller as a flag, only as the report;
     denormal, overflow, underflow and precision flags raised by the call stay.
 
-    signedNaNCountsInScalarSteps: the AVX build's single-element negative test
-    counts any value with the sign bit set except -0.0, a NaN with its sign
-    bit set included; the SSE builds' test is the ordered x < 0.
+    An element counts as negative when it compares ordered-less-than zero,
+    in every step and every build, so the report depends on the data alone:
+    -0.0 and NaNs (of either sign) never count, wherever they sit.
 */
 namespace orvale::simd::kernels
 {
@@ -51,14 +51,6 @@ struct FloatEnvironmentGuard
     FloatEnvironmentGuard& operator=(const FloatEnvironmentGuard&) = delete;
 };
 
-template <typename Ops, bool signedNaNCountsInScalarSteps>
-bool scalarRootIsNegative(float x)
-{
-    if (signedNaNCountsInScalarSteps)
-        return (bitsOf(x) >> 31) != 0 && bitsOf(x) != 0x80000000u;
-    return x < 0.0f;
-}
-
 template <typename Ops>
 typename Ops::Vec rootEstimate(typename Ops::Vec x, typename Ops::Vec& y)
 {
@@ -70,7 +62,7 @@ typename Ops::Vec rootEstimate(typename Ops::Vec x, typename Ops::Vec& y)
 }
 
 /** Returns true when an element below zero was met. src may be dst. n >= 1. */
-template <typename Ops, bool signedNaNCountsInScalarSteps>
+template <typename Ops>
 [[gnu::noinline]] bool sqrtFloatsUnguarded(const float* src, float* dst, int n)
 {
     using Vec = typename Ops::Vec;
@@ -81,7 +73,7 @@ template <typename Ops, bool signedNaNCountsInScalarSteps>
     const int head = elementsToBoundary<Ops>(dst) < n ? elementsToBoundary<Ops>(dst) : n;
     for (; i < head; ++i)
     {
-        negative = negative || scalarRootIsNegative<Ops, signedNaNCountsInScalarSteps>(src[i]);
+        negative = negative || src[i] < 0.0f;
         dst[i] = Ops::sqrtScalar(src[i]);
     }
 
@@ -119,25 +111,20 @@ template <typename Ops, bool signedNaNCountsInScalarSteps>
         negative = negative || Ops::maskBits(Ops::less(x, zero)) != 0;
         Ops::storeU(dst + i, Ops::sqrtExact(x));
     }
-    // The last element alone when an odd count remains takes the scalar test,
-    // the others that of a vector step.
-    const int last = (n - i) % 2 == 1 ? n - 1 : n;
     for (; i < n; ++i)
     {
         const float x = src[i];
-        negative =
-            negative ||
-            (i == last ? scalarRootIsNegative<Ops, signedNaNCountsInScalarSteps>(x) : x < 0.0f);
+        negative = negative || x < 0.0f;
         dst[i] = Ops::sqrtScalar(x);
     }
     return negative;
 }
 
-template <typename Ops, bool signedNaNCountsInScalarSteps>
+template <typename Ops>
 bool sqrtFloats(const float* src, float* dst, int n)
 {
     const FloatEnvironmentGuard guard;
-    return sqrtFloatsUnguarded<Ops, signedNaNCountsInScalarSteps>(src, dst, n);
+    return sqrtFloatsUnguarded<Ops>(src, dst, n);
 }
 
 } // namespace

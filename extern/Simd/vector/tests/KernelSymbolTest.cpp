@@ -142,12 +142,101 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
              {"normInf", "normL1", "sumSquares", "normInfDiff", "normL1Diff", "sumSquaresDiff"})
             for (const char* build : {"Sse41", "Avx"})
                 expected.push_back(std::string(norm) + kind + build);
+    // The logarithm kernels of the SSE4.1 and AVX builds.
+    for (const char* base :
+         {"lnFloatsChunk", "lnInt32Scaled", "lnInt32ScaledInPlace", "lnInt32ToInt16Scaled",
+          "lnInt16Scaled", "lnInt16ScaledInPlace", "scaleFactorToFloat"})
+        for (const char* build : {"Sse41", "Avx"})
+            expected.push_back(std::string(base) + build);
+    // The double and 16-bit value searches and the float sums of every build.
+    for (const char* base : {"maxValueF32", "minValueF32", "maxValueF64", "minValueF64",
+                             "maxValueS16", "minValueS16", "sumF32", "sumFastF32", "sumPreciseF32"})
+        for (const char* build : {"Sse3", "Sse41", "Avx"})
+            expected.push_back(std::string(base) + build);
+    // The SSE4.1 build's absolute values and magnitudes beyond float, and the
+    // chunk and index searches of the SSE builds.
+    for (const char* name : {"absF32Sse3",
+                             "absF64Sse3",
+                             "absS16Sse3",
+                             "absS32Sse3",
+                             "maxInPlaceF32Sse3",
+                             "meanF32Sse3",
+                             "stdDevF32Sse3",
+                             "maxBlockS16Sse3",
+                             "minBlockS16Sse3",
+                             "findFirstEqualS16Sse3",
+                             "maxWithIndexF64Sse3",
+                             "minWithIndexF64Sse3",
+                             "maxInt16Sse41",
+                             "minInt16Sse41",
+                             "findInt16Sse41",
+                             "maxDoubleWithIndexSse41",
+                             "minDoubleWithIndexSse41",
+                             "absDoublesSse41",
+                             "absInt16SatSse41",
+                             "absInt32SatSse41",
+                             "magnitudeSplitFloatSse41",
+                             "magnitudeDoubleSse41",
+                             "magnitudeSplitDoubleSse41"})
+        expected.push_back(name);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
     // The AVX build lacks three members.
     for (const char* name :
          {"simdReplaceAboveF32Avx", "simdLimitMagnitudeF32Avx", "simdLimitMagnitudeF64Avx"})
         EXPECT_EQ(0u, defined.count(name)) << name << " should not exist";
+}
+
+/** Kernels of the SSE3 and SSE4.1 builds that the AVX build lacks, without
+    the suffix. */
+const std::vector<std::string> sseBuildsOnly = {
+    "divF64",
+    "divC32",
+    "divC64",
+    "divScaledS16",
+    "divScaledS32",
+    "divScaledS32ByS16",
+    "divScaledU8",
+    "divScaledCS16",
+    "divConstScaledS16",
+    "divConstScaledCS16",
+    "divConstScaledU8",
+    "divRevConstU16",
+    "sqrtF64",
+    "sqrtC32",
+    "sqrtC64",
+    "sqrtScaledS16",
+    "sqrtScaledU16",
+    "sqrtScaledS32ToS16",
+    "sqrtScaledS64ToS16",
+    "lookupU8",
+    "sqrtCS16",
+    "sqrtScaledCS16",
+    "sqrtScaledCS16Div",
+    "stdDevFastF32",
+    "stdDevPreciseF32",
+    "sumF64",
+    "sumS16",
+    "sumCS16",
+    "sumFastC32",
+    "sumPreciseC32",
+    "sumC64",
+    "convertScaledF64ToS32",
+    "convertScaledPairF64ToS32",
+    "stdDevF64",
+    "stdDevScaledS16",
+};
+
+TEST(SimdKernelSymbols, everyKernelOfTheSseBuildsOnlyIsDefinedThereAndNotInTheAvxBuild)
+{
+    const std::set<std::string> defined = definedSymbols();
+    ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
+    for (const std::string& base : sseBuildsOnly)
+    {
+        EXPECT_EQ(1u, defined.count(base + "Sse3")) << base << "Sse3 is missing";
+        EXPECT_EQ(1u, defined.count(base + "Sse41")) << base << "Sse41 is missing";
+        EXPECT_EQ(0u, defined.count(base + "Avx")) << base << "Avx should not exist";
+    }
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+/** The double and complex division kernels of the SSE3 and SSE4.1 builds
+    (DivideWideKernel.h tells the rules): dst[k] = b[k] / a[k] for n elements,
+    n counting complex values (interleaved real, imaginary) for the C32 and
+    C64 forms. They check nothing: n >= 1, valid pointers, dst either a, b or
+    disjoint from both. Each returns nonzero when some divisor was zero
+    (0 + 0i for the complex forms). Names: divF64Sse3, divC32Sse41, ...
+
+    The scaled integer divisions (ScaledDivideKernel.h) take the scale
+    factor s last: dst[i] = b[i] / a[i] * 2^-s, rounded to nearest and
+    saturated. */
+extern "C"
+{
+#define ORV_DIVIDE(name, params, call)                                                             \
+    int name##Sse3 params;                                                                         \
+    int name##Sse41 params;
+#define ORV_DIVIDE_VOID(name, params, call)                                                        \
+    void name##Sse3 params;                                                                        \
+    void name##Sse41 params;
+#include "DivideWideMembers.inc"
+#undef ORV_DIVIDE
+#undef ORV_DIVIDE_VOID
+}

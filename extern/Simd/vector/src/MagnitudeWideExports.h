@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+/** The SSE3 and SSE4.1 builds' absolute values of floats, doubles and
+    saturated integers, the SSE3 build's element-wise maximum under its own
+    name, the SSE4.1 build's split, double and integer complex magnitudes, and
+    the AVX build's scaled 16-bit magnitudes (MagnitudeWideKernel.h tells
+   the rules). They check nothing: n >= 1, valid pointers; the absolute values may work in place.
+   Interleaved complex arrays hold (re, im) pairs. */
+extern "C"
+{
+    void absDoublesSse41(const double* src, double* dst, int n);
+    void absInt16SatSse41(const std::int16_t* src, std::int16_t* dst, int n);
+    void absInt32SatSse41(const std::int32_t* src, std::int32_t* dst, int n);
+
+    void absF32Sse3(const float* src, float* dst, int n);
+    void absF64Sse3(const double* src, double* dst, int n);
+    void absS16Sse3(const std::int16_t* src, std::int16_t* dst, int n);
+    void absS32Sse3(const std::int32_t* src, std::int32_t* dst, int n);
+    /** srcDst[i] = src[i] > srcDst[i] ? src[i] : srcDst[i] (srcDst for NaN and
+        for zeros of either sign), as simdMaxInPlaceSse3 computes it. */
+    void maxInPlaceF32Sse3(const float* src, float* srcDst, int n);
+
+    void magnitudeInt16ToFloatSse41(const std::int16_t* src, float* dst, int n);
+    void magnitudeInt16ScaledSse41(const std::int16_t* src, std::int16_t* dst, int n,
+                                   int scaleFactor);
+    void magnitudeInt16ScaledAvx(const std::int16_t* src, std::int16_t* dst, int n,
+                                 int scaleFactor);
+    void magnitudeSplitInt16ScaledSse41(const std::int16_t* re, const std::int16_t* im,
+                                        std::int16_t* dst, int n, int scaleFactor);
+    void magnitudeSplitInt16ScaledAvx(const std::int16_t* re, const std::int16_t* im,
+                                      std::int16_t* dst, int n, int scaleFactor);
+    void magnitudeInt32ScaledSse41(const std::int32_t* src, std::int32_t* dst, int n,
+                                   int scaleFactor);
+
+    void magnitudeSplitFloatSse41(const float* re, const float* im, float* dst, int n);
+    void magnitudeDoubleSse41(const double* src, double* dst, int n);
+    void magnitudeSplitDoubleSse41(const double* re, const double* im, double* dst, int n);
+}

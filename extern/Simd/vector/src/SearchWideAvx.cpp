@@ -1,0 +1,17 @@
+#include "OpsAvx.h"
+#include "SearchKernel.h"
+#include "SearchWideExports.h"
+#include "SearchWideKernel.h"
+
+// The AVX build's double and 16-bit value searches: the 128-bit code of the
+// other builds, VEX-encoded.
+
+using namespace orvale::simd;
+using namespace orvale::simd::avx;
+
+#define ORV_SEARCH(name, params, body)                                                             \
+    void name##Avx params                                                                          \
+    {                                                                                              \
+        body;                                                                                      \
+    }
+#include "SearchWideMembers.inc"

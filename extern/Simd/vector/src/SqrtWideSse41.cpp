@@ -1,0 +1,17 @@
+#include "OpsSse41.h"
+#include "SqrtIntegerKernel.h"
+#include "SqrtWideExports.h"
+#include "SqrtWideKernel.h"
+
+// The SSE4.1 build's double, complex and integer square roots: the SSE3 build's code compiled for
+// this build.
+
+using namespace orvale::simd;
+using namespace orvale::simd::sse41;
+
+#define ORV_SQRT(type, name, params, body)                                                         \
+    type name##Sse41 params                                                                        \
+    {                                                                                              \
+        body;                                                                                      \
+    }
+#include "SqrtWideMembers.inc"

@@ -1,0 +1,233 @@
+#include "DivideWideExports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+// The divisions by a constant of the SSE3 and SSE4.1 builds. The 16- and
+// 8-bit scaled kernels are defined as the single-precision product of the
+// element and the rounded multiplier 2^-s / v, rounded to nearest and
+// saturated: that product is the reference (exact float arithmetic, no
+// estimate). The complex and reverse kernels are checked against exact
+// rational rounding.
+
+namespace
+{
+
+struct ConstBuild
+{
+    const char* name;
+    decltype(&divConstScaledS16Sse3) s16;
+    decltype(&divConstScaledCS16Sse3) cs16;
+    decltype(&divConstScaledU8Sse3) u8;
+    decltype(&divRevConstU16Sse3) revU16;
+};
+
+std::vector<ConstBuild> constBuilds()
+{
+    std::vector<ConstBuild> builds{{"SSE3", divConstScaledS16Sse3, divConstScaledCS16Sse3,
+                                    divConstScaledU8Sse3, divRevConstU16Sse3}};
+    if (__builtin_cpu_supports("sse4.1"))
+        builds.push_back({"SSE4.1", divConstScaledS16Sse41, divConstScaledCS16Sse41,
+                          divConstScaledU8Sse41, divRevConstU16Sse41});
+    return builds;
+}
+
+long long productReference(int x, int v, int s, long long low, long long high)
+{
+    const float k = std::ldexp(1.0f, -s) / static_cast<float>(v);
+    const double q = std::nearbyint(static_cast<double>(static_cast<float>(x) * k));
+    return q < low ? low : q > high ? high : static_cast<long long>(q);
+}
+
+/** round(num / den), ties to even, den > 0. */
+long long roundRatio(__int128 num, __int128 den)
+{
+    __int128 q = num / den, r = num % den;
+    if (r < 0)
+    {
+        q -= 1;
+        r += den;
+    }
+    if (2 * r > den || (2 * r == den && (q & 1) != 0))
+        q += 1;
+    return q < -32768 ? -32768 : q > 65535 ? 65535 : static_cast<long long>(q);
+}
+
+TEST(SimdConstDivide, everySixteenBitElementIsTheRoundedProductWithTheMultiplier)
+{
+    std::vector<std::int16_t> x(65536), q(65536);
+    for (int i = 0; i < 65536; ++i)
+        x[static_cast<size_t>(i)] = static_cast<std::int16_t>(i - 32768);
+    for (const ConstBuild& build : constBuilds())
+        for (int v : {1, -1, 2, 3, -7, 1000, 32767, -32768})
+            for (int s : {-127, -20, -16, -2, 0, 1, 5, 126})
+            {
+                build.s16(x.data() + 1, static_cast<std::int16_t>(v), q.data() + 1, 65535, s);
+                int wrong = 0;
+                for (size_t k = 1; k < x.size(); ++k)
+                    if (q[k] != productReference(x[k], v, s, -32768, 32767) && wrong++ < 3)
+                        ADD_FAILURE() << build.name << " v " << v << " s " << s << ": " << x[k]
+                                      << " gave " << q[k];
+                EXPECT_EQ(0, wrong);
+            }
+}
+
+TEST(SimdConstDivide, everyUnsigned8BitElementIsTheRoundedProductWithTheMultiplier)
+{
+    std::vector<std::uint8_t> x(256), q(256);
+    for (int i = 0; i < 256; ++i)
+        x[static_cast<size_t>(i)] = static_cast<std::uint8_t>(i);
+    for (const ConstBuild& build : constBuilds())
+        for (int v = 1; v < 256; ++v)
+            for (int s : {-23, -1, 0, 1, 7, 126})
+            {
+                build.u8(x.data(), static_cast<std::uint8_t>(v), q.data(), 256, s);
+                for (size_t k = 0; k < x.size(); ++k)
+                    ASSERT_EQ(productReference(x[k], v, s, 0, 255), q[k])
+                        << build.name << " v " << v << " s " << s << ": " << int(x[k]);
+            }
+}
+
+std::uint32_t complexWord(int re, int im)
+{
+    return static_cast<std::uint16_t>(re) |
+           (static_cast<std::uint32_t>(static_cast<std::uint16_t>(im)) << 16);
+}
+
+TEST(SimdConstDivide, complexSixteenBitQuotientsMatchTheExactOnes)
+{
+    std::mt19937 rng(223);
+    std::uniform_int_distribution<int> part(-32768, 32767);
+    const int n = 3000;
+    std::vector<std::int16_t> x(2 * n), q(2 * n);
+    for (auto& p : x)
+        p = static_cast<std::int16_t>(part(rng));
+    x[0] = x[1] = -32768;
+    const int constants[][2] = {{0, 1},      {-32768, -32768}, {3, -32768},
+                                {-32768, 5}, {7, 11},          {1, 0}};
+    for (const ConstBuild& build : constBuilds())
+        for (const auto& v : constants)
+            for (int s : {-15, -3, 0, 4, 40})
+            {
+                build.cs16(x.data(), complexWord(v[0], v[1]), q.data(), n, s);
+                const long long c = v[0], d = v[1];
+                const __int128 m = c * c + d * d;
+                for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+                {
+                    const long long re = x[2 * k], im = x[2 * k + 1];
+                    __int128 numRe = re * c + im * d, numIm = im * c - re * d, den = m;
+                    if (s < 0)
+                    {
+                        numRe *= static_cast<__int128>(1) << -s;
+                        numIm *= static_cast<__int128>(1) << -s;
+                    }
+                    else
+                    {
+                        den <<= s;
+                    }
+                    auto saturate = [](long long y) { return y > 32767 ? 32767 : y; };
+                    ASSERT_EQ(saturate(roundRatio(numRe, den)), q[2 * k])
+                        << build.name << " s " << s << " value " << k;
+                    ASSERT_EQ(saturate(roundRatio(numIm, den)), q[2 * k + 1])
+                        << build.name << " s " << s << " value " << k;
+                }
+            }
+}
+
+TEST(SimdConstDivide, theReverseDivisionRoundsEveryDivisorExactly)
+{
+    std::vector<std::uint16_t> a(65536), q(65536);
+    for (int i = 0; i < 65536; ++i)
+        a[static_cast<size_t>(i)] = static_cast<std::uint16_t>(i);
+    for (const ConstBuild& build : constBuilds())
+        for (int v : {0, 1, 2, 3, 1000, 32767, 32768, 65535})
+        {
+            EXPECT_EQ(1, build.revU16(a.data(), static_cast<std::uint16_t>(v), q.data(), 65536));
+            for (size_t k = 0; k < a.size(); ++k)
+            {
+                const long long expected = a[k] == 0 ? 65535 : roundRatio(v, a[k]);
+                ASSERT_EQ(expected, q[k]) << build.name << " " << v << " / " << a[k];
+            }
+            EXPECT_EQ(0, build.revU16(a.data() + 1, static_cast<std::uint16_t>(v), q.data(), 9));
+        }
+}
+
+struct ConstCase
+{
+    const char* what;
+    int v, s, x, expected;
+};
+
+const ConstCase sixteenBitCases[] = {
+    {"5 / 2", 2, 0, 5, 2},
+    {"7 / 2", 2, 0, 7, 4},
+    {"-5 / 2", 2, 0, -5, -2},
+    {"-32768 / -1", -1, 0, -32768, 32767},
+    {"1 / 3, s = -2", 3, -2, 1, 1},
+    {"2 / 3, s = -2", 3, -2, 2, 3},
+    {"1 / 1, s = -20", 1, -20, 1, 32767},
+    {"-1 / 1, s = -20", 1, -20, -1, -32768},
+    {"0 / 1, s = -20", 1, -20, 0, 0},
+    {"-32768 / -1, s = -16", -1, -16, -32768, 32767},
+    {"32767 / -1, s = -16", -1, -16, 32767, -32768},
+};
+
+const ConstCase eightBitCases[] = {
+    {"1 / 2", 2, 0, 1, 0},
+    {"3 / 2", 2, 0, 3, 2},
+    {"255 / 2", 2, 0, 255, 128},
+    {"200 / 1, s = -1", 1, -1, 200, 255},
+};
+
+TEST(SimdConstDivide, edgeCasesGiveTheirValues)
+{
+    for (const ConstBuild& build : constBuilds())
+    {
+        for (const ConstCase& c : sixteenBitCases)
+        {
+            const std::int16_t x[3] = {9, static_cast<std::int16_t>(c.x), -9};
+            std::int16_t q[4] = {0, 0, 0, 99};
+            build.s16(x, static_cast<std::int16_t>(c.v), q, 3, c.s);
+            EXPECT_EQ(c.expected, q[1]) << build.name << ": " << c.what;
+            EXPECT_EQ(99, q[3]);
+        }
+        for (const ConstCase& c : eightBitCases)
+        {
+            const std::uint8_t x[3] = {9, static_cast<std::uint8_t>(c.x), 4};
+            std::uint8_t q[4] = {0, 0, 0, 99};
+            build.u8(x, static_cast<std::uint8_t>(c.v), q, 3, c.s);
+            EXPECT_EQ(c.expected, q[1]) << build.name << ": " << c.what;
+            EXPECT_EQ(99, q[3]);
+        }
+        // Complex: (3 + 4i) / i = 4 - 3i; (32767 + 32767i) / (-32768 - 32768i)
+        // = -0.99997, which is -1 at s = 0 and -32767 at s = -15.
+        const std::int16_t x[2] = {3, 4}, y[2] = {32767, 32767};
+        std::int16_t q[2];
+        build.cs16(x, complexWord(0, 1), q, 1, 0);
+        EXPECT_EQ(4, q[0]);
+        EXPECT_EQ(-3, q[1]);
+        build.cs16(y, complexWord(-32768, -32768), q, 1, 0);
+        EXPECT_EQ(-1, q[0]);
+        EXPECT_EQ(0, q[1]);
+        build.cs16(y, complexWord(-32768, -32768), q, 1, -15);
+        EXPECT_EQ(-32767, q[0]);
+        EXPECT_EQ(0, q[1]);
+        // Reverse: 65535 over 1, 2, 3, 0; 0 over 0 and 5.
+        const std::uint16_t a[4] = {1, 2, 3, 0}, b[2] = {0, 5};
+        std::uint16_t r[4];
+        EXPECT_EQ(1, build.revU16(a, 65535, r, 4));
+        EXPECT_EQ(65535, r[0]);
+        EXPECT_EQ(32768, r[1]);
+        EXPECT_EQ(21845, r[2]);
+        EXPECT_EQ(65535, r[3]);
+        EXPECT_EQ(1, build.revU16(b, 0, r, 2));
+        EXPECT_EQ(65535, r[0]);
+        EXPECT_EQ(0, r[1]);
+    }
+}
+
+} // namespace

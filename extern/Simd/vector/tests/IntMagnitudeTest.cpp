@@ -1,0 +1,189 @@
+#include "MagnitudeWideExports.h"
+
+#include <OrvTest/FloatBits.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+#include <xmmintrin.h>
+
+// The integer complex magnitudes: the scaled 16-bit kernels equal
+// R(sqrt(re^2 + im^2) 2^-scaleFactor) limited to 32767 exactly (R: nearest,
+// ties to even; the reference finds roots by binary search in 128-bit
+// integers) over a grid of all part pairs; the float and 32-bit forms are
+// within their stated tolerances.
+
+namespace
+{
+
+using u128 = unsigned __int128;
+
+bool haveSse41()
+{
+    return __builtin_cpu_supports("sse4.1");
+}
+
+u128 floorRootOf(u128 x)
+{
+    u128 low = 0, high = u128(1) << 64;
+    while (high - low > 1)
+    {
+        const u128 mid = (low + high) / 2;
+        (mid * mid <= x ? low : high) = mid;
+    }
+    return low;
+}
+
+/** R(sqrt(s) 2^-f) limited to 32767. */
+long long scaledMagnitude(u128 s, int f)
+{
+    u128 root;
+    if (f <= 0)
+    {
+        const u128 y = s << (-2 * f);
+        const u128 r = floorRootOf(y);
+        root = 4 * y > (2 * r + 1) * (2 * r + 1) ? r + 1 : r;
+    }
+    else
+    {
+        const u128 j = floorRootOf(s) >> f;
+        const u128 tie = ((2 * j + 1) * (2 * j + 1)) << (2 * f - 2);
+        root = s > tie || (s == tie && (j & 1) != 0) ? j + 1 : j;
+    }
+    return root > 32767 ? 32767 : static_cast<long long>(root);
+}
+
+struct ScaledBuild
+{
+    const char* name;
+    decltype(&magnitudeInt16ScaledSse41) interleaved;
+    decltype(&magnitudeSplitInt16ScaledSse41) split;
+};
+
+std::vector<ScaledBuild> scaledBuilds()
+{
+    std::vector<ScaledBuild> builds;
+    if (haveSse41())
+        builds.push_back({"SSE4.1", magnitudeInt16ScaledSse41, magnitudeSplitInt16ScaledSse41});
+    if (__builtin_cpu_supports("avx"))
+        builds.push_back({"AVX", magnitudeInt16ScaledAvx, magnitudeSplitInt16ScaledAvx});
+    return builds;
+}
+
+TEST(SimdIntMagnitude, scaledSixteenBitMagnitudesAreExactOverAGridOfAllPartPairs)
+{
+    std::vector<std::int16_t> grid;
+    for (int x = -32768; x <= 32767; x += 257)
+        grid.push_back(static_cast<std::int16_t>(x));
+    for (int x : {-32767, -5, -4, -3, -1, 0, 1, 3, 4, 5, 12, 32767})
+        grid.push_back(static_cast<std::int16_t>(x));
+    std::vector<std::int16_t> z, re, im;
+    for (std::int16_t x : grid)
+        for (std::int16_t y : grid)
+        {
+            z.push_back(x);
+            z.push_back(y);
+            re.push_back(x);
+            im.push_back(y);
+        }
+    const int n = static_cast<int>(re.size());
+    std::vector<std::int16_t> a(re.size()), b(re.size());
+    for (const ScaledBuild& build : scaledBuilds())
+        for (int f = -3; f <= 3; ++f)
+        {
+            build.interleaved(z.data(), a.data(), n, f);
+            build.split(re.data(), im.data(), b.data(), n, f);
+            int wrong = 0;
+            for (size_t k = 0; k < re.size(); ++k)
+            {
+                const u128 s = static_cast<u128>(re[k] * re[k]) + static_cast<u128>(im[k] * im[k]);
+                const long long expected = scaledMagnitude(s, f);
+                if ((a[k] != expected || b[k] != expected) && wrong++ < 3)
+                    ADD_FAILURE() << build.name << " f " << f << ": (" << re[k] << ", " << im[k]
+                                  << ") gave " << a[k] << " and " << b[k] << ", not " << expected;
+            }
+            EXPECT_EQ(0, wrong) << build.name << " f " << f;
+        }
+}
+
+struct MagnitudeCase
+{
+    int re, im, f, expected;
+};
+
+TEST(SimdIntMagnitude, edgeCasesGiveTheirValues)
+{
+    const MagnitudeCase cases[] = {{3, 4, 0, 5},
+                                   {3, 4, 1, 2},
+                                   {5, 12, 1, 6},
+                                   {3, 0, 1, 2},
+                                   {-32768, -32768, 0, 32767},
+                                   {-32768, -32768, 1, 23170},
+                                   {-32768, -32768, -1, 32767},
+                                   {0, 0, 0, 0},
+                                   {0, 0, -20, 0},
+                                   {1, 1, -3, 11}};
+    for (const ScaledBuild& build : scaledBuilds())
+        for (const MagnitudeCase& c : cases)
+        {
+            const std::int16_t z[2] = {static_cast<std::int16_t>(c.re),
+                                       static_cast<std::int16_t>(c.im)};
+            std::int16_t out[2] = {0, 99};
+            build.interleaved(z, out, 1, c.f);
+            EXPECT_EQ(c.expected, out[0])
+                << build.name << " (" << c.re << ", " << c.im << ") f " << c.f;
+            EXPECT_EQ(99, out[1]);
+        }
+}
+
+TEST(SimdIntMagnitude, floatAndThirtyTwoBitMagnitudesAreWithinTheirTolerances)
+{
+    if (!haveSse41())
+        GTEST_SKIP() << "no SSE4.1";
+    // Floats: the estimate with one Newton step, within 2^-21 relative.
+    std::vector<std::int16_t> z;
+    for (int x = -32768; x <= 32767; x += 97)
+        for (int y : {-32768, -1000, -1, 0, 7, 32767})
+        {
+            z.push_back(static_cast<std::int16_t>(x));
+            z.push_back(static_cast<std::int16_t>(y));
+        }
+    z.push_back(0);
+    z.push_back(0);
+    const int n = static_cast<int>(z.size() / 2);
+    std::vector<float> m(static_cast<size_t>(n));
+    magnitudeInt16ToFloatSse41(z.data(), m.data(), n);
+    for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+    {
+        const double exact = std::sqrt(static_cast<double>(z[2 * k]) * z[2 * k] +
+                                       static_cast<double>(z[2 * k + 1]) * z[2 * k + 1]);
+        EXPECT_LE(std::fabs(m[k] - exact), exact * 0x1p-21) << z[2 * k] << " " << z[2 * k + 1];
+    }
+    EXPECT_EQ(0u, orvtest::bitsOf(m.back()));
+
+    // 32 bits: the double computation rounded to nearest, even under truncation.
+    const std::int32_t big[8] = {2147483647, 2147483647, 3, 4, -7, 24, 2, 2};
+    std::int32_t out[4];
+    const unsigned after =
+        orvtest::withMxcsr(0x1F80u | 0x6000u, [&] { magnitudeInt32ScaledSse41(big, out, 4, 0); });
+    EXPECT_EQ(0x6000u, after & 0x6000u); // the caller's truncation is back
+    EXPECT_EQ(2147483647, out[0]);
+    EXPECT_EQ(5, out[1]);
+    EXPECT_EQ(25, out[2]);
+    EXPECT_EQ(3, out[3]); // 2.83: truncation would give 2
+    magnitudeInt32ScaledSse41(big, out, 4, 1);
+    EXPECT_EQ(2, out[1]);  // 2.5 ties to even
+    EXPECT_EQ(12, out[2]); // 12.5 ties to even
+    magnitudeInt32ScaledSse41(big, out, 4, -3);
+    EXPECT_EQ(23, out[3]); // 16 sqrt 2 = 22.6
+    EXPECT_EQ(2147483647, out[0]);
+    const std::int32_t odd[2] = {-6, 8};
+    std::int32_t one[2] = {0, 99};
+    magnitudeInt32ScaledSse41(odd, one, 1, 0);
+    EXPECT_EQ(10, one[0]);
+    EXPECT_EQ(99, one[1]);
+}
+
+} // namespace

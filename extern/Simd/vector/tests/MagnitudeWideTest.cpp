@@ -1,0 +1,279 @@
+#include "MagnitudeWideExports.h"
+
+#include <OrvTest/FloatBits.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+// The SSE4.1 build's absolute values of doubles and integers (against a
+// per-element reference, bit for bit) and its split and double magnitudes
+// (against long-double hypot: float estimates within 2^-21 relative, doubles
+// within 1 ulp).
+
+namespace
+{
+
+bool haveSse41()
+{
+    return __builtin_cpu_supports("sse4.1");
+}
+
+template <typename T>
+std::vector<unsigned char> bytesOf(const std::vector<T>& v)
+{
+    std::vector<unsigned char> b(v.size() * sizeof(T));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
+/** n 1..17, every destination offset in elements within a vector, in place
+    and out of place: the kernel equals the reference per element and
+    writes nothing outside dst[0, n). */
+template <typename T, typename Kernel, typename Reference>
+void checkElementwise(Kernel kernel, Reference reference, const std::vector<T>& values)
+{
+    constexpr int perVector = 16 / static_cast<int>(sizeof(T));
+    for (int n = 1; n <= 17; ++n)
+        for (int offset = 0; offset < perVector; ++offset)
+            for (bool inPlace : {false, true})
+            {
+                std::vector<T> src(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    src[static_cast<size_t>(i)] = values[static_cast<size_t>(i) % values.size()];
+                alignas(16) T buffer[40];
+                std::vector<T> guard(40);
+                for (int i = 0; i < 40; ++i)
+                    guard[static_cast<size_t>(i)] = static_cast<T>(77 + i);
+                std::memcpy(buffer, guard.data(), sizeof buffer);
+                T* dst = buffer + 4 + offset;
+                if (inPlace)
+                    std::memcpy(dst, src.data(), sizeof(T) * static_cast<size_t>(n));
+                kernel(inPlace ? dst : src.data(), dst, n);
+                for (int i = 0; i < 40; ++i)
+                {
+                    const int k = i - 4 - offset;
+                    const T expected = k >= 0 && k < n ? reference(src[static_cast<size_t>(k)])
+                                                       : guard[static_cast<size_t>(i)];
+                    ASSERT_EQ(0, std::memcmp(&expected, buffer + i, sizeof(T)))
+                        << "n " << n << " offset " << offset << " in place " << inPlace
+                        << " element " << k;
+                }
+            }
+}
+
+struct AbsBuild
+{
+    const char* name;
+    void (*f64)(const double*, double*, int);
+    void (*s16)(const std::int16_t*, std::int16_t*, int);
+    void (*s32)(const std::int32_t*, std::int32_t*, int);
+};
+
+std::vector<AbsBuild> absBuilds()
+{
+    std::vector<AbsBuild> builds{{"SSE3", absF64Sse3, absS16Sse3, absS32Sse3}};
+    if (haveSse41())
+        builds.push_back({"SSE4.1", absDoublesSse41, absInt16SatSse41, absInt32SatSse41});
+    return builds;
+}
+
+TEST(SimdMagnitudeWide, absoluteValuesEqualThePerElementRuleAtEveryCountOffsetAndInPlace)
+{
+    const std::vector<double> doubles = {
+        -0.0, 1.5, -2.5, -INFINITY, orvtest::fromBits64(0xFFF8000000000123ull), 0.0, -1e-310, 3.0};
+    const std::vector<std::int16_t> shorts = {-32768, 32767, -1, 0, 5, -32767, -300};
+    const std::vector<std::int32_t> ints = {INT32_MIN, INT32_MAX, -1, 0, 7, INT32_MIN + 1, -90000};
+    const std::vector<float> floats = {-0.0f,   1.5f, -INFINITY, orvtest::fromBits(0xFFC00001u),
+                                       -1e-40f, 2.0f, -3.0f};
+    for (const AbsBuild& build : absBuilds())
+    {
+        SCOPED_TRACE(build.name);
+        checkElementwise<double>(
+            build.f64,
+            [](double x)
+            { return orvtest::fromBits64(orvtest::bitsOf64(x) & 0x7FFFFFFFFFFFFFFFull); },
+            doubles);
+        checkElementwise<std::int16_t>(
+            build.s16,
+            [](std::int16_t x) {
+                return static_cast<std::int16_t>(x == -32768 ? 32767 : x < 0 ? -x : x);
+            },
+            shorts);
+        checkElementwise<std::int32_t>(
+            build.s32, [](std::int32_t x) { return x == INT32_MIN ? INT32_MAX
+                                                   : x < 0        ? -x
+                                                                  : x; },
+            ints);
+    }
+    checkElementwise<float>(
+        absF32Sse3, [](float x) { return orvtest::fromBits(orvtest::bitsOf(x) & 0x7FFFFFFFu); },
+        floats);
+}
+
+TEST(SimdMagnitudeWide, absoluteValueEdgeCasesGiveTheirValues)
+{
+    for (const AbsBuild& build : absBuilds())
+    {
+        const double d[2] = {-0.0, orvtest::fromBits64(0xFFF8000000000123ull)};
+        double dd[2];
+        build.f64(d, dd, 2);
+        EXPECT_EQ(0x0000000000000000ull, orvtest::bitsOf64(dd[0])) << build.name;
+        EXPECT_EQ(0x7FF8000000000123ull, orvtest::bitsOf64(dd[1])) << build.name;
+        const std::int16_t s[1] = {-32768};
+        std::int16_t ss[1];
+        build.s16(s, ss, 1);
+        EXPECT_EQ(32767, ss[0]) << build.name;
+        const std::int32_t w[1] = {INT32_MIN};
+        std::int32_t ww[1];
+        build.s32(w, ww, 1);
+        EXPECT_EQ(INT32_MAX, ww[0]) << build.name;
+    }
+    const float f[2] = {-0.0f, orvtest::fromBits(0xFFC00000u)};
+    float ff[2];
+    absF32Sse3(f, ff, 2);
+    EXPECT_EQ(0u, orvtest::bitsOf(ff[0]));
+    EXPECT_EQ(0x7FC00000u, orvtest::bitsOf(ff[1]));
+}
+
+TEST(SimdMagnitudeWide, theSse3MaximumInPlaceKeepsTheDestinationForNaNAndZeros)
+{
+    const float src[5] = {NAN, 1.0f, 0.0f, 5.0f, -2.0f};
+    float dst[5] = {3.0f, NAN, -0.0f, 4.0f, -1.0f};
+    maxInPlaceF32Sse3(src, dst, 5);
+    EXPECT_EQ(3.0f, dst[0]);
+    EXPECT_TRUE(std::isnan(dst[1]));
+    EXPECT_TRUE(std::signbit(dst[2]));
+    EXPECT_EQ(5.0f, dst[3]);
+    EXPECT_EQ(-1.0f, dst[4]);
+    std::vector<float> a(37), b(37);
+    for (int i = 0; i < 37; ++i)
+    {
+        a[static_cast<size_t>(i)] = static_cast<float>((i * 7) % 11);
+        b[static_cast<size_t>(i)] = static_cast<float>((i * 5) % 13);
+    }
+    for (int n = 1; n <= 33; ++n)
+    {
+        std::vector<float> d(b.begin() + 1, b.begin() + 1 + n);
+        maxInPlaceF32Sse3(a.data(), d.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(std::max(a[static_cast<size_t>(i)], b[static_cast<size_t>(i + 1)]),
+                      d[static_cast<size_t>(i)]);
+    }
+}
+
+long double referenceMagnitude(long double x, long double y)
+{
+    return std::hypot(x, y);
+}
+
+TEST(SimdMagnitudeWide, magnitudesAreWithinTheirToleranceAtEveryCount)
+{
+    if (!haveSse41())
+        GTEST_SKIP() << "no SSE4.1";
+    std::mt19937 rng(113);
+    std::uniform_real_distribution<double> exponent(-40, 40);
+    std::bernoulli_distribution negative(0.5);
+    auto value = [&] { return (negative(rng) ? -1 : 1) * std::exp2(exponent(rng)); };
+    for (int n = 1; n <= 17; ++n)
+    {
+        std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n)), z;
+        for (int i = 0; i < n; ++i)
+        {
+            re[static_cast<size_t>(i)] = value();
+            im[static_cast<size_t>(i)] = value();
+            z.push_back(re[static_cast<size_t>(i)]);
+            z.push_back(im[static_cast<size_t>(i)]);
+        }
+        std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
+        std::vector<float> mf(static_cast<size_t>(n + 1), 7.0f);
+        std::vector<double> md(static_cast<size_t>(n + 1), 7.0),
+            ms(static_cast<size_t>(n + 1), 7.0);
+        magnitudeSplitFloatSse41(ref.data(), imf.data(), mf.data(), n);
+        magnitudeDoubleSse41(z.data(), md.data(), n);
+        magnitudeSplitDoubleSse41(re.data(), im.data(), ms.data(), n);
+        EXPECT_EQ(7.0f, mf.back());
+        EXPECT_EQ(7.0, md.back());
+        EXPECT_EQ(7.0, ms.back());
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+        {
+            const long double ef = referenceMagnitude(ref[k], imf[k]);
+            EXPECT_LE(std::fabs(mf[k] - ef) / ef, 0x1p-21L);
+            const long double ed = referenceMagnitude(re[k], im[k]);
+            EXPECT_LE(std::fabs(md[k] - ed) / ed, 0x1p-52L);
+            EXPECT_EQ(md[k], ms[k]);
+        }
+    }
+}
+
+struct MagnitudeCase
+{
+    const char* what;
+    double re, im;
+    bool floatsToo;
+};
+
+const MagnitudeCase magnitudeCases[] = {
+    {"(0, 0) gives +0", 0, -0.0, true},
+    {"(3, 4) gives 5", 3, 4, true},
+    {"a subnormal float sum: (1e-20, 0)", 1e-20, 0, true},
+    {"a float sum that overflows: (3e19, -4e19)", 3e19, -4e19, true},
+    {"a double sum that overflows", 3e200, 4e200, false},
+    {"a double sum that underflows", -3e-200, 4e-200, false},
+};
+
+TEST(SimdMagnitudeWide, magnitudeEdgeCasesGiveTheTrueMagnitudeAtEveryPosition)
+{
+    if (!haveSse41())
+        GTEST_SKIP() << "no SSE4.1";
+    for (const MagnitudeCase& c : magnitudeCases)
+        for (int position = 0; position < 6; ++position)
+        {
+            SCOPED_TRACE(::testing::Message() << c.what << " at " << position);
+            std::vector<double> re(6, 1.0), im(6, 2.0), z;
+            re[static_cast<size_t>(position)] = c.re;
+            im[static_cast<size_t>(position)] = c.im;
+            for (size_t k = 0; k < 6; ++k)
+            {
+                z.push_back(re[k]);
+                z.push_back(im[k]);
+            }
+            double md[6], ms[6];
+            magnitudeDoubleSse41(z.data(), md, 6);
+            magnitudeSplitDoubleSse41(re.data(), im.data(), ms, 6);
+            const long double exact = referenceMagnitude(c.re, c.im);
+            const size_t at = static_cast<size_t>(position);
+            EXPECT_LE(std::fabs(md[at] - exact), exact * 0x1p-52L) << md[at];
+            EXPECT_EQ(md[at], ms[at]);
+            if (exact == 0)
+            {
+                EXPECT_FALSE(std::signbit(md[at]));
+            }
+            if (!c.floatsToo)
+                continue;
+            std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
+            float mf[6];
+            magnitudeSplitFloatSse41(ref.data(), imf.data(), mf, 6);
+            const long double exactFloat = referenceMagnitude(ref[at], imf[at]);
+            EXPECT_LE(std::fabs(mf[at] - exactFloat), exactFloat * 0x1p-21L) << mf[at];
+            if (exact == 0)
+            {
+                EXPECT_EQ(0u, orvtest::bitsOf(mf[at]));
+            }
+        }
+    const float nanRe[1] = {NAN}, zero[1] = {0};
+    float m[1];
+    magnitudeSplitFloatSse41(nanRe, zero, m, 1);
+    EXPECT_TRUE(std::isnan(m[0]));
+    const double nanZ[2] = {NAN, 0};
+    double md[1];
+    magnitudeDoubleSse41(nanZ, md, 1);
+    EXPECT_TRUE(std::isnan(md[0]));
+}
+
+} // namespace
