@@ -8,6 +8,7 @@
 #include "FftBlockTables.h"
 #include "FftBlockedRoutines.h"
 #include "FftCacheInfo.h"
+#include "FftMoveKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -274,5 +275,60 @@ TEST_F(CacheProbe, streamingCopiesStayExactAroundTheLimits)
         for (int count : {524287, 524288, 524303, 1048575, 1048576, 1048576 + 262144 + 5})
             for (int d : {0, 4})
                 EXPECT_TRUE(copiesExactly(mover, count, 3, d)) << mover.name << " " << count;
+}
+
+// The SSE builds' settings of the streaming decision, beside a build that
+// never streams.
+struct StreamsFromOneMiB
+{
+    static constexpr int copyStreamingFrom = 1048576;
+    static constexpr bool copyCachePerCore = false;
+};
+struct StreamsFromHalfMiBPerCore
+{
+    static constexpr int copyStreamingFrom = 524288;
+    static constexpr bool copyCachePerCore = true;
+};
+struct NeverStreams
+{
+    static constexpr int copyStreamingFrom = 0;
+    static constexpr bool copyCachePerCore = false;
+};
+
+TEST_F(CacheProbe, copiesStreamFromHalfTheCacheAndTheBuildsOwnThreshold)
+{
+    using orvale::simd::fft::copyStreams;
+    const struct
+    {
+        const char* vendor;
+        uint32_t eax; // leaf 2 descriptor: 0x43 is 512 KiB, 0x44 1 MiB, 0x4E 6 MiB
+        int cores;
+        int64_t bytes;
+        bool oneMiB, halfMiBPerCore;
+    } table[] = {
+        // 512 KiB on one core: half the cache is below both thresholds.
+        {"GenuineIntel", 0x00004301u, 1, 524287, false, false},
+        {"GenuineIntel", 0x00004301u, 1, 524288, false, true},
+        {"GenuineIntel", 0x00004301u, 1, 1048576, true, true},
+        // 6 MiB: half the cache decides above the thresholds.
+        {"GenuineIntel", 0x00004E01u, 1, 2 * 1048576, false, false},
+        {"GenuineIntel", 0x00004E01u, 1, 3 * 1048576, true, true},
+        // Shared by two cores: only the per-core build halves the cache.
+        {"GenuineIntel", 0x00004E01u, 2, 1572864, false, true},
+        // No known cache: never.
+        {"AuthenticAMD", 0x00004301u, 1, 64 * 1048576, false, false},
+    };
+    for (const auto& row : table)
+    {
+        setVendor(row.vendor);
+        fakeLeaf2[0] = row.eax;
+        fakeLeaf2[1] = fakeLeaf2[2] = fakeLeaf2[3] = 0;
+        fakeCores = row.cores;
+        EXPECT_EQ(copyStreams<StreamsFromOneMiB>(row.bytes), row.oneMiB)
+            << row.vendor << " " << row.eax << " " << row.bytes;
+        EXPECT_EQ(copyStreams<StreamsFromHalfMiBPerCore>(row.bytes), row.halfMiBPerCore)
+            << row.vendor << " " << row.eax << " " << row.cores << " " << row.bytes;
+        EXPECT_FALSE(copyStreams<NeverStreams>(row.bytes));
+    }
 }
 } // namespace
