@@ -125,27 +125,27 @@ void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out)
 }
 void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out)
 {
-    *out = orvale::simd::kernels::dotF32ToF64(a, b, n);
+    *out = orvale::simd::kernels::dotF32ToF64<orvale::simd::sse3::LanesF64>(a, b, n);
 }
 void dotF32C32ToC64Sse3(const float* a, const float* b, int n, double* out)
 {
-    orvale::simd::kernels::dotF32C32ToC64(a, b, n, out);
+    orvale::simd::kernels::dotF32C32ToC64<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void dotC32ToC64Sse3(const float* a, const float* b, int n, double* out)
 {
-    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+    orvale::simd::kernels::dotComplexInOrder<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void dotF64Sse3(const double* a, const double* b, int n, double* out)
 {
-    *out = orvale::simd::kernels::dotF64(a, b, n);
+    *out = orvale::simd::kernels::dotF64<orvale::simd::sse3::LanesF64>(a, b, n);
 }
 void dotF64C64Sse3(const double* a, const double* b, int n, double* out)
 {
-    orvale::simd::kernels::dotF64C64(a, b, n, out);
+    orvale::simd::kernels::dotF64C64<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void dotC64Sse3(const double* a, const double* b, int n, double* out)
 {
-    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+    orvale::simd::kernels::dotComplexInOrder<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void sumSquaresF64Sse3(const double* src, int n, double* out)
 {
