@@ -2,6 +2,7 @@
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
+#include "FftSseBlockWrappers.h"
 
 #include <Simd/SimdElementwise.h>
 
@@ -100,60 +101,6 @@ int simdFftInverseSse3(const float* src, float* dst, const SimdFftSpec* spec, vo
     return orvale::simd::fft::inverseTransform<Sse3Build>(src, dst, spec, work);
 }
 
-namespace orvale::simd::fft
-{
-void fftBitReverseInPlaceSse3(float* data, int64_t n, const int32_t* bitReverseTable)
-{
-    bitReverseInPlace<Sse3Build>(data, n, bitReverseTable);
-}
-
-void fftBitReverseCopySse3(const float* src, float* dst, int64_t n, const int32_t* bitReverseTable)
-{
-    bitReverseCopy<Sse3Build>(src, dst, n, bitReverseTable);
-}
-
-void fftBlockKernelForwardSse3(float* data, uint64_t n, const float* twiddles, float* work,
-                               int interleaveOutput)
-{
-    blockKernel<Sse3Build, false>(data, static_cast<int64_t>(n), twiddles, work,
-                                  interleaveOutput == 1);
-}
-
-void fftBlockKernelInverseSse3(float* data, uint64_t n, const float* twiddles, float* work,
-                               int interleaveOutput)
-{
-    blockKernel<Sse3Build, true>(data, static_cast<int64_t>(n), twiddles, work,
-                                 interleaveOutput == 1);
-}
-} // namespace orvale::simd::fft
+ORV_FFT_SSE_BLOCK_ROUTINES(Sse3, Sse3Build)
 
 ORV_FFT_SSE_LIBRARY_ROUTINES(Sse3, Sse3Build)
-
-void blockedFftSizesSse3(int c, int* specBytes, int* initBytes, int* workBytes)
-{
-    const auto sizes = orvale::simd::fft::blockedSizes<Sse3Build>(c);
-    *specBytes = sizes.specBytes;
-    *initBytes = sizes.initBytes;
-    *workBytes = sizes.workBytes;
-}
-
-int copyBytesSse3(const void* src, void* dst, int bytes)
-{
-    return orvale::simd::fft::copyBytesChecked<Sse3Build>(src, dst, bytes);
-}
-
-void fftGatherRowsSse3(const float* src, float* dst, int64_t stride, int64_t rows, int rowLength)
-{
-    orvale::simd::fft::gatherRows<Sse3Build>(src, dst, stride, rows, rowLength);
-}
-
-void fftScatterRowsSse3(float* dst, const float* src, int64_t stride, int64_t rows, int rowLength,
-                        int interleave)
-{
-    orvale::simd::fft::scatterRows<Sse3Build>(dst, src, stride, rows, rowLength, interleave == 1);
-}
-
-void fftBitReverseBySwapListSse3(float* data, int64_t n, const int32_t* swapList)
-{
-    orvale::simd::fft::bitReverseBySwapList<Sse3Build>(data, n, swapList);
-}

@@ -2,6 +2,7 @@
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
+#include "FftSseBlockWrappers.h"
 
 #include <Simd/SimdElementwise.h>
 
@@ -90,61 +91,7 @@ int simdFftInverseSse41(const float* src, float* dst, const SimdFftSpec* spec, v
     return orvale::simd::fft::inverseTransform<Sse41Build>(src, dst, spec, work);
 }
 
-namespace orvale::simd::fft
-{
-void fftBitReverseInPlaceSse41(float* data, int64_t n, const int32_t* bitReverseTable)
-{
-    bitReverseInPlace<Sse41Build>(data, n, bitReverseTable);
-}
-
-void fftBitReverseCopySse41(const float* src, float* dst, int64_t n, const int32_t* bitReverseTable)
-{
-    bitReverseCopy<Sse41Build>(src, dst, n, bitReverseTable);
-}
-
-void fftBlockKernelForwardSse41(float* data, uint64_t n, const float* twiddles, float* work,
-                                int interleaveOutput)
-{
-    blockKernel<Sse41Build, false>(data, static_cast<int64_t>(n), twiddles, work,
-                                   interleaveOutput == 1);
-}
-
-void fftBlockKernelInverseSse41(float* data, uint64_t n, const float* twiddles, float* work,
-                                int interleaveOutput)
-{
-    blockKernel<Sse41Build, true>(data, static_cast<int64_t>(n), twiddles, work,
-                                  interleaveOutput == 1);
-}
-} // namespace orvale::simd::fft
+ORV_FFT_SSE_BLOCK_ROUTINES(Sse41, Sse41Build)
 
 ORV_FFT_SSE_LIBRARY_ROUTINES(Sse41, Sse41Build)
 ORV_FFT_SSE41_LIBRARY_ROUTINES(Sse41Build)
-
-void blockedFftSizesSse41(int c, int* specBytes, int* initBytes, int* workBytes)
-{
-    const auto sizes = orvale::simd::fft::blockedSizes<Sse41Build>(c);
-    *specBytes = sizes.specBytes;
-    *initBytes = sizes.initBytes;
-    *workBytes = sizes.workBytes;
-}
-
-int copyBytesSse41(const void* src, void* dst, int bytes)
-{
-    return orvale::simd::fft::copyBytesChecked<Sse41Build>(src, dst, bytes);
-}
-
-void fftGatherRowsSse41(const float* src, float* dst, int64_t stride, int64_t rows, int rowLength)
-{
-    orvale::simd::fft::gatherRows<Sse41Build>(src, dst, stride, rows, rowLength);
-}
-
-void fftScatterRowsSse41(float* dst, const float* src, int64_t stride, int64_t rows, int rowLength,
-                         int interleave)
-{
-    orvale::simd::fft::scatterRows<Sse41Build>(dst, src, stride, rows, rowLength, interleave == 1);
-}
-
-void fftBitReverseBySwapListSse41(float* data, int64_t n, const int32_t* swapList)
-{
-    orvale::simd::fft::bitReverseBySwapList<Sse41Build>(data, n, swapList);
-}
