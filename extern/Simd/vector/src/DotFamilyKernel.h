@@ -7,9 +7,9 @@
 /** The SSE3 build's double-precision dot products: float data accumulated
     in double (every product of two floats is exact in double, only the
     additions round) and double data. Complex products are plain, never
-    conjugated: (ar + i ai)(br + i bi). Nothing in the system calls them,
-    so they are written lane by lane in scalar double code: the dealing
-    below fixes every result, the vector form would only be faster.
+    conjugated: (ar + i ai)(br + i bi). Nothing in the system calls them.
+    They run on two-lane vectors of the build's LanesF64 (a complex sum is
+    one vector, real lane first); the dealing below fixes every result.
 
     Each kernel fixes how products are dealt to partial sums and how those
     are combined, which decides the last bits:
@@ -37,55 +37,52 @@ namespace orvale::simd::kernels
 namespace
 {
 
-struct ComplexSum
-{
-    double re = 0.0, im = 0.0;
-    void add(double r, double i)
-    {
-        re = re + r;
-        im = im + i;
-    }
-};
-
-inline ComplexSum operator+(ComplexSum a, ComplexSum b)
-{
-    ComplexSum s;
-    s.re = a.re + b.re;
-    s.im = a.im + b.im;
-    return s;
-}
-
 inline bool alignedTo(const void* p, std::uintptr_t bytes)
 {
     return (reinterpret_cast<std::uintptr_t>(p) & (bytes - 1)) == 0;
 }
 
-inline double dotF32ToF64(const float* a, const float* b, int n)
+/** acc with x added to lane 0 alone. */
+template <typename L>
+typename L::Vec addToLane0(typename L::Vec acc, double x)
 {
-    double p[2] = {0.0, 0.0}, q[2] = {0.0, 0.0};
-    auto product = [&](int i) { return static_cast<double>(a[i]) * static_cast<double>(b[i]); };
+    return L::pair(L::lane0(acc) + x, L::lane1(acc));
+}
+
+/** The two floats at p widened to double. */
+template <typename L>
+typename L::Vec widenPair(const float* p)
+{
+    return L::pair(static_cast<double>(p[0]), static_cast<double>(p[1]));
+}
+
+template <typename L>
+double dotF32ToF64(const float* a, const float* b, int n)
+{
+    using Vec = typename L::Vec;
+    Vec p = L::zero(), q = L::zero();
+    // Every product of two floats is exact in double.
+    auto product = [&](int i) { return L::mul(widenPair<L>(a + i), widenPair<L>(b + i)); };
     int i = 0;
     for (; n - i >= 6; i += 6)
-        for (int j = 0; j < 2; ++j)
-        {
-            p[j] = p[j] + product(i + j);
-            q[j] = q[j] + product(i + 2 + j);
-            p[j] = p[j] + product(i + 4 + j);
-        }
+    {
+        p = L::add(p, product(i));
+        q = L::add(q, product(i + 2));
+        p = L::add(p, product(i + 4));
+    }
     for (; i < n; ++i)
-        q[0] = q[0] + product(i);
-    return (p[0] + q[0]) + (p[1] + q[1]);
+        q = addToLane0<L>(q, static_cast<double>(a[i]) * static_cast<double>(b[i]));
+    return (L::lane0(p) + L::lane0(q)) + (L::lane1(p) + L::lane1(q));
 }
 
 /** a real, b complex (interleaved); out receives real then imaginary. */
-inline void dotF32C32ToC64(const float* a, const float* b, int n, double* out)
+template <typename L>
+void dotF32C32ToC64(const float* a, const float* b, int n, double* out)
 {
-    ComplexSum p, q;
-    auto deal = [&](ComplexSum& s, int i)
-    {
-        const double x = a[i];
-        s.add(x * static_cast<double>(b[2 * i]), x * static_cast<double>(b[2 * i + 1]));
-    };
+    using Vec = typename L::Vec;
+    Vec p = L::zero(), q = L::zero(); // (re, im) sums
+    auto deal = [&](Vec& s, int i)
+    { s = L::add(s, L::mul(L::set1(static_cast<double>(a[i])), widenPair<L>(b + 2 * i))); };
     int i = 0;
     if ((reinterpret_cast<std::uintptr_t>(a) & 7) == 4)
         deal(p, i++);
@@ -98,39 +95,52 @@ inline void dotF32C32ToC64(const float* a, const float* b, int n, double* out)
     }
     for (; i < n; ++i)
         deal(q, i);
-    const ComplexSum s = p + q;
-    out[0] = s.re;
-    out[1] = s.im;
+    L::store(out, L::add(p, q));
+}
+
+/** (re, im) of the complex at p, widened to double. */
+template <typename L>
+typename L::Vec complexAt(const float* p)
+{
+    return widenPair<L>(p);
+}
+
+template <typename L>
+typename L::Vec complexAt(const double* p)
+{
+    return L::load(p);
 }
 
 /** Both complex (interleaved), of float or double parts; in element order. */
-template <typename T>
+template <typename L, typename T>
 void dotComplexInOrder(const T* a, const T* b, int n, double* out)
 {
-    ComplexSum s, t;
+    using Vec = typename L::Vec;
+    Vec s = L::zero(), t = L::zero(); // sums of ar (br, bi) and ai (br, bi)
     for (int i = 0; i < n; ++i)
     {
-        const double br = b[2 * i], bi = b[2 * i + 1];
-        s.add(static_cast<double>(a[2 * i]) * br, static_cast<double>(a[2 * i]) * bi);
-        t.add(static_cast<double>(a[2 * i + 1]) * br, static_cast<double>(a[2 * i + 1]) * bi);
+        const Vec bv = complexAt<L>(b + 2 * i);
+        s = L::add(s, L::mul(L::set1(static_cast<double>(a[2 * i])), bv));
+        t = L::add(t, L::mul(L::set1(static_cast<double>(a[2 * i + 1])), bv));
     }
-    out[0] = s.re - t.im;
-    out[1] = s.im + t.re;
+    out[0] = L::lane0(s) - L::lane1(t);
+    out[1] = L::lane1(s) + L::lane0(t);
 }
 
-inline double dotF64(const double* a, const double* b, int n)
+template <typename L>
+double dotF64(const double* a, const double* b, int n)
 {
-    double acc[4][2] = {};
+    using Vec = typename L::Vec;
+    Vec acc[4] = {L::zero(), L::zero(), L::zero(), L::zero()};
     int i = 0;
+    auto product = [&](int k) { return L::mul(L::load(a + k), L::load(b + k)); };
     auto blocksOfEight = [&]()
     {
         for (; n - i >= 8; i += 8)
             for (int k = 0; k < 4; ++k)
-                for (int j = 0; j < 2; ++j)
-                    acc[k][j] = acc[k][j] + a[i + 2 * k + j] * b[i + 2 * k + j];
+                acc[k] = L::add(acc[k], product(i + 2 * k));
         for (; n - i >= 2; i += 2)
-            for (int j = 0; j < 2; ++j)
-                acc[0][j] = acc[0][j] + a[i + j] * b[i + j];
+            acc[0] = L::add(acc[0], product(i));
     };
     if (alignedTo(a, 16) && alignedTo(b, 16))
         blocksOfEight();
@@ -143,28 +153,28 @@ inline double dotF64(const double* a, const double* b, int n)
             b = t;
         }
         for (; i < n && !alignedTo(b + i, 16); ++i)
-            acc[0][0] = acc[0][0] + a[i] * b[i];
+            acc[0] = addToLane0<L>(acc[0], a[i] * b[i]);
         if (alignedTo(a + i, 16))
             blocksOfEight();
         else
             for (; n - i >= 6; i += 6)
                 for (int k = 0; k < 3; ++k)
-                    for (int j = 0; j < 2; ++j)
-                        acc[k][j] = acc[k][j] + a[i + 2 * k + j] * b[i + 2 * k + j];
+                    acc[k] = L::add(acc[k], product(i + 2 * k));
     }
     for (; i < n; ++i)
-        acc[0][0] = acc[0][0] + a[i] * b[i];
-    double w[2];
-    for (int j = 0; j < 2; ++j)
-        w[j] = (acc[0][j] + acc[1][j]) + (acc[2][j] + acc[3][j]);
-    return w[0] + w[1];
+        acc[0] = addToLane0<L>(acc[0], a[i] * b[i]);
+    const Vec w = L::add(L::add(acc[0], acc[1]), L::add(acc[2], acc[3]));
+    return L::lane0(w) + L::lane1(w);
 }
 
 /** a real (double), b complex (double, interleaved). */
-inline void dotF64C64(const double* a, const double* b, int n, double* out)
+template <typename L>
+void dotF64C64(const double* a, const double* b, int n, double* out)
 {
-    ComplexSum acc[4];
-    auto deal = [&](int k, int i) { acc[k].add(a[i] * b[2 * i], a[i] * b[2 * i + 1]); };
+    using Vec = typename L::Vec;
+    Vec acc[4] = {L::zero(), L::zero(), L::zero(), L::zero()};
+    auto deal = [&](int k, int i)
+    { acc[k] = L::add(acc[k], L::mul(L::set1(a[i]), L::load(b + 2 * i))); };
     int i = 0;
     if (alignedTo(b, 16))
         for (; n - i >= 4; i += 4)
@@ -179,9 +189,7 @@ inline void dotF64C64(const double* a, const double* b, int n, double* out)
         }
     for (; i < n; ++i)
         deal(0, i);
-    const ComplexSum s = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    out[0] = s.re;
-    out[1] = s.im;
+    L::store(out, L::add(L::add(acc[0], acc[1]), L::add(acc[2], acc[3])));
 }
 
 } // namespace

@@ -12,7 +12,8 @@
     aligned; blocks of 4, elements 0 and 1 to A, 2 and 3 to B; a pair to A,
     then one element to A lane 0; C = A (+) B, result C0 (+) C1. The terms
     and (+) are those of the float family (difference b - a rounded first).
-    They are written lane by lane in scalar code: the order fixes every bit.
+    Two-lane vectors over the build's LanesF64 keep that order lane by lane,
+    so the results are those of the scalar order bit for bit.
 
     The 16-bit norms are exact integers, so any order gives them:
     - infNormS16: the larger magnitude of the smallest and largest element
@@ -28,44 +29,51 @@ namespace orvale::simd::kernels
 namespace
 {
 
-template <NormKind kind>
-double normCombineDouble(double u, double v)
+template <typename L, NormKind kind>
+typename L::Vec normCombineDouble(typename L::Vec u, typename L::Vec v)
 {
-    return kind == NormKind::inf ? (u > v ? u : v) : u + v;
+    // maxpd's rule is u > v ? u : v per lane, so a NaN term wins as in a scan.
+    return kind == NormKind::inf ? L::max(u, v) : L::add(u, v);
 }
 
-template <NormKind kind>
+template <typename L, NormKind kind>
 double normDouble(const double* a, const double* b, long long n)
 {
-    double accA[2] = {0.0, 0.0}, accB[2] = {0.0, 0.0};
-    auto into = [&](double* acc, long long i, int count)
+    using Vec = typename L::Vec;
+    Vec accA = L::zero(), accB = L::zero();
+    auto term = [&](Vec x)
     {
-        for (int j = 0; j < count; ++j)
-        {
-            const double x = b == nullptr ? a[i + j] : b[i + j] - a[i + j];
-            // The magnitude clears the sign bit, NaN included.
-            const double t = kind == NormKind::sumSquares ? x * x : __builtin_fabs(x);
-            acc[j] = normCombineDouble<kind>(acc[j], t);
-        }
+        // The magnitude clears the sign bit, NaN included.
+        return kind == NormKind::sumSquares ? L::mul(x, x) : L::andNotBits(L::set1(-0.0), x);
+    };
+    auto pairAt = [&](long long i)
+    { return b == nullptr ? L::load(a + i) : L::sub(L::load(b + i), L::load(a + i)); };
+    // One element into lane 0; lane 1 keeps its bits.
+    auto single = [&](Vec& acc, long long i)
+    {
+        const double x = b == nullptr ? a[i] : b[i] - a[i];
+        const Vec sum = normCombineDouble<L, kind>(acc, term(L::pair(x, 0.0)));
+        acc = L::pair(L::lane0(sum), L::lane1(acc));
     };
     long long i = 0;
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(a);
     if ((address & 7) == 0 && (address & 15) != 0)
-        into(accA, i++, 1);
+        single(accA, i++);
     for (; n - i >= 4; i += 4)
     {
-        into(accA, i, 2);
-        into(accB, i + 2, 2);
+        accA = normCombineDouble<L, kind>(accA, term(pairAt(i)));
+        accB = normCombineDouble<L, kind>(accB, term(pairAt(i + 2)));
     }
     if (n - i >= 2)
     {
-        into(accA, i, 2);
+        accA = normCombineDouble<L, kind>(accA, term(pairAt(i)));
         i += 2;
     }
     if (n - i == 1)
-        into(accA, i, 1);
-    return normCombineDouble<kind>(normCombineDouble<kind>(accA[0], accB[0]),
-                                   normCombineDouble<kind>(accA[1], accB[1]));
+        single(accA, i);
+    const Vec c = normCombineDouble<L, kind>(accA, accB);
+    return L::lane0(
+        normCombineDouble<L, kind>(L::pair(L::lane0(c), 0.0), L::pair(L::lane1(c), 0.0)));
 }
 
 inline std::uint32_t infNormS16(const std::int16_t* p, int n)

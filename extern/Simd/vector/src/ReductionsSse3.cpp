@@ -125,52 +125,58 @@ void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out)
 }
 void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out)
 {
-    *out = orvale::simd::kernels::dotF32ToF64(a, b, n);
+    *out = orvale::simd::kernels::dotF32ToF64<orvale::simd::sse3::LanesF64>(a, b, n);
 }
 void dotF32C32ToC64Sse3(const float* a, const float* b, int n, double* out)
 {
-    orvale::simd::kernels::dotF32C32ToC64(a, b, n, out);
+    orvale::simd::kernels::dotF32C32ToC64<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void dotC32ToC64Sse3(const float* a, const float* b, int n, double* out)
 {
-    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+    orvale::simd::kernels::dotComplexInOrder<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void dotF64Sse3(const double* a, const double* b, int n, double* out)
 {
-    *out = orvale::simd::kernels::dotF64(a, b, n);
+    *out = orvale::simd::kernels::dotF64<orvale::simd::sse3::LanesF64>(a, b, n);
 }
 void dotF64C64Sse3(const double* a, const double* b, int n, double* out)
 {
-    orvale::simd::kernels::dotF64C64(a, b, n, out);
+    orvale::simd::kernels::dotF64C64<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void dotC64Sse3(const double* a, const double* b, int n, double* out)
 {
-    orvale::simd::kernels::dotComplexInOrder(a, b, n, out);
+    orvale::simd::kernels::dotComplexInOrder<orvale::simd::sse3::LanesF64>(a, b, n, out);
 }
 void sumSquaresF64Sse3(const double* src, int n, double* out)
 {
-    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(
+    *out = orvale::simd::kernels::normDouble<orvale::simd::sse3::LanesF64,
+                                             orvale::simd::kernels::NormKind::sumSquares>(
         src, nullptr, n);
 }
 void infNormF64Sse3(const double* src, int n, double* out)
 {
-    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
+    *out = orvale::simd::kernels::normDouble<orvale::simd::sse3::LanesF64,
+                                             orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
 }
 void l1NormF64Sse3(const double* src, int n, double* out)
 {
-    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
+    *out = orvale::simd::kernels::normDouble<orvale::simd::sse3::LanesF64,
+                                             orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
 }
 void sumSquaresDiffF64Sse3(const double* a, const double* b, int n, double* out)
 {
-    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+    *out = orvale::simd::kernels::normDouble<orvale::simd::sse3::LanesF64,
+                                             orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
 }
 void infNormDiffF64Sse3(const double* a, const double* b, int n, double* out)
 {
-    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::inf>(a, b, n);
+    *out = orvale::simd::kernels::normDouble<orvale::simd::sse3::LanesF64,
+                                             orvale::simd::kernels::NormKind::inf>(a, b, n);
 }
 void l1NormDiffF64Sse3(const double* a, const double* b, int n, double* out)
 {
-    *out = orvale::simd::kernels::normDouble<orvale::simd::kernels::NormKind::l1>(a, b, n);
+    *out = orvale::simd::kernels::normDouble<orvale::simd::sse3::LanesF64,
+                                             orvale::simd::kernels::NormKind::l1>(a, b, n);
 }
 void infNormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
 {
