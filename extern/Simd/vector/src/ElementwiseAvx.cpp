@@ -1,3 +1,4 @@
+#include "ArithmeticExports.h"
 #include "ElementwiseEntries.h"
 #include "MagnitudeKernel.h"
 #include "OpsAvx.h"
@@ -94,4 +95,42 @@ int simdMagnitudeAvx(const float* src, float* dst, int n)
     if (status == statusOk)
         kernels::magnitudeFloat<avx::Ops128>(src, dst, n);
     return status;
+}
+
+// The kernels beneath the entries, under their own names (ArithmeticExports.h).
+
+void mulAccFloatsAvx(const float* a, const float* b, float* srcDst, int n)
+{
+    kernels::inPlace<Ops>(srcDst, n, kernels::MultiplyAccumulate{a, b});
+}
+
+void mulAccFloatsLoopAvx(const float* a, const float* b, float* dst, int n, int /*prefetchA*/,
+                         int /*prefetchB*/, int /*prefetchDst*/)
+{
+    kernels::inPlace<Ops>(dst, n, kernels::MultiplyAccumulate{a, b});
+}
+
+int divFloatsAvx(const float* divisors, const float* dividends, float* dst, int n)
+{
+    return entries::divideInto<Ops>(divisors, dividends, dst, n);
+}
+
+int divFloatsLoopAvx(const float* divisors, const float* dividends, float* dst, int n)
+{
+    return kernels::divideFloats<Ops>(divisors, dividends, dst, n) ? 1 : 0;
+}
+
+int sqrtFloatsAvx(float* srcDst, int n)
+{
+    return kernels::sqrtFloats<Ops>(srcDst, srcDst, n) ? 1 : 0;
+}
+
+int sqrtFloatsLoopAvx(const float* src, float* dst, int n)
+{
+    return kernels::sqrtFloats<Ops>(src, dst, n) ? 1 : 0;
+}
+
+void magnitudeFloatAvx(const float* src, float* dst, int n)
+{
+    kernels::magnitudeFloat<avx::Ops128>(src, dst, n);
 }

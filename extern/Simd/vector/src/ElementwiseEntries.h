@@ -79,12 +79,18 @@ int multiplyAccumulate(const float* a, const float* b, float* srcDst, int n)
 }
 
 template <typename Ops>
-int divide(const float* src, float* srcDst, int n)
+int divideInto(const float* divisors, const float* dividends, float* dst, int n)
 {
-    const int status = checkArguments(n, src, srcDst);
+    const int status = checkArguments(n, divisors, dividends, dst);
     if (status != statusOk)
         return status;
-    return kernels::divideFloats<Ops>(src, srcDst, srcDst, n) ? warnDivideByZero : statusOk;
+    return kernels::divideFloats<Ops>(divisors, dividends, dst, n) ? warnDivideByZero : statusOk;
+}
+
+template <typename Ops>
+int divide(const float* src, float* srcDst, int n)
+{
+    return divideInto<Ops>(src, srcDst, srcDst, n);
 }
 
 template <typename Ops>

@@ -1,3 +1,4 @@
+#include "ArithmeticExports.h"
 #include "ElementwiseEntries.h"
 #include "MagnitudeKernel.h"
 #include "OpsSse41.h"
@@ -56,4 +57,56 @@ int simdMagnitudeSse41(const float* src, float* dst, int n)
     if (status == statusOk)
         kernels::magnitudeFloat<sse41::Ops128>(src, dst, n);
     return status;
+}
+
+// The kernels beneath the entries, under their own names (ArithmeticExports.h).
+
+void addScalarFloatsSse41(float c, float* srcDst, int n)
+{
+    kernels::inPlace<Ops>(srcDst, n, kernels::AddScalar{c});
+}
+
+void mulScalarFloatsSse41(float c, float* srcDst, int n)
+{
+    kernels::inPlace<Ops>(srcDst, n, kernels::MulScalar{c});
+}
+
+void addFloatsSse41(const float* src, float* srcDst, int n)
+{
+    kernels::inPlace<Ops>(srcDst, n, kernels::AddArray{src});
+}
+
+void subFloatsSse41(const float* src, float* srcDst, int n)
+{
+    kernels::inPlace<Ops>(srcDst, n, kernels::SubArray{src});
+}
+
+void mulFloatsSse41(const float* src, float* srcDst, int n)
+{
+    kernels::inPlace<Ops>(srcDst, n, kernels::MulArray{src});
+}
+
+int divFloatsSse41(const float* divisors, const float* dividends, float* dst, int n)
+{
+    return entries::divideInto<Ops>(divisors, dividends, dst, n);
+}
+
+int divFloatsLoopSse41(const float* divisors, const float* dividends, float* dst, int n)
+{
+    return kernels::divideFloats<Ops>(divisors, dividends, dst, n) ? 1 : 0;
+}
+
+int sqrtFloatsSse41(float* srcDst, int n)
+{
+    return kernels::sqrtFloats<Ops>(srcDst, srcDst, n) ? 1 : 0;
+}
+
+int sqrtFloatsLoopSse41(const float* src, float* dst, int n)
+{
+    return kernels::sqrtFloats<Ops>(src, dst, n) ? 1 : 0;
+}
+
+void magnitudeFloatSse41(const float* src, float* dst, int n)
+{
+    kernels::magnitudeFloat<sse41::Ops128>(src, dst, n);
 }

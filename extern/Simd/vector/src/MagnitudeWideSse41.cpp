@@ -1,3 +1,4 @@
+#include "ArithmeticExports.h"
 #include "MagnitudeWideExports.h"
 #include "MagnitudeWideKernel.h"
 #include "OpsSse41.h"
@@ -9,6 +10,10 @@
 using namespace orvale::simd;
 using namespace orvale::simd::sse41;
 
+void absFloatsSse41(const float* src, float* dst, int n)
+{
+    kernels::absoluteValues<LanesF32, kernels::AbsFloatRule>(src, dst, n);
+}
 void absDoublesSse41(const double* src, double* dst, int n)
 {
     kernels::absoluteValues<LanesF64, kernels::AbsFloatRule>(src, dst, n);

@@ -1,3 +1,4 @@
+#include "ArithmeticExports.h"
 #include "KernelExports.h"
 #include "OpsAvx.h"
 #include "ReductionEntries.h"
@@ -112,4 +113,12 @@ void sumSquaresDiffFloatAvx(const float* a, const float* b, int n, float* out)
 {
     *out = orvale::simd::kernels::normFloat<orvale::simd::avx::Ops128,
                                             orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
+}
+void maxIndexKernelAvx(const float* src, int n, float* outMax, int* outIndex)
+{
+    orvale::simd::kernels::searchLanes<orvale::simd::avx::Ops, true>(src, n, outMax, outIndex);
+}
+void minIndexKernelAvx(const float* src, int n, float* outMin, int* outIndex)
+{
+    orvale::simd::kernels::searchLanes<orvale::simd::avx::Ops, false>(src, n, outMin, outIndex);
 }

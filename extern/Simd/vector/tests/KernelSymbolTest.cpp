@@ -177,8 +177,26 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
                              "absInt32SatSse41",
                              "magnitudeSplitFloatSse41",
                              "magnitudeDoubleSse41",
-                             "magnitudeSplitDoubleSse41"})
+                             "magnitudeSplitDoubleSse41",
+                             "absFloatsSse41",
+                             "addScalarFloatsSse41",
+                             "mulScalarFloatsSse41",
+                             "addFloatsSse41",
+                             "subFloatsSse41",
+                             "mulFloatsSse41",
+                             "mulAccFloatsAvx",
+                             "mulAccFloatsLoopAvx",
+                             "maxIndexKernelAvx",
+                             "minIndexKernelAvx"})
         expected.push_back(name);
+    // The arithmetic and magnitude kernels beneath the SSE4.1 and AVX entries.
+    for (const char* base :
+         {"divFloats", "divFloatsLoop", "sqrtFloats", "sqrtFloatsLoop", "magnitudeFloat"})
+        for (const char* build : {"Sse41", "Avx"})
+            expected.push_back(std::string(base) + build);
+    // The fast float sum's block step of the SSE builds.
+    for (const char* build : {"Sse3", "Sse41"})
+        expected.push_back(std::string("sumBlockF32") + build);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
     // The AVX build lacks three members.
