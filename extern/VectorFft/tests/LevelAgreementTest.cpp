@@ -48,8 +48,8 @@ class LevelAgreement : public ::testing::TestWithParam<Level>
 protected:
     void SetUp() override
     {
-        if (selectProcessorLevel(probeProcessorFacts(), GetParam().number) != GetParam().number)
-            GTEST_SKIP() << "this processor cannot run level " << GetParam().number;
+        ASSERT_EQ(selectProcessorLevel(probeProcessorFacts(), GetParam().number), GetParam().number)
+            << "every test machine runs levels 3 to 6";
         installGenericVectorOps(portable);
         installGenericVectorOps(level);
         ASSERT_EQ(GetParam().install(level), GetParam().number);

@@ -100,8 +100,8 @@ TEST_P(SimdFftInterface, querySizesOfTheAnalysisOrders)
 
 TEST(SimdFftInterfaceAvx, querySizesOfTheEndsOfThePaths)
 {
-    if (findBuild("Avx") == nullptr)
-        GTEST_SKIP() << "no AVX";
+    ASSERT_FALSE(findBuild("Avx") == nullptr)
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     int s = 0, i = 0, w = 0;
     for (int order = 0; order <= 4; ++order)
     {

@@ -215,8 +215,8 @@ TEST(SimdFftSmallKernels, inPlaceAndMisalignedRunsGiveTheAlignedBits)
 
 TEST(SimdFftSmallKernels, avxComplexInverseIsTheConjugateOfForwardOnTheConjugate)
 {
-    if (findBuild("Avx") == nullptr)
-        GTEST_SKIP() << "no AVX";
+    ASSERT_FALSE(findBuild("Avx") == nullptr)
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     const auto conjugate = [](std::vector<float> v)
     {
         for (size_t i = 1; i < v.size(); i += 2)
@@ -421,8 +421,8 @@ TEST(SimdFftBlockKernel, outputFlagOtherThanOneGivesTheSameBitsInBlocksOfFour)
 
 TEST(SimdFftBlockKernel, sse3OrderSeventeenAgreesWithSse41WithinRounding)
 {
-    if (findBuild("Sse41") == nullptr)
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(findBuild("Sse41") == nullptr)
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     for (int flag : {fftScaleNone, fftScaleForward, fftScaleSqrtBoth})
     {
         Plan a(*findBuild("Sse41"), 17, flag), b(*findBuild("Sse3"), 17, flag);

@@ -331,8 +331,7 @@ std::vector<float> pairsOfBlocks(const float* blocks, size_t n)
 TEST(FourColumnAndCombine, twoColumnCallsAndTheCombiningPassGiveTheSse41RadixBits)
 {
     const SplitBuild* build = sse41();
-    if (build == nullptr)
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(build == nullptr) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     for (const int c : {6, 7, 8})
     {
         const size_t cols = size_t(1) << c, n = 8 * cols;
@@ -387,8 +386,7 @@ TEST(FourColumnAndCombine, twoColumnCallsAndTheCombiningPassGiveTheSse41RadixBit
 TEST(FourColumnAndCombine, fourColumnUsesAnAlignedDestinationAsWorkAreaAndAnyOtherAlignment)
 {
     const SplitBuild* build = sse41();
-    if (build == nullptr)
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(build == nullptr) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     const int c = 6;
     const size_t cols = size_t(1) << c, n = 8 * cols;
     const Tables small(*build, c);
@@ -430,8 +428,7 @@ TEST(FourColumnAndCombine, fourColumnUsesAnAlignedDestinationAsWorkAreaAndAnyOth
 TEST(FourColumnAndCombine, combiningPassLeavesItsSourceAndWritesOnlyTheCountedPositions)
 {
     const SplitBuild* build = sse41();
-    if (build == nullptr)
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(build == nullptr) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     const int c = 6;
     const size_t a = size_t(1) << c, n = 8 * a;
     const Tables whole(*build, c + 3);

@@ -75,8 +75,7 @@ TEST(SimdFftTables, allocWorkOfZeroBytesDoesNotCallTheAllocator)
 TEST(SimdFftTables, avxOrderEightTablesSitWhereTheSizesSay)
 {
     const Build* avx = findBuild("Avx");
-    if (avx == nullptr)
-        GTEST_SKIP() << "no AVX";
+    ASSERT_FALSE(avx == nullptr) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     Plan plan(*avx, 8);
     const SimdFftSpec* r = plan.record;
     const auto* base = reinterpret_cast<const char*>(r);
@@ -172,8 +171,7 @@ TEST(SimdFftTables, everyRadixAndMergeTwiddleIsCopiedFromTheSineTable)
 TEST(SimdFftTables, sseRadixTablesAgreeWhereThePlansDo)
 {
     const Build* sse41 = findBuild("Sse41");
-    if (sse41 == nullptr)
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(sse41 == nullptr) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     for (int order : {11, 12})
     {
         Plan a(*sse41, order), b(*findBuild("Sse3"), order);

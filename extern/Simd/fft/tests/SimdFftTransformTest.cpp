@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Builds, SimdFftTransform, testing::ValuesIn(builds()), 
 // (half sizes 64, 2048 and 16384) their results agree bit for bit.
 TEST(SimdFftAcrossBuilds, sseBuildsAgreeBitForBitWhereTheirPlansCoincide)
 {
-    if (findBuild("Sse41") == nullptr)
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(findBuild("Sse41") == nullptr)
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     const Build& sse41 = *findBuild("Sse41");
     const Build& sse3 = *findBuild("Sse3");
     for (int order : {7, 12, 15})

@@ -151,8 +151,8 @@ TEST(SimdMaxInPlace, maxAndMinFollowTheComparisonRuleAtEveryLengthAndOffset)
 
 TEST(SimdClampToScalar, nanBecomesTheThresholdAndEveryPathClampsAlike)
 {
-    if (!__builtin_cpu_supports("sse4.1"))
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(!__builtin_cpu_supports("sse4.1"))
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     const float t = 0.0f;
     float x[3] = {nan, 5.0f, -5.0f};
     clampToScalarInPlaceSse41(&t, x, 3, 1);

@@ -338,8 +338,7 @@ TEST(SimdDivideWide, theBuildsGiveTheSameResultsBitForBit)
     // The same code in both builds; the complex floats' estimate is the same
     // processor instruction in both.
     const std::vector<DivideBuild> builds = divideBuilds();
-    if (builds.size() < 2)
-        GTEST_SKIP() << "one build only";
+    ASSERT_FALSE(builds.size() < 2) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     std::mt19937 rng(5);
     const std::vector<double> a = randomValues<double>(rng, 64, 1e-3, 1e3);
     const std::vector<double> b = randomValues<double>(rng, 64, 1e-3, 1e3);

@@ -392,8 +392,7 @@ TEST(SimdZeroFill, sseFillAsksForTheCacheOnlyAbove512KiB)
 
 TEST(SimdZeroFill, avxStreamingFillAsksForTheCacheOnlyAbove2MiB)
 {
-    if (!hasAvx())
-        GTEST_SKIP() << "no AVX";
+    ASSERT_FALSE(!hasAvx()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     const ZeroFill& z = zeroFills[3];
     {
         const InjectedCacheSize cache(1 << 20);

@@ -140,8 +140,7 @@ TEST(SimdIntMagnitude, edgeCasesGiveTheirValues)
 
 TEST(SimdIntMagnitude, floatAndThirtyTwoBitMagnitudesAreWithinTheirTolerances)
 {
-    if (!haveSse41())
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(!haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     // Floats: the estimate with one Newton step, within 2^-21 relative.
     std::vector<std::int16_t> z;
     for (int x = -32768; x <= 32767; x += 97)

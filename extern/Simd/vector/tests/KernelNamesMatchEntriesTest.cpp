@@ -144,8 +144,8 @@ TEST(SimdKernelNames, everyNamedKernelComputesWhatItsEntryComputes)
 
 TEST(SimdKernelNames, longSearchKernelsFindWhatTheAvxSearchEntriesFind)
 {
-    if (!__builtin_cpu_supports("avx"))
-        GTEST_SKIP() << "no AVX";
+    ASSERT_FALSE(!__builtin_cpu_supports("avx"))
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     for (int n : {34, 35, 100, 1001})
     {
         std::vector<float> a(n), b(n);

@@ -174,8 +174,7 @@ long double referenceMagnitude(long double x, long double y)
 
 TEST(SimdMagnitudeWide, magnitudesAreWithinTheirToleranceAtEveryCount)
 {
-    if (!haveSse41())
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(!haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     std::mt19937 rng(113);
     std::uniform_real_distribution<double> exponent(-40, 40);
     std::bernoulli_distribution negative(0.5);
@@ -229,8 +228,7 @@ const MagnitudeCase magnitudeCases[] = {
 
 TEST(SimdMagnitudeWide, magnitudeEdgeCasesGiveTheTrueMagnitudeAtEveryPosition)
 {
-    if (!haveSse41())
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(!haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     for (const MagnitudeCase& c : magnitudeCases)
         for (int position = 0; position < 6; ++position)
         {

@@ -276,8 +276,8 @@ TEST(SimdSinCos, argumentErrorsInEachBuildsOrderWriteNothing)
 
 TEST(SimdSinCos, sseBuildsAgreeBitForBit)
 {
-    if (!__builtin_cpu_supports("sse4.1"))
-        GTEST_SKIP() << "no SSE4.1";
+    ASSERT_FALSE(!__builtin_cpu_supports("sse4.1"))
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     std::vector<float> x = spread(-30, 128, 40001, 99);
     const Outputs a = run(Build::sse3, x), b = run(Build::sse41, x);
     EXPECT_EQ(std::memcmp(a.s.data(), b.s.data(), x.size() * 4), 0);

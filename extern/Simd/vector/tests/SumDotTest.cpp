@@ -289,8 +289,8 @@ double modelFastSumAvx(const float* x, int n)
 // swapping two tail steps of the model fails at n = 5).
 TEST(SimdMean, avxFastSumFollowsItsStatedOrderAtEveryHeadAndBlockBoundary)
 {
-    if (!__builtin_cpu_supports("avx"))
-        GTEST_SKIP() << "no AVX";
+    ASSERT_FALSE(!__builtin_cpu_supports("avx"))
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     std::mt19937 random(23);
     std::uniform_int_distribution<int> small(0, 7);
     std::vector<float> storage(20000 + 64);
