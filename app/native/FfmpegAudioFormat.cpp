@@ -2,13 +2,6 @@
 
 #include "FfmpegStreamDecoder.h"
 
-#include <mutex>
-
-extern "C"
-{
-#include <libavutil/log.h>
-}
-
 namespace
 {
 
@@ -41,14 +34,7 @@ private:
 
 } // namespace
 
-FfmpegAudioFormat::FfmpegAudioFormat() : juce::AudioFormat(ffmpegFormatName, {".mp3", ".wma"})
-{
-    // A damaged file is an expected input here, reported by a missing
-    // reader; FFmpeg's complaints about it would only clutter the console.
-    // Format managers are made on several threads, the level is global.
-    static std::once_flag quietened;
-    std::call_once(quietened, [] { av_log_set_level(AV_LOG_FATAL); });
-}
+FfmpegAudioFormat::FfmpegAudioFormat() : juce::AudioFormat(ffmpegFormatName, {".mp3", ".wma"}) {}
 
 FfmpegAudioFormat::~FfmpegAudioFormat() = default;
 

@@ -1,10 +1,5 @@
 #include "FfmpegHandles.h"
 
-extern "C"
-{
-#include <libavutil/mem.h>
-}
-
 namespace ffmpeg
 {
 
@@ -55,44 +50,44 @@ int64_t seekInput(void* opaque, int64_t offset, int whence)
 void IoContextDeleter::operator()(AVIOContext* io) const
 {
     // FFmpeg may have replaced the buffer it was given; it hands back the current one.
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    ffmpeg::av().av_freep(&io->buffer);
+    ffmpeg::av().avio_context_free(&io);
 }
 
 void FormatContextDeleter::operator()(AVFormatContext* context) const
 {
-    avformat_close_input(&context);
+    ffmpeg::av().avformat_close_input(&context);
 }
 
 void CodecContextDeleter::operator()(AVCodecContext* context) const
 {
-    avcodec_free_context(&context);
+    ffmpeg::av().avcodec_free_context(&context);
 }
 
 void PacketDeleter::operator()(AVPacket* packet) const
 {
-    av_packet_free(&packet);
+    ffmpeg::av().av_packet_free(&packet);
 }
 
 void FrameDeleter::operator()(AVFrame* frame) const
 {
-    av_frame_free(&frame);
+    ffmpeg::av().av_frame_free(&frame);
 }
 
 void ResamplerDeleter::operator()(SwrContext* context) const
 {
-    swr_free(&context);
+    ffmpeg::av().swr_free(&context);
 }
 
 IoContextPtr createInputContext(InputSource& source)
 {
-    auto* buffer = static_cast<uint8_t*>(av_malloc(ioBufferSize));
+    auto* buffer = static_cast<uint8_t*>(ffmpeg::av().av_malloc(ioBufferSize));
     if (buffer == nullptr)
         return nullptr;
-    IoContextPtr io(
-        avio_alloc_context(buffer, ioBufferSize, 0, &source, readInput, nullptr, seekInput));
+    IoContextPtr io(ffmpeg::av().avio_alloc_context(buffer, ioBufferSize, 0, &source, readInput,
+                                                    nullptr, seekInput));
     if (io == nullptr)
-        av_free(buffer);
+        ffmpeg::av().av_free(buffer);
     return io;
 }
 

@@ -2,12 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
+#include "FfmpegLibrary.h"
 
 #include <memory>
 

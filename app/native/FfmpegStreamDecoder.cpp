@@ -117,8 +117,8 @@ struct FfmpegStreamDecoder::Impl
     ffmpeg::CodecContextPtr codec;
     ffmpeg::ResamplerPtr converter;
     int converterFormat = AV_SAMPLE_FMT_NONE;
-    ffmpeg::PacketPtr packet{av_packet_alloc()};
-    ffmpeg::FramePtr frame{av_frame_alloc()};
+    ffmpeg::PacketPtr packet{ffmpeg::av().av_packet_alloc()};
+    ffmpeg::FramePtr frame{ffmpeg::av().av_frame_alloc()};
 
     int streamIndex = -1;
     AVCodecID codecId = AV_CODEC_ID_NONE;
@@ -159,22 +159,23 @@ struct FfmpegStreamDecoder::Impl
         if (io == nullptr)
             return false;
 
-        AVFormatContext* context = avformat_alloc_context();
+        AVFormatContext* context = ffmpeg::av().avformat_alloc_context();
         if (context == nullptr)
             return false;
         context->pb = io.get();
         context->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&context, nullptr, nullptr, nullptr) < 0)
+        if (ffmpeg::av().avformat_open_input(&context, nullptr, nullptr, nullptr) < 0)
             return false; // the context is freed on failure
         format.reset(context);
 
         if (!isAcceptedContainer(context->iformat->name))
             return false;
-        if (avformat_find_stream_info(context, nullptr) < 0)
+        if (ffmpeg::av().avformat_find_stream_info(context, nullptr) < 0)
             return false;
 
         if (firstTime)
-            streamIndex = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+            streamIndex =
+                ffmpeg::av().av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (streamIndex < 0 || streamIndex >= int(context->nb_streams))
             return false;
 
@@ -205,25 +206,26 @@ struct FfmpegStreamDecoder::Impl
         if (format == nullptr)
             return false;
         const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
-        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        const AVCodec* decoder = ffmpeg::av().avcodec_find_decoder(parameters->codec_id);
         if (decoder == nullptr)
             return false;
-        codec.reset(avcodec_alloc_context3(decoder));
-        if (codec == nullptr || avcodec_parameters_to_context(codec.get(), parameters) < 0)
+        codec.reset(ffmpeg::av().avcodec_alloc_context3(decoder));
+        if (codec == nullptr ||
+            ffmpeg::av().avcodec_parameters_to_context(codec.get(), parameters) < 0)
             return false;
         // The trimming is done here, from the index, so that a packet decodes
         // to the same samples however it was reached.
         codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
         codec->thread_count = 1;
-        return avcodec_open2(codec.get(), decoder, nullptr) >= 0;
+        return ffmpeg::av().avcodec_open2(codec.get(), decoder, nullptr) >= 0;
     }
 
     bool readNextPacket()
     {
         for (;;)
         {
-            av_packet_unref(packet.get());
-            if (av_read_frame(format.get(), packet.get()) < 0)
+            ffmpeg::av().av_packet_unref(packet.get());
+            if (ffmpeg::av().av_read_frame(format.get(), packet.get()) < 0)
                 return false;
             if (packet->stream_index == streamIndex)
                 return true;
@@ -271,12 +273,13 @@ struct FfmpegStreamDecoder::Impl
             {
                 SwrContext* context = nullptr;
                 AVChannelLayout layout = source.ch_layout;
-                if (swr_alloc_set_opts2(&context, &layout, AV_SAMPLE_FMT_FLTP, sampleRate, &layout,
-                                        AVSampleFormat(source.format), sampleRate, 0, nullptr) < 0)
+                if (ffmpeg::av().swr_alloc_set_opts2(
+                        &context, &layout, AV_SAMPLE_FMT_FLTP, sampleRate, &layout,
+                        AVSampleFormat(source.format), sampleRate, 0, nullptr) < 0)
                     return false;
                 converter.reset(context);
                 converterFormat = AV_SAMPLE_FMT_NONE;
-                if (swr_init(context) < 0)
+                if (ffmpeg::av().swr_init(context) < 0)
                     return false;
                 converterFormat = source.format;
             }
@@ -285,8 +288,8 @@ struct FfmpegStreamDecoder::Impl
                 outputs[size_t(c)] =
                     reinterpret_cast<uint8_t*>(decoded.getWritePointer(c, decodedCount));
             const int converted =
-                swr_convert(converter.get(), outputs.data(), count,
-                            const_cast<const uint8_t**>(source.extended_data), count);
+                ffmpeg::av().swr_convert(converter.get(), outputs.data(), count,
+                                         const_cast<const uint8_t**>(source.extended_data), count);
             if (converted != count)
                 return false;
         }
@@ -301,7 +304,7 @@ struct FfmpegStreamDecoder::Impl
     void noteTrimming(const AVFrame& decodedFrame)
     {
         const AVFrameSideData* trimming =
-            av_frame_get_side_data(&decodedFrame, AV_FRAME_DATA_SKIP_SAMPLES);
+            ffmpeg::av().av_frame_get_side_data(&decodedFrame, AV_FRAME_DATA_SKIP_SAMPLES);
         if (trimming != nullptr && trimming->size >= 8)
         {
             skipAtStart += readLittleEndian32(trimming->data);
@@ -313,10 +316,10 @@ struct FfmpegStreamDecoder::Impl
     // its output to `decoded`; false when the decoder reported damage.
     bool decodePacket(const AVPacket* input)
     {
-        bool intact = avcodec_send_packet(codec.get(), input) >= 0;
+        bool intact = ffmpeg::av().avcodec_send_packet(codec.get(), input) >= 0;
         for (;;)
         {
-            const int result = avcodec_receive_frame(codec.get(), frame.get());
+            const int result = ffmpeg::av().avcodec_receive_frame(codec.get(), frame.get());
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
                 break;
             if (result < 0)
@@ -326,7 +329,7 @@ struct FfmpegStreamDecoder::Impl
             }
             intact = appendFrame(*frame) && intact;
             noteTrimming(*frame);
-            av_frame_unref(frame.get());
+            ffmpeg::av().av_frame_unref(frame.get());
         }
         return intact;
     }
@@ -371,7 +374,8 @@ struct FfmpegStreamDecoder::Impl
             return false;
 
         rawOffset = skipAtStart;
-        const AVDictionaryEntry* encoder = av_dict_get(format->metadata, "encoder", nullptr, 0);
+        const AVDictionaryEntry* encoder =
+            ffmpeg::av().av_dict_get(format->metadata, "encoder", nullptr, 0);
         if (encoder != nullptr && juce::String(encoder->value).startsWith("Lavf"))
             rawOffset =
                 std::max(juce::int64(0), rawOffset - lavfWmaLeadingFrame(codecId, sampleRate));
@@ -515,10 +519,11 @@ struct FfmpegStreamDecoder::Impl
         nextPacket = -1;
 
         const PacketEntry& entry = packets[size_t(start)];
-        const int result =
-            key == PacketKey::position
-                ? av_seek_frame(format.get(), streamIndex, entry.position, AVSEEK_FLAG_BYTE)
-                : av_seek_frame(format.get(), streamIndex, entry.timestamp, AVSEEK_FLAG_BACKWARD);
+        const int result = key == PacketKey::position
+                               ? ffmpeg::av().av_seek_frame(format.get(), streamIndex,
+                                                            entry.position, AVSEEK_FLAG_BYTE)
+                               : ffmpeg::av().av_seek_frame(format.get(), streamIndex,
+                                                            entry.timestamp, AVSEEK_FLAG_BACKWARD);
         // A demuxer that lands after the preroll's start leaves the target untrusted.
         return result >= 0 && decodeNextPacket() && trustedFrom <= target;
     }
@@ -624,6 +629,8 @@ struct FfmpegStreamDecoder::Impl
 //==============================================================================
 std::unique_ptr<FfmpegStreamDecoder> FfmpegStreamDecoder::open(juce::InputStream& input)
 {
+    if (ffmpeg::library() == nullptr)
+        return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->source.stream = &input;
     impl->source.start = input.getPosition();

@@ -1,4 +1,5 @@
 #include "AppAudioFormats.h"
+#include "FfmpegLibrary.h"
 #include "TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -290,3 +291,23 @@ TEST(AppAudioFormats, readsAiffAsWritten)
 }
 
 } // namespace
+
+TEST(FfmpegLibrary, loadsEveryFunctionFromTheInstalledLibraries)
+{
+    const ffmpeg::Library* library = ffmpeg::library();
+    ASSERT_NE(library, nullptr) << "FFmpeg's libraries could not be loaded";
+#define ORV_CHECK_LOADED(owner, name) EXPECT_NE(library->name, nullptr) << #name;
+    ORV_FFMPEG_FUNCTIONS(ORV_CHECK_LOADED)
+#undef ORV_CHECK_LOADED
+    EXPECT_EQ(library, ffmpeg::library()) << "a second call must not load again";
+}
+
+TEST(FfmpegLibrary, aMissingLibraryLeavesTheFunctionsUnloaded)
+{
+    const char* const names[4] = {"libavutil-that-does-not-exist.so.1", "libswresample.so",
+                                  "libavcodec.so", "libavformat.so"};
+    ffmpeg::Library functions;
+    EXPECT_FALSE(ffmpeg::loadLibrary(names, functions));
+    EXPECT_EQ(functions.avformat_open_input, nullptr);
+    EXPECT_EQ(functions.av_malloc, nullptr);
+}
