@@ -31,10 +31,10 @@ void PendrelBackPointers::resize(std::uint64_t frames)
     {
         // The old rows go first, so the peak is never both; should the new
         // allocation fail, the record is empty rather than too short.
-        rows.reset();
+        rows = PendrelLargeArray<std::uint16_t>();
         rowCapacity = 0;
         numFrames = 0;
-        rows.reset(new std::uint16_t[size]);
+        rows = PendrelLargeArray<std::uint16_t>(size);
         rowCapacity = size;
     }
     pinnedFrame.resize(frames);

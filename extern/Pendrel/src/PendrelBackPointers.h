@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Algorithms/Vector.h"
+#include "PendrelLargeArray.h"
 #include "PendrelTransitionModel.h"
 
 #include <cstdint>
 #include <map>
-#include <memory>
 
 namespace orvale
 {
@@ -67,7 +67,7 @@ private:
     // for every multi-predecessor state in every frame.
     Vector<int> stateToSlot;
     // Not a Vector: that would zero tens of megabytes per decode for nothing.
-    std::unique_ptr<std::uint16_t[]> rows;
+    PendrelLargeArray<std::uint16_t> rows;
     std::uint64_t rowCapacity = 0;
     Vector<bool> pinnedFrame;
     std::map<std::uint64_t, int> pinnedPredecessor;

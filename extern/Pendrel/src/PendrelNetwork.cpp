@@ -1,4 +1,5 @@
 #include "PendrelNetwork.h"
+#include "PendrelLargeArray.h"
 
 #include <Eigen/Core>
 
@@ -145,20 +146,21 @@ Vector<float> PendrelNetwork::predict(VectorView<const float> features) const
 
     const auto rows = static_cast<Eigen::Index>(numFrames);
     RowMatrix projections(static_cast<Eigen::Index>(std::min(blockFrames, numFrames)), gateWidth);
-    RowMatrix layerInput;
-    RowMatrix layerOutput(rows, layerOutputs);
+    // Every value of the layers' outputs is written before it is read.
+    PendrelLargeArray<float> layerInput;
+    PendrelLargeArray<float> layerOutput(numFrames * layerOutputs);
     const float* input = features.data();
 
     for (const auto& layer : model.recurrentLayers)
     {
         // Forward values in columns 0-24, backward values in 25-49 of each frame.
-        runDirection(layer.forward, input, numFrames, false, projections, layerOutput.data());
+        runDirection(layer.forward, input, numFrames, false, projections, layerOutput.get());
         runDirection(layer.backward, input, numFrames, true, projections,
-                     layerOutput.data() + units);
-        layerInput.swap(layerOutput);
-        if (layerOutput.rows() != rows)
-            layerOutput.resize(rows, layerOutputs);
-        input = layerInput.data();
+                     layerOutput.get() + units);
+        std::swap(layerInput, layerOutput);
+        if (layerOutput.get() == nullptr)
+            layerOutput = PendrelLargeArray<float>(numFrames * layerOutputs);
+        input = layerInput.get();
     }
 
     const ConstRowMap hidden(input, rows, layerOutputs);
