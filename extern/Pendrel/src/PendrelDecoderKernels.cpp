@@ -5,6 +5,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace orvale
 {
 
@@ -37,7 +40,20 @@ struct Sse2Ops
     static Vec add(Vec a, Vec b) noexcept { return _mm_add_ps(a, b); }
     static Vec mul(Vec a, Vec b) noexcept { return _mm_mul_ps(a, b); }
     static Vec set1(float x) noexcept { return _mm_set1_ps(x); }
+    static Vec min(Vec a, Vec b) noexcept { return _mm_min_ps(a, b); }
+    static Vec max(Vec a, Vec b) noexcept { return _mm_max_ps(a, b); }
     static Vec greater(Vec a, Vec b) noexcept { return _mm_cmpgt_ps(a, b); }
+    static Vec greaterOrEqual(Vec a, Vec b) noexcept { return _mm_cmpge_ps(a, b); }
+    static unsigned maskBits(Vec mask) noexcept
+    {
+        return static_cast<unsigned>(_mm_movemask_ps(mask));
+    }
+    static float minLane(Vec v) noexcept
+    {
+        v = _mm_min_ps(v, _mm_movehl_ps(v, v));
+        v = _mm_min_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+        return _mm_cvtss_f32(v);
+    }
     static Vec select(Vec mask, Vec a, Vec b) noexcept
     {
         return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -57,10 +73,35 @@ struct Sse2Ops
 } // namespace
 
 void maxProductColumnsSse2(const float* values, int numValues, const float* weights, int stride,
-                           float* best, float* index) noexcept
+                           const float* bounds, float* best, float* index) noexcept
 {
-    decoderkernels::maxProductColumnsKernel<Sse2Ops>(values, numValues, weights, stride, best,
-                                                     index);
+    decoderkernels::maxProductColumnsKernel<Sse2Ops>(values, numValues, weights, stride, bounds,
+                                                     best, index);
+}
+
+void layOutMaxProductBounds(float* weights, int numValues, int numTargets, int stride,
+                            float* bounds) noexcept
+{
+    const auto at = [stride](int k, int t)
+    {
+        return static_cast<std::size_t>(k) * static_cast<std::size_t>(stride) +
+               static_cast<std::size_t>(t);
+    };
+    for (int k = 0; k < numValues; ++k)
+        for (int t = numTargets; t < stride; ++t)
+            weights[at(k, t)] = numTargets > 0 ? weights[at(k, numTargets - 1)] : 0.0f;
+    const int boundStride = maxProductBoundStride(numValues);
+    for (int b = 0; b < stride / maxProductBlock; ++b)
+    {
+        float* row = bounds + static_cast<std::size_t>(b) * static_cast<std::size_t>(boundStride);
+        for (int k = 0; k < boundStride; ++k)
+        {
+            float largest = 0.0f;
+            for (int j = 0; k < numValues && j < maxProductBlock; ++j)
+                largest = std::max(largest, weights[at(k, b * maxProductBlock + j)]);
+            row[k] = largest;
+        }
+    }
 }
 
 float scaleFlushSumSse2(const float* from, float factor, float* to, std::size_t n) noexcept

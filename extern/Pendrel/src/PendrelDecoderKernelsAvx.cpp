@@ -21,7 +21,21 @@ struct AvxOps
     static Vec add(Vec a, Vec b) noexcept { return _mm256_add_ps(a, b); }
     static Vec mul(Vec a, Vec b) noexcept { return _mm256_mul_ps(a, b); }
     static Vec set1(float x) noexcept { return _mm256_set1_ps(x); }
+    static Vec min(Vec a, Vec b) noexcept { return _mm256_min_ps(a, b); }
+    static Vec max(Vec a, Vec b) noexcept { return _mm256_max_ps(a, b); }
     static Vec greater(Vec a, Vec b) noexcept { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static Vec greaterOrEqual(Vec a, Vec b) noexcept { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+    static unsigned maskBits(Vec mask) noexcept
+    {
+        return static_cast<unsigned>(_mm256_movemask_ps(mask));
+    }
+    static float minLane(Vec v) noexcept
+    {
+        __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+        m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+        m = _mm_min_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)));
+        return _mm_cvtss_f32(m);
+    }
     // Spelled with and/andnot/or: g++ 12 turns blendv on a compare's result into
     // a lane-by-lane branch.
     static Vec select(Vec mask, Vec a, Vec b) noexcept
@@ -45,10 +59,10 @@ struct AvxOps
 } // namespace
 
 void maxProductColumnsAvx(const float* values, int numValues, const float* weights, int stride,
-                          float* best, float* index) noexcept
+                          const float* bounds, float* best, float* index) noexcept
 {
-    decoderkernels::maxProductColumnsKernel<AvxOps>(values, numValues, weights, stride, best,
-                                                    index);
+    decoderkernels::maxProductColumnsKernel<AvxOps>(values, numValues, weights, stride, bounds,
+                                                    best, index);
 }
 
 float scaleFlushSumAvx(const float* from, float factor, float* to, std::size_t n) noexcept

@@ -114,16 +114,21 @@ void PendrelHmm::layOutGroupWeights()
     const int* offsets = transitions->getOffsets().data();
     const float* weights = transitions->getProbabilities().data();
     std::uint64_t size = 0;
+    std::uint64_t boundsSize = 0;
     for (PredecessorGroup& group : predecessorGroups)
     {
         const int targets = group.endState - group.firstState;
         const int count = offsets[group.firstState + 1] - offsets[group.firstState];
         group.stride = (targets + maxProductBlock - 1) / maxProductBlock * maxProductBlock;
         group.weightOffset = size;
+        group.boundOffset = boundsSize;
         size += static_cast<std::uint64_t>(group.stride) * static_cast<std::uint64_t>(count);
+        boundsSize += static_cast<std::uint64_t>(group.stride / maxProductBlock) *
+                      static_cast<std::uint64_t>(maxProductBoundStride(count));
         widestGroup = std::max(widestGroup, group.stride);
     }
     groupWeights.resize(std::max<std::uint64_t>(size, 1));
+    groupBounds.resize(std::max<std::uint64_t>(boundsSize, 1));
     fill(groupWeights, 0.0f);
     for (const PredecessorGroup& group : predecessorGroups)
     {
@@ -133,6 +138,8 @@ void PendrelHmm::layOutGroupWeights()
             for (int k = 0; k < count; ++k)
                 block[static_cast<std::size_t>(k) * static_cast<std::size_t>(group.stride) +
                       static_cast<std::size_t>(i - group.firstState)] = weights[offsets[i] + k];
+        layOutMaxProductBounds(block, count, group.endState - group.firstState, group.stride,
+                               groupBounds.data() + group.boundOffset);
     }
 }
 
@@ -236,7 +243,7 @@ void PendrelHmm::decodeSorted(VectorView<const float> activations, Vector<int>& 
             for (int k = 0; k < count; ++k)
                 gathered[k] = before[predecessors[shared + k]];
             maxProduct(gathered, count, groupWeights.data() + group.weightOffset, group.stride,
-                       groupBest.data(), groupIndex.data());
+                       groupBounds.data() + group.boundOffset, groupBest.data(), groupIndex.data());
             for (int i = group.firstState; i < group.endState; ++i)
             {
                 const auto t = static_cast<std::size_t>(i - group.firstState);

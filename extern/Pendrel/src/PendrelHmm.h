@@ -89,16 +89,19 @@ private:
         length): the fast form gathers those predecessors' scores once per
         frame for the whole run and searches all its states at once, with the
         run's weights laid out target-minor in groupWeights from weightOffset
-        (rows of stride floats, see PendrelDecoderKernels.h). */
+        (rows of stride floats) and their block bounds in groupBounds from
+        boundOffset (see PendrelDecoderKernels.h). */
     struct PredecessorGroup
     {
         int firstState;
         int endState;
         int stride = 0;
         std::uint64_t weightOffset = 0;
+        std::uint64_t boundOffset = 0;
     };
     void layOutGroupWeights();
     Vector<float> groupWeights;
+    Vector<float> groupBounds;
     int widestGroup = 0;
     std::vector<PredecessorGroup> predecessorGroups;
 };

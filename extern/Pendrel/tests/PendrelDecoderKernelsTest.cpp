@@ -31,16 +31,22 @@ struct Group
     std::vector<float> values;
     std::vector<std::vector<float>> columns; // one per target, values.size() weights each
 
-    /** The weights laid out target-minor, rows padded to a multiple of the block. */
-    std::vector<float> layOut(int& stride) const
+    /** The weights laid out target-minor, rows padded to a multiple of the
+        block, and their block bounds. */
+    std::vector<float> layOut(int& stride, std::vector<float>& bounds) const
     {
         const auto targets = static_cast<int>(columns.size());
+        const auto n = static_cast<int>(values.size());
         stride = (targets + orvale::maxProductBlock - 1) / orvale::maxProductBlock *
                  orvale::maxProductBlock;
         std::vector<float> rows(values.size() * static_cast<std::size_t>(stride), 0.0f);
         for (std::size_t t = 0; t < columns.size(); ++t)
             for (std::size_t k = 0; k < values.size(); ++k)
                 rows[k * static_cast<std::size_t>(stride) + t] = columns[t][k];
+        bounds.assign(static_cast<std::size_t>(stride / orvale::maxProductBlock *
+                                               orvale::maxProductBoundStride(n)),
+                      -1.0f);
+        orvale::layOutMaxProductBounds(rows.data(), n, targets, stride, bounds.data());
         return rows;
     }
 };
@@ -49,13 +55,14 @@ struct Group
 void expectSameAsScan(const Group& g)
 {
     int stride = 0;
-    const std::vector<float> rows = g.layOut(stride);
+    std::vector<float> bounds;
+    const std::vector<float> rows = g.layOut(stride, bounds);
     const auto n = static_cast<int>(g.values.size());
     for (const MaxProductColumns build : builds())
     {
         std::vector<float> best(static_cast<std::size_t>(stride), -1.0f);
         std::vector<float> index(static_cast<std::size_t>(stride), -1.0f);
-        build(g.values.data(), n, rows.data(), stride, best.data(), index.data());
+        build(g.values.data(), n, rows.data(), stride, bounds.data(), best.data(), index.data());
         for (std::size_t t = 0; t < g.columns.size(); ++t)
         {
             float scan = -2.0f;
@@ -102,6 +109,46 @@ TEST(PendrelDecoderKernels, everyMaxProductTargetAgreesWithThePlainScan)
     }
 }
 
+TEST(PendrelDecoderKernels, maxProductSkipsOnlyCandidatesThatCannotWin)
+{
+    // The decoder's kind of search, where most candidates are skipped: scores
+    // over many orders of magnitude (some 0, some peaks, equal runs), weights
+    // falling off with the distance between candidate and target as tempo
+    // changes do, some underflowing to 0, and 76 targets against 76 or 152
+    // candidates (beats and downbeats of two bar lengths).
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> exponent(-60.0f, 0.0f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (const int n : {76, 152})
+    {
+        for (int trial = 0; trial < 40; ++trial)
+        {
+            const float lambda = trial % 4 == 0 ? 400.0f : 100.0f;
+            Group g;
+            for (int k = 0; k < n; ++k)
+            {
+                const int kind = pick(random);
+                g.values.push_back(kind == 0   ? 0.0f
+                                   : kind == 1 ? 0.125f
+                                               : std::exp2(exponent(random)));
+            }
+            for (int t = 0; t < 76; ++t)
+            {
+                std::vector<float> column;
+                for (int k = 0; k < n; ++k)
+                {
+                    const float from = 25.0f + static_cast<float>(k % 76);
+                    const float to = 25.0f + static_cast<float>(t);
+                    column.push_back((k < 76 ? 0.9f : 0.1f) *
+                                     std::exp(-lambda * std::fabs(from / to - 1.0f)));
+                }
+                g.columns.push_back(column);
+            }
+            expectSameAsScan(g);
+        }
+    }
+}
+
 TEST(PendrelDecoderKernels, maxProductTiesAndEdgesGoToTheFirstIndex)
 {
     struct Case
@@ -125,13 +172,14 @@ TEST(PendrelDecoderKernels, maxProductTiesAndEdgesGoToTheFirstIndex)
         Group g{c.values,
                 std::vector<std::vector<float>>(9, std::vector<float>(c.values.size(), 1.0f))};
         int stride = 0;
-        const std::vector<float> rows = g.layOut(stride);
+        std::vector<float> bounds;
+        const std::vector<float> rows = g.layOut(stride, bounds);
         for (const MaxProductColumns build : builds())
         {
             std::vector<float> best(static_cast<std::size_t>(stride));
             std::vector<float> index(static_cast<std::size_t>(stride));
             build(c.values.data(), static_cast<int>(c.values.size()), rows.data(), stride,
-                  best.data(), index.data());
+                  bounds.data(), best.data(), index.data());
             for (std::size_t t = 0; t < 9; ++t)
                 EXPECT_EQ(static_cast<int>(index[t]), c.expected);
         }
