@@ -210,6 +210,7 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
 const std::vector<std::string> sseBuildsOnly = {
     "divF64",
     "divC32",
+    "divBlock4C32",
     "divC64",
     "divScaledS16",
     "divScaledS32",
