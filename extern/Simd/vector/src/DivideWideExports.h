@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <xmmintrin.h>
 
 /** The double and complex division kernels of the SSE3 and SSE4.1 builds
     (DivideWideKernel.h tells the rules): dst[k] = b[k] / a[k] for n elements,
@@ -11,7 +12,13 @@
 
     The scaled integer divisions (ScaledDivideKernel.h) take the scale
     factor s last: dst[i] = b[i] / a[i] * 2^-s, rounded to nearest and
-    saturated. */
+    saturated.
+
+    divBlock4C32Sse3 and divBlock4C32Sse41 are the complex-float division's
+    step for four values in registers: divisors and dividends as two vectors
+    of two interleaved complex values each; *re and *im receive the four
+    quotients' real and imaginary parts in value order, and the bits of the
+    values whose divisor is 0 + 0i are ORed into *zeroMask. */
 extern "C"
 {
 #define ORV_DIVIDE(name, params, call)                                                             \

@@ -178,11 +178,10 @@ inline bool divideComplexScaled(double c, double d, double x, double y, double& 
 
 /** Four complex-float quotients from the divisors (c, d) and dividends
     (x, y), split into parts; lanes outside the estimate's safe ranges are
-    divided on their own. */
+    divided on their own. Returns the lanes whose divisor is 0 + 0i as bits. */
 template <typename L>
-void divideFourComplexFloats(typename L::Vec c, typename L::Vec d, typename L::Vec x,
-                             typename L::Vec y, typename L::Vec& re, typename L::Vec& im,
-                             bool& zeroSeen)
+int divideFourComplexFloats(typename L::Vec c, typename L::Vec d, typename L::Vec x,
+                            typename L::Vec y, typename L::Vec& re, typename L::Vec& im)
 {
     using Vec = typename L::Vec;
     const Vec den = L::add(L::mul(c, c), L::mul(d, d));
@@ -207,7 +206,8 @@ void divideFourComplexFloats(typename L::Vec c, typename L::Vec d, typename L::V
                                                          zeroOrWithin(y, 0x1p-60f, 0x1p60f)));
     const int standing = L::maskBits(stands);
     if (standing == 15)
-        return;
+        return 0;
+    int zeroDivisors = 0;
     alignas(16) float part[6][4];
     const Vec parts[6] = {c, d, x, y, re, im};
     for (int k = 0; k < 6; ++k)
@@ -218,29 +218,42 @@ void divideFourComplexFloats(typename L::Vec c, typename L::Vec d, typename L::V
             continue;
         double qRe, qIm;
         if (!divideComplexScaled(part[0][j], part[1][j], part[2][j], part[3][j], qRe, qIm))
-            zeroSeen = true;
+            zeroDivisors |= 1 << j;
         part[4][j] = static_cast<float>(qRe);
         part[5][j] = static_cast<float>(qIm);
     }
     re = L::load(part[4]);
     im = L::load(part[5]);
+    return zeroDivisors;
+}
+
+/** The complex-float kernel's four-value step on registers: divisors and
+    dividends as two vectors of two interleaved complex values each; the
+    quotients' real parts to re and imaginary parts to im (value order), the
+    lanes of 0 + 0i divisors ORed into zeroMask as bits. */
+template <typename L>
+void divideBlock4ComplexFloats(typename L::Vec divisors01, typename L::Vec divisors23,
+                               typename L::Vec dividends01, typename L::Vec dividends23,
+                               typename L::Vec& re, typename L::Vec& im, int& zeroMask)
+{
+    zeroMask |= divideFourComplexFloats<L>(
+        L::evenLanes(divisors01, divisors23), L::oddLanes(divisors01, divisors23),
+        L::evenLanes(dividends01, dividends23), L::oddLanes(dividends01, dividends23), re, im);
 }
 
 /** k (1 to 4) interleaved complex floats; a partial group fills its idle
     values with 2 + 2i. */
 template <typename L>
-void divideComplexFloatGroup(const float* a, const float* b, float* dst, int k, bool& zeroSeen)
+void divideComplexFloatGroup(const float* a, const float* b, float* dst, int k, int& zeroMask)
 {
     using Vec = typename L::Vec;
     alignas(16) float d[8] = {2, 2, 2, 2, 2, 2, 2, 2};
     alignas(16) float x[8] = {2, 2, 2, 2, 2, 2, 2, 2};
     std::memcpy(d, a, sizeof(float) * 2 * static_cast<size_t>(k));
     std::memcpy(x, b, sizeof(float) * 2 * static_cast<size_t>(k));
-    const Vec d01 = L::load(d), d23 = L::load(d + 4);
-    const Vec x01 = L::load(x), x23 = L::load(x + 4);
     Vec re, im;
-    divideFourComplexFloats<L>(L::evenLanes(d01, d23), L::oddLanes(d01, d23),
-                               L::evenLanes(x01, x23), L::oddLanes(x01, x23), re, im, zeroSeen);
+    divideBlock4ComplexFloats<L>(L::load(d), L::load(d + 4), L::load(x), L::load(x + 4), re, im,
+                                 zeroMask);
     L::store(d, L::interleaveLow(re, im));
     L::store(d + 4, L::interleaveHigh(re, im));
     std::memcpy(dst, d, sizeof(float) * 2 * static_cast<size_t>(k));
@@ -249,18 +262,18 @@ void divideComplexFloatGroup(const float* a, const float* b, float* dst, int k, 
 template <typename L>
 bool divideComplexFloats(const float* a, const float* b, float* dst, int n)
 {
-    bool zeroSeen = false;
+    int zeroMask = 0;
     int i = 0;
     if ((reinterpret_cast<std::uintptr_t>(dst) & 15) == 8)
     {
-        divideComplexFloatGroup<L>(a, b, dst, 1, zeroSeen);
+        divideComplexFloatGroup<L>(a, b, dst, 1, zeroMask);
         i = 1;
     }
     for (; n - i >= 4; i += 4)
-        divideComplexFloatGroup<L>(a + 2 * i, b + 2 * i, dst + 2 * i, 4, zeroSeen);
+        divideComplexFloatGroup<L>(a + 2 * i, b + 2 * i, dst + 2 * i, 4, zeroMask);
     if (i < n)
-        divideComplexFloatGroup<L>(a + 2 * i, b + 2 * i, dst + 2 * i, n - i, zeroSeen);
-    return zeroSeen;
+        divideComplexFloatGroup<L>(a + 2 * i, b + 2 * i, dst + 2 * i, n - i, zeroMask);
+    return zeroMask != 0;
 }
 
 /** (c x + y d, c y - d x) for the divisor (c, d) and the dividend (x, y). */

@@ -26,8 +26,11 @@
 
     Exact kernels (dotS16ToS64, dotS16ToS64NoPeel, dotS16CS16ToCS64,
     dotCS16ToCS64): 64-bit integer sums of the exact products, so every
-    order gives the same result (the vector form's pair-sum bias is an
-    implementation detail that cancels exactly).
+    order gives the same result. Vectors take the 16-bit multiply-add, whose
+    pair sums are lowered by 1 so that the one sum outside the signed 32-bit
+    range (2^31, from two (-32768)^2 products) fits before it is widened;
+    the count of lowered sums is added back. Single elements are multiplied
+    as they are.
 */
 namespace orvale::simd::kernels
 {
@@ -156,19 +159,61 @@ inline void dotScaledS16S32(const std::int16_t* a, const std::int32_t* b, int n,
         });
 }
 
-inline std::int64_t dotS16ToS64(const std::int16_t* a, const std::int16_t* b, int n)
+/** Sums of biased pair sums (S16::pairDotBiased) in two 64-bit lanes; each
+    lane counts its pair sums, so lane(k) gives back the exact sum. */
+template <typename S64>
+struct BiasedPairSums
+{
+    typename S64::Vec sums = S64::zero();
+    std::int64_t pairsPerLane = 0;
+
+    /** Adds four biased pair sums: lanes 0 and 2 to the first sum, 1 and 3 to the second. */
+    void add(typename S64::Vec biased)
+    {
+        sums = S64::addSigned32(sums, biased);
+        pairsPerLane += 2;
+    }
+    std::int64_t first() const { return S64::lane0(sums) + pairsPerLane; }
+    std::int64_t second() const { return S64::lane1(sums) + pairsPerLane; }
+};
+
+/** With peel, single elements until a is 16-byte aligned (every element at
+    an odd address), as the peeling kernel is described; the result is the
+    same exact sum either way. */
+template <typename S16, typename S64, bool peel>
+std::int64_t dotS16ToS64(const std::int16_t* a, const std::int16_t* b, int n)
 {
     std::int64_t total = 0;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    if (peel)
+        for (; i < n && (reinterpret_cast<std::uintptr_t>(a + i) & 15) != 0; ++i)
+            total += static_cast<std::int64_t>(a[i]) * b[i];
+    BiasedPairSums<S64> sums;
+    for (; n - i >= 8; i += 8)
+        sums.add(S16::pairDotBiased(S16::load(a + i), S16::load(b + i)));
+    for (; i < n; ++i)
         total += static_cast<std::int64_t>(a[i]) * b[i];
-    return total;
+    return total + sums.first() + sums.second();
 }
 
 /** a real, b complex (interleaved); out receives real then imaginary. */
-inline void dotS16CS16ToCS64(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+template <typename S16, typename S64>
+void dotS16CS16ToCS64(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    std::int64_t re = 0, im = 0;
-    for (int i = 0; i < n; ++i)
+    // (a0, a1, a0, a1, ...) against (br0, br1, bi0, bi1, ...): one pair sum
+    // per part of two neighbouring values.
+    BiasedPairSums<S64> sums;
+    int i = 0;
+    for (; n - i >= 8; i += 8)
+    {
+        const typename S16::Vec x = S16::load(a + i);
+        sums.add(
+            S16::pairDotBiased(S16::repeatPairsLow(x), S16::partsInPairs(S16::load(b + 2 * i))));
+        sums.add(S16::pairDotBiased(S16::repeatPairsHigh(x),
+                                    S16::partsInPairs(S16::load(b + 2 * i + 8))));
+    }
+    std::int64_t re = sums.first(), im = sums.second();
+    for (; i < n; ++i)
     {
         re += static_cast<std::int64_t>(a[i]) * b[2 * i];
         im += static_cast<std::int64_t>(a[i]) * b[2 * i + 1];
@@ -177,10 +222,22 @@ inline void dotS16CS16ToCS64(const std::int16_t* a, const std::int16_t* b, int n
     out[1] = im;
 }
 
-inline void dotCS16ToCS64(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
+template <typename S16, typename S64>
+void dotCS16ToCS64(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    std::int64_t re = 0, im = 0;
-    for (int i = 0; i < n; ++i)
+    // With the parts in pairs, one multiply-add gives (sum ar br, sum ai bi)
+    // and, against b's halves exchanged, (sum ar bi, sum ai br).
+    BiasedPairSums<S64> same, crossed;
+    int i = 0;
+    for (; n - i >= 4; i += 4)
+    {
+        const typename S16::Vec x = S16::partsInPairs(S16::load(a + 2 * i));
+        const typename S16::Vec y = S16::partsInPairs(S16::load(b + 2 * i));
+        same.add(S16::pairDotBiased(x, y));
+        crossed.add(S16::pairDotBiased(x, S16::swapPairsInHalves(y)));
+    }
+    std::int64_t re = same.first() - same.second(), im = crossed.first() + crossed.second();
+    for (; i < n; ++i)
     {
         const std::int64_t ar = a[2 * i], ai = a[2 * i + 1], br = b[2 * i], bi = b[2 * i + 1];
         re += ar * br - ai * bi;

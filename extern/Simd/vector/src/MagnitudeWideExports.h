@@ -5,7 +5,7 @@
 /** The SSE3 and SSE4.1 builds' absolute values of floats, doubles and
     saturated integers, the SSE3 build's element-wise maximum under its own
     name, the SSE4.1 build's split, double and integer complex magnitudes, and
-    the AVX build's scaled 16-bit magnitudes (MagnitudeWideKernel.h tells
+    the AVX build's scaled 16-bit magnitudes and their block steps (MagnitudeWideKernel.h tells
    the rules). They check nothing: n >= 1, valid pointers; the absolute values may work in place.
    Interleaved complex arrays hold (re, im) pairs. */
 extern "C"
@@ -31,6 +31,17 @@ extern "C"
                                         std::int16_t* dst, int n, int scaleFactor);
     void magnitudeSplitInt16ScaledAvx(const std::int16_t* re, const std::int16_t* im,
                                       std::int16_t* dst, int n, int scaleFactor);
+    /** The scaled 16-bit kernels' step for count (1 to 4) values, which
+        their body repeats and their leading and trailing values take; any
+        scale factor. */
+    void magnitudeInt16BlockSse41(const std::int16_t* src, std::int16_t* dst, int count,
+                                  int scaleFactor);
+    void magnitudeInt16BlockAvx(const std::int16_t* src, std::int16_t* dst, int count,
+                                int scaleFactor);
+    void magnitudeSplitInt16BlockSse41(const std::int16_t* re, const std::int16_t* im,
+                                       std::int16_t* dst, int count, int scaleFactor);
+    void magnitudeSplitInt16BlockAvx(const std::int16_t* re, const std::int16_t* im,
+                                     std::int16_t* dst, int count, int scaleFactor);
     void magnitudeInt32ScaledSse41(const std::int32_t* src, std::int32_t* dst, int n,
                                    int scaleFactor);
 

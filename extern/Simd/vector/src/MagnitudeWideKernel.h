@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 /** Absolute values of floats, doubles and saturated 16- and 32-bit integers, and the
@@ -39,7 +40,10 @@
     - 16-bit to float: the estimate above applied to float(s), 0 for s = 0;
     - 16-bit scaled: sqrt(s) 2^-scaleFactor rounded to nearest, ties to
       even, at most 32767, exactly (the integer square root of
-      SqrtIntegerKernel.h), whatever the scale factor;
+      SqrtIntegerKernel.h), whatever the scale factor; the kernels go four
+      values at a time through one block step, which also serves the
+      leading and trailing values, so s comes from the 16-bit multiply-add
+      for every value alike;
     - 32-bit scaled: s and its root in double precision (each operation
       rounded), times 2^-scaleFactor, at most 2147483647, rounded to nearest
       with ties to even whatever rounding mode the caller has set (the mode
@@ -228,39 +232,58 @@ void magnitudesInt16ToFloat(const std::int16_t* src, float* dst, int n)
     }
 }
 
-/** Scaled 16-bit magnitudes of n values whose parts part(k) reads. */
-template <typename Parts>
-void magnitudesInt16Scaled(std::int16_t* dst, int n, int scaleFactor, Parts part)
+/** The scaled 16-bit magnitudes of the first count (1 to 4) of four squared
+    magnitudes s (unsigned 32-bit lanes of the complex 16-bit lane set L). */
+template <typename L>
+void scaledMagnitudesOfSums(typename L::Vec s, std::int16_t* dst, int count, int scaleFactor)
 {
-    for (int k = 0; k < n; ++k)
-    {
-        std::int16_t re, im;
-        part(k, re, im);
-        writeAt(dst + k, static_cast<std::int16_t>(
-                             scaledRoot(squaredMagnitudeS16(re, im), scaleFactor, 32767)));
-    }
+    alignas(16) std::uint32_t sums[4];
+    L::store(sums, s);
+    for (int k = 0; k < count; ++k)
+        writeAt(dst + k, static_cast<std::int16_t>(scaledRoot(sums[k], scaleFactor, 32767)));
 }
 
-inline void magnitudesInterleavedInt16Scaled(const std::int16_t* src, std::int16_t* dst, int n,
-                                             int scaleFactor)
+/** The scaled kernels' step: count (1 to 4) interleaved values, the idle
+    lanes zero. The body repeats it on full blocks and the leading and
+    trailing values take it on a partial one, so a value's result does not
+    depend on where it falls; every value is read before the first is
+    written. */
+template <typename L>
+void magnitudeBlockInt16Scaled(const std::int16_t* src, std::int16_t* dst, int count,
+                               int scaleFactor)
 {
-    magnitudesInt16Scaled(dst, n, scaleFactor,
-                          [src](int k, std::int16_t& re, std::int16_t& im)
-                          {
-                              re = readAt(src + 2 * k);
-                              im = readAt(src + 2 * k + 1);
-                          });
+    alignas(16) std::int16_t z[8] = {};
+    std::memcpy(z, src, sizeof(std::int16_t) * 2 * static_cast<size_t>(count));
+    scaledMagnitudesOfSums<L>(L::squaredMagnitude(L::load(z)), dst, count, scaleFactor);
 }
 
-inline void magnitudesSplitInt16Scaled(const std::int16_t* re, const std::int16_t* im,
-                                       std::int16_t* dst, int n, int scaleFactor)
+/** The same step from two part arrays. */
+template <typename L>
+void magnitudeBlockSplitInt16Scaled(const std::int16_t* re, const std::int16_t* im,
+                                    std::int16_t* dst, int count, int scaleFactor)
 {
-    magnitudesInt16Scaled(dst, n, scaleFactor,
-                          [re, im](int k, std::int16_t& x, std::int16_t& y)
-                          {
-                              x = readAt(re + k);
-                              y = readAt(im + k);
-                          });
+    alignas(16) std::int16_t x[8] = {}, y[8] = {};
+    std::memcpy(x, re, sizeof(std::int16_t) * static_cast<size_t>(count));
+    std::memcpy(y, im, sizeof(std::int16_t) * static_cast<size_t>(count));
+    scaledMagnitudesOfSums<L>(L::squaredMagnitude(L::interleaveParts(L::load(x), L::load(y))), dst,
+                              count, scaleFactor);
+}
+
+template <typename L>
+void magnitudesInterleavedInt16Scaled(const std::int16_t* src, std::int16_t* dst, int n,
+                                      int scaleFactor)
+{
+    for (int i = 0; i < n; i += 4)
+        magnitudeBlockInt16Scaled<L>(src + 2 * i, dst + i, n - i < 4 ? n - i : 4, scaleFactor);
+}
+
+template <typename L>
+void magnitudesSplitInt16Scaled(const std::int16_t* re, const std::int16_t* im, std::int16_t* dst,
+                                int n, int scaleFactor)
+{
+    for (int i = 0; i < n; i += 4)
+        magnitudeBlockSplitInt16Scaled<L>(re + i, im + i, dst + i, n - i < 4 ? n - i : 4,
+                                          scaleFactor);
 }
 
 /** Scaled 32-bit magnitudes; Ops supplies readControl and writeControl. */

@@ -5,7 +5,8 @@
 
 // The SSE4.1 build's absolute values of doubles and integers and its split,
 // double and integer magnitudes: the kernel templates over this build's
-// 128-bit lane sets. The AVX build shares only the scaled 16-bit magnitudes.
+// 128-bit lane sets. The AVX build shares only the scaled 16-bit magnitudes
+// (MagnitudeInt16Members.inc).
 
 using namespace orvale::simd;
 using namespace orvale::simd::sse41;
@@ -44,16 +45,14 @@ void magnitudeInt16ToFloatSse41(const std::int16_t* src, float* dst, int n)
 {
     kernels::magnitudesInt16ToFloat<LanesF32>(src, dst, n);
 }
-void magnitudeInt16ScaledSse41(const std::int16_t* src, std::int16_t* dst, int n, int scaleFactor)
-{
-    kernels::magnitudesInterleavedInt16Scaled(src, dst, n, scaleFactor);
-}
-void magnitudeSplitInt16ScaledSse41(const std::int16_t* re, const std::int16_t* im,
-                                    std::int16_t* dst, int n, int scaleFactor)
-{
-    kernels::magnitudesSplitInt16Scaled(re, im, dst, n, scaleFactor);
-}
 void magnitudeInt32ScaledSse41(const std::int32_t* src, std::int32_t* dst, int n, int scaleFactor)
 {
     kernels::magnitudesInt32Scaled<Ops128, LanesF64>(src, dst, n, scaleFactor);
 }
+
+#define ORV_MAGNITUDE16(name, params, call)                                                        \
+    void name##Sse41 params                                                                        \
+    {                                                                                              \
+        call;                                                                                      \
+    }
+#include "MagnitudeInt16Members.inc"

@@ -17,6 +17,8 @@ namespace
 namespace K = orvale::simd::kernels;
 using E =
     orvale::simd::kernels::Entries<orvale::simd::sse3::Ops128, orvale::simd::sse3::Ops, false>;
+using S16 = orvale::simd::sse3::LanesS16;
+using S64 = orvale::simd::sse3::LanesS64;
 } // namespace
 
 int simdMeanSse3(const float* src, int n, float* out, int hint)
@@ -180,27 +182,27 @@ void l1NormDiffF64Sse3(const double* a, const double* b, int n, double* out)
 }
 void infNormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
 {
-    *out = orvale::simd::kernels::infNormS16(src, n);
+    *out = K::infNormS16<S16>(src, n);
 }
 void l1NormS16Sse3(const std::int16_t* src, int n, std::uint32_t* out)
 {
-    *out = orvale::simd::kernels::l1NormS16(src, n);
+    *out = K::l1NormS16<S16, S64>(src, n);
 }
 void sumSquaresS16Sse3(const std::int16_t* src, int n, std::int64_t* out)
 {
-    *out = orvale::simd::kernels::sumSquaresS16(src, nullptr, n);
+    *out = K::sumSquaresS16<S16, S64>(src, n);
 }
 void infNormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::uint64_t* out)
 {
-    *out = orvale::simd::kernels::infNormDiffS16(a, b, n);
+    *out = K::infNormDiffS16<S16>(a, b, n);
 }
 void l1NormDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    *out = orvale::simd::kernels::l1NormDiffS16(a, b, n);
+    *out = K::l1NormDiffS16<S16, S64>(a, b, n);
 }
 void sumSquaresDiffS16Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    *out = orvale::simd::kernels::sumSquaresS16(a, b, n);
+    *out = K::sumSquaresDiffS16(a, b, n);
 }
 void dotScaledS32Sse3(const std::int32_t* a, const std::int32_t* b, int n, std::int32_t* out,
                       const double* scale)
@@ -224,17 +226,17 @@ void dotScaledS16S32Sse3(const std::int16_t* a, const std::int32_t* b, int n, st
 }
 void dotS16ToS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    *out = K::dotS16ToS64(a, b, n);
+    *out = K::dotS16ToS64<S16, S64, true>(a, b, n);
 }
 void dotS16ToS64NoPeelSse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    *out = K::dotS16ToS64(a, b, n);
+    *out = K::dotS16ToS64<S16, S64, false>(a, b, n);
 }
 void dotS16CS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    K::dotS16CS16ToCS64(a, b, n, out);
+    K::dotS16CS16ToCS64<S16, S64>(a, b, n, out);
 }
 void dotCS16ToCS64Sse3(const std::int16_t* a, const std::int16_t* b, int n, std::int64_t* out)
 {
-    K::dotCS16ToCS64(a, b, n, out);
+    K::dotCS16ToCS64<S16, S64>(a, b, n, out);
 }

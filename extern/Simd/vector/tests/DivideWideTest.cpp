@@ -26,14 +26,16 @@ struct DivideBuild
     int (*f64)(const double*, const double*, double*, int);
     int (*c32)(const float*, const float*, float*, int);
     int (*c64)(const double*, const double*, double*, int);
+    decltype(&divBlock4C32Sse3) c32Block;
 };
 
+/** Both builds: every test machine runs SSE4.1, so a missing one fails. */
 std::vector<DivideBuild> divideBuilds()
 {
-    std::vector<DivideBuild> builds{{"SSE3", divF64Sse3, divC32Sse3, divC64Sse3}};
-    if (__builtin_cpu_supports("sse4.1"))
-        builds.push_back({"SSE4.1", divF64Sse41, divC32Sse41, divC64Sse41});
-    return builds;
+    EXPECT_TRUE(__builtin_cpu_supports("sse4.1"))
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
+    return {{"SSE3", divF64Sse3, divC32Sse3, divC64Sse3, divBlock4C32Sse3},
+            {"SSE4.1", divF64Sse41, divC32Sse41, divC64Sse41, divBlock4C32Sse41}};
 }
 
 double ulpsOff(double got, long double exact)
@@ -313,6 +315,33 @@ TEST(SimdDivideWide, complexEdgeCasesGiveTheirQuotientsAndOnlyZeroDivisorsSetThe
                                0x1p-20);
         runComplexCases<double>(build.name, build.c64, complexDoubleCases,
                                 std::size(complexDoubleCases), 0x1p-48);
+    }
+}
+
+TEST(SimdDivideWide, complexFloatBlockStepGivesTheKernelsQuotientsAndOrsItsZeroDivisorLanes)
+{
+    // Four values: ordinary, a zero divisor, a divisor whose squared
+    // magnitude underflows (divided on its own), and a NaN dividend.
+    alignas(16) const float a[8] = {1.5f, -2.0f, 0.0f, -0.0f, 1e-23f, 1e-23f, 3.0f, 4.0f};
+    alignas(16) const float b[8] = {2.0f, 7.0f, 1.0f, 1.0f, 1.0f, 2.0f, NAN, 1.0f};
+    for (const DivideBuild& build : divideBuilds())
+    {
+        SCOPED_TRACE(build.name);
+        alignas(16) float expected[8];
+        EXPECT_EQ(1, build.c32(a, b, expected, 4));
+        __m128 re, im;
+        int zeroMask = 0x10; // the caller's earlier bits stay
+        build.c32Block(_mm_load_ps(a), _mm_load_ps(a + 4), _mm_load_ps(b), _mm_load_ps(b + 4), &re,
+                       &im, &zeroMask);
+        EXPECT_EQ(0x10 | 0x2, zeroMask);
+        alignas(16) float parts[2][4];
+        _mm_store_ps(parts[0], re);
+        _mm_store_ps(parts[1], im);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(orvtest::bitsOf(expected[2 * k]), orvtest::bitsOf(parts[0][k])) << k;
+            EXPECT_EQ(orvtest::bitsOf(expected[2 * k + 1]), orvtest::bitsOf(parts[1][k])) << k;
+        }
     }
 }
 

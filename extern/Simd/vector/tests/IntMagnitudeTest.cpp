@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -60,16 +61,19 @@ struct ScaledBuild
     const char* name;
     decltype(&magnitudeInt16ScaledSse41) interleaved;
     decltype(&magnitudeSplitInt16ScaledSse41) split;
+    decltype(&magnitudeInt16BlockSse41) block;
+    decltype(&magnitudeSplitInt16BlockSse41) splitBlock;
 };
 
+/** Both builds: every test machine runs AVX, so a missing one fails. */
 std::vector<ScaledBuild> scaledBuilds()
 {
-    std::vector<ScaledBuild> builds;
-    if (haveSse41())
-        builds.push_back({"SSE4.1", magnitudeInt16ScaledSse41, magnitudeSplitInt16ScaledSse41});
-    if (__builtin_cpu_supports("avx"))
-        builds.push_back({"AVX", magnitudeInt16ScaledAvx, magnitudeSplitInt16ScaledAvx});
-    return builds;
+    EXPECT_TRUE(haveSse41() && __builtin_cpu_supports("avx"))
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
+    return {{"SSE4.1", magnitudeInt16ScaledSse41, magnitudeSplitInt16ScaledSse41,
+             magnitudeInt16BlockSse41, magnitudeSplitInt16BlockSse41},
+            {"AVX", magnitudeInt16ScaledAvx, magnitudeSplitInt16ScaledAvx, magnitudeInt16BlockAvx,
+             magnitudeSplitInt16BlockAvx}};
 }
 
 TEST(SimdIntMagnitude, scaledSixteenBitMagnitudesAreExactOverAGridOfAllPartPairs)
@@ -106,6 +110,46 @@ TEST(SimdIntMagnitude, scaledSixteenBitMagnitudesAreExactOverAGridOfAllPartPairs
             }
             EXPECT_EQ(0, wrong) << build.name << " f " << f;
         }
+}
+
+TEST(SimdIntMagnitude, blockStepsGiveTheKernelsValuesAndWriteOnlyTheirCount)
+{
+    // Values whose roots need each correction: perfect squares, ties for a
+    // positive scale factor, the wrapped 2^31 and zero.
+    const std::int16_t re[4] = {3, -32768, 0, 181};
+    const std::int16_t im[4] = {4, -32768, 0, -1};
+    std::int16_t z[8];
+    for (int k = 0; k < 4; ++k)
+    {
+        z[2 * k] = re[k];
+        z[2 * k + 1] = im[k];
+    }
+    for (const ScaledBuild& build : scaledBuilds())
+        for (int f : {-17, -3, -1, 0, 1, 2, 3, 16, 40})
+            for (int count = 1; count <= 4; ++count)
+            {
+                SCOPED_TRACE(::testing::Message()
+                             << build.name << " f " << f << " count " << count);
+                std::int16_t expected[4], a[5], b[5];
+                build.interleaved(z, expected, 4, f);
+                std::fill(a, a + 5, std::int16_t{99});
+                std::fill(b, b + 5, std::int16_t{99});
+                build.block(z, a, count, f);
+                build.splitBlock(re, im, b, count, f);
+                for (int k = 0; k < count; ++k)
+                {
+                    const u128 s =
+                        static_cast<u128>(re[k] * re[k]) + static_cast<u128>(im[k] * im[k]);
+                    EXPECT_EQ(scaledMagnitude(s, f), expected[k]) << k;
+                    EXPECT_EQ(expected[k], a[k]) << k;
+                    EXPECT_EQ(expected[k], b[k]) << k;
+                }
+                for (int k = count; k < 5; ++k)
+                {
+                    EXPECT_EQ(99, a[k]);
+                    EXPECT_EQ(99, b[k]);
+                }
+            }
 }
 
 struct MagnitudeCase

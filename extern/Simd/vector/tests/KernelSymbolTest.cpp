@@ -210,6 +210,7 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
 const std::vector<std::string> sseBuildsOnly = {
     "divF64",
     "divC32",
+    "divBlock4C32",
     "divC64",
     "divScaledS16",
     "divScaledS32",
@@ -255,6 +256,100 @@ TEST(SimdKernelSymbols, everyKernelOfTheSseBuildsOnlyIsDefinedThereAndNotInTheAv
         EXPECT_EQ(1u, defined.count(base + "Sse41")) << base << "Sse41 is missing";
         EXPECT_EQ(0u, defined.count(base + "Avx")) << base << "Avx should not exist";
     }
+}
+
+/** The remaining kernels the lists name, one per build that has it: searches,
+    integer magnitudes and their block steps, logarithms, the SSE3 build's dot
+    products, norms, complex products and float searches. */
+const std::vector<std::string> namedKernels = {
+    "blockMaxSse41",
+    "blockMinSse41",
+    "findFloatBitsSse41",
+    "maxValueSse41",
+    "minValueSse41",
+    "maxValueAvx",
+    "minValueAvx",
+    "simdReplaceAboveSse41",
+    "simdReplaceAboveAvx",
+    "simdReplaceBelowSse41",
+    "simdReplaceBelowAvx",
+    "magnitudeInt16ToFloatSse41",
+    "magnitudeInt16ScaledSse41",
+    "magnitudeInt16ScaledAvx",
+    "magnitudeSplitInt16ScaledSse41",
+    "magnitudeSplitInt16ScaledAvx",
+    "magnitudeInt32ScaledSse41",
+    "magnitudeInt16BlockSse41",
+    "magnitudeInt16BlockAvx",
+    "magnitudeSplitInt16BlockSse41",
+    "magnitudeSplitInt16BlockAvx",
+    "lnFloatsSse41",
+    "lnDoublesSse41",
+    "lnDoublesAvx",
+    "lnDoublesToFloatsSse41",
+    "lnDoublesToFloatsAvx",
+    "expF32Sse3",
+    "lnF32Sse3",
+    "lnF64Sse3",
+    "lnF64ToF32Sse3",
+    "lnInPlaceF32Sse3",
+    "lnScaledS16Sse3",
+    "lnScaledInPlaceS16Sse3",
+    "lnScaledS32Sse3",
+    "lnScaledInPlaceS32Sse3",
+    "lnScaledS32ToS16Sse3",
+    "scaleFactorToF32Sse3",
+    "dotF32Sse3",
+    "dotF32ToF64Sse3",
+    "dotF32C32Sse3",
+    "dotF32C32ToC64Sse3",
+    "dotC32Sse3",
+    "dotC32ToC64Sse3",
+    "dotF64Sse3",
+    "dotF64C64Sse3",
+    "dotC64Sse3",
+    "dotScaledS32Sse3",
+    "dotScaledS32CS32Sse3",
+    "dotScaledCS32Sse3",
+    "dotScaledS16S32Sse3",
+    "dotS16ToS64Sse3",
+    "dotS16ToS64NoPeelSse3",
+    "dotS16CS16ToCS64Sse3",
+    "dotCS16ToCS64Sse3",
+    "sumSquaresF32Sse3",
+    "infNormF32Sse3",
+    "l1NormF32Sse3",
+    "infNormDiffF32Sse3",
+    "l1NormDiffF32Sse3",
+    "sumSquaresDiffF32Sse3",
+    "infNormF64Sse3",
+    "l1NormF64Sse3",
+    "sumSquaresF64Sse3",
+    "infNormDiffF64Sse3",
+    "l1NormDiffF64Sse3",
+    "sumSquaresDiffF64Sse3",
+    "infNormS16Sse3",
+    "l1NormS16Sse3",
+    "sumSquaresS16Sse3",
+    "infNormDiffS16Sse3",
+    "l1NormDiffS16Sse3",
+    "sumSquaresDiffS16Sse3",
+    "complexMulC32Sse3",
+    "complexMulInPlaceC32Sse3",
+    "minInPlaceF32Sse3",
+    "findFirstEqualF32Sse3",
+    "maxBlockF32Sse3",
+    "minBlockF32Sse3",
+    "maxValueCheckedF32Sse3",
+    "minValueCheckedF32Sse3",
+};
+
+TEST(SimdKernelSymbols, everyOtherNamedKernelOfTheFamiliesIsDefined)
+{
+    const std::set<std::string> defined = definedSymbols();
+    ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
+    for (const std::string& name : namedKernels)
+        EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
 }
 
 } // namespace
