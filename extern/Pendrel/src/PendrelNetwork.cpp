@@ -1,6 +1,8 @@
 #include "PendrelNetwork.h"
 #include "PendrelLargeArray.h"
 
+#include "VectorFft/VectorOps.h"
+
 #include <Eigen/Core>
 
 #include <algorithm>
@@ -28,18 +30,19 @@ constexpr int layerOutputs = 2 * units;
 // that the block's projections (256 x 104 floats, 104 KB) stay in cache for the recurrence.
 constexpr std::uint64_t blockFrames = 256;
 
-// Both activations are built on expf: the C library's tanhf goes through expm1f and costs
-// several times as much, and the recurrence evaluates 125 activations per frame and
-// direction. An overflowing exponential gives the exact limits (0 and 1, -1 and 1), never NaN;
-// near 0 tanh loses relative but not absolute accuracy, which is what the network needs.
-inline float sigmoid(float x)
+// Both activations are built on e^x: the C library's tanhf goes through expm1f and costs several
+// times as much, and the recurrence evaluates 125 activations per frame and direction, each
+// step's in two calls of the vector-operation table's exponential (the gates, then the new cell
+// values). An overflowing exponential gives the exact limits (0 and 1, -1 and 1), never NaN; near
+// 0 tanh loses relative but not absolute accuracy, which is what the network needs.
+inline float sigmoidOfExp(float expOfMinusX)
 {
-    return 1.0f / (1.0f + std::exp(-x));
+    return 1.0f / (1.0f + expOfMinusX);
 }
 
-inline float hyperbolicTangent(float x)
+inline float tanhOfExp(float expOfTwiceX)
 {
-    return 1.0f - 2.0f / (1.0f + std::exp(2.0f * x));
+    return 1.0f - 2.0f / (1.0f + expOfTwiceX);
 }
 
 /** The hidden and cell state of one LSTM direction; zero at the start of a sequence. */
@@ -52,25 +55,36 @@ struct LstmState
 /** The recurrence over count frames whose input projections (x W + b, paddedGateWidth values per
     frame) are given in frame order. The backward direction walks them from the last. The hidden
     state of frame t goes to outputs[t * 50 ...], i.e. always in frame order. */
-void runRecurrence(PendrelRecurrentGates addRecurrent, const float* projections,
-                   std::uint64_t count, const float* recurrentKernel, bool backwards,
-                   LstmState& state, float* outputs)
+void runRecurrence(PendrelRecurrentGates addRecurrent, void (*exp)(float*, int),
+                   const float* projections, std::uint64_t count, const float* recurrentKernel,
+                   bool backwards, LstmState& state, float* outputs)
 {
     float gates[paddedGateWidth];
+    float cellExp[units];
     for (std::uint64_t step = 0; step < count; ++step)
     {
         const std::uint64_t t = backwards ? count - 1 - step : step;
         addRecurrent(projections + t * paddedGateWidth, state.hidden, recurrentKernel, gates);
-        // Keras gate order: input, forget, cell, output.
+        // Keras gate order: input, forget, cell, output; the cell input is a tanh, the others
+        // are sigmoids.
+        for (int j = 0; j < 2 * units; ++j)
+            gates[j] = -gates[j];
+        for (int j = 2 * units; j < 3 * units; ++j)
+            gates[j] = 2.0f * gates[j];
+        for (int j = 3 * units; j < gateWidth; ++j)
+            gates[j] = -gates[j];
+        exp(gates, gateWidth);
         for (int u = 0; u < units; ++u)
         {
-            const float inputGate = sigmoid(gates[u]);
-            const float forgetGate = sigmoid(gates[units + u]);
-            const float cellInput = hyperbolicTangent(gates[2 * units + u]);
-            const float outputGate = sigmoid(gates[3 * units + u]);
+            const float inputGate = sigmoidOfExp(gates[u]);
+            const float forgetGate = sigmoidOfExp(gates[units + u]);
+            const float cellInput = tanhOfExp(gates[2 * units + u]);
             state.cell[u] = forgetGate * state.cell[u] + inputGate * cellInput;
-            state.hidden[u] = outputGate * hyperbolicTangent(state.cell[u]);
+            cellExp[u] = 2.0f * state.cell[u];
         }
+        exp(cellExp, units);
+        for (int u = 0; u < units; ++u)
+            state.hidden[u] = sigmoidOfExp(gates[3 * units + u]) * tanhOfExp(cellExp[u]);
         std::copy(state.hidden, state.hidden + units, outputs + t * layerOutputs);
     }
 }
@@ -143,8 +157,8 @@ void PendrelNetwork::runDirection(const PaddedLstm& lstm, const float* input,
         const std::uint64_t count = std::min(blockFrames, numFrames - first);
         kernels.project(input + first * static_cast<std::uint64_t>(lstm.numInputs), count,
                         lstm.numInputs, lstm.kernel.data(), lstm.bias.data(), projections);
-        runRecurrence(kernels.addRecurrent, projections, count, lstm.recurrentKernel.data(),
-                      backwards, state, output + first * layerOutputs);
+        runRecurrence(kernels.addRecurrent, vectorOps().vecExpInPlace, projections, count,
+                      lstm.recurrentKernel.data(), backwards, state, output + first * layerOutputs);
     }
 }
 

@@ -26,8 +26,9 @@ namespace orvale
     Each direction of a layer walks the frames in blocks: one matrix product gives
     the block's input projections, then a tight loop runs the recurrence over it.
     Both run on the processor's widest build of the network kernels
-    (PendrelNetworkKernels.h), chosen when the network is made; every build gives
-    the same bits.
+    (PendrelNetworkKernels.h), chosen when the network is made; the builds agree
+    bit for bit. The activations take their exponentials from the vector-operation
+    table, so their last bits follow the table's level and the processor maker.
     Blocks keep the projections in cache and the working memory small (two
     frames x 50 buffers beside the caller's features), where whole-sequence
     projections would take 24 MB per layer for five minutes of audio.
