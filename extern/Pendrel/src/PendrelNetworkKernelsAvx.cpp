@@ -17,10 +17,11 @@ struct AvxOps
 {
     using Vec = __m256;
     static constexpr int width = 8;
-    // Four frames by three vectors: twelve accumulators; the weights come straight from memory
-    // as operands of the multiplication, which AVX allows unaligned.
-    static constexpr int tileRows = 4;
-    static constexpr int tileVectors = 3;
+    // Six frames by two vectors: twelve accumulators; the weights come straight from memory as
+    // operands of the multiplication, which AVX allows unaligned. Timed against four by three
+    // and five, seven or eight by two or one on 256-frame blocks, it was the fastest.
+    static constexpr int tileRows = 6;
+    static constexpr int tileVectors = 2;
     static Vec loadU(const float* p) noexcept { return _mm256_loadu_ps(p); }
     static void storeU(float* p, Vec v) noexcept { _mm256_storeu_ps(p, v); }
     static Vec add(Vec a, Vec b) noexcept { return _mm256_add_ps(a, b); }

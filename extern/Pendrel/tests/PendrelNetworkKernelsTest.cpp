@@ -92,10 +92,10 @@ double roundingBound(int n, double magnitude)
 TEST(PendrelNetworkKernels, inputProjectionAgreesWithTheDoubleReferenceInEveryBuild)
 {
     std::mt19937 random(17);
-    // Frame counts around the tile's four frames, and a whole block; the first layer's 320
-    // inputs, the later layers' 50, and a single input.
+    // Frame counts around the tiles of four (SSE2) and six (AVX) frames, and a whole block; the
+    // first layer's 320 inputs, the later layers' 50, and a single input.
     for (const int numInputs : {320, 50, 1})
-        for (const std::uint64_t numRows : {1u, 3u, 4u, 5u, 7u, 256u})
+        for (const std::uint64_t numRows : {1u, 3u, 4u, 5u, 6u, 7u, 13u, 256u})
         {
             const auto x = randomValues(numRows * numInputs, random, 0.0f, 1.5f);
             const auto kernel = paddedRows(numInputs, random, 0.3f);
