@@ -2,9 +2,11 @@
 
 #include "Algorithms/Vector.h"
 #include "PendrelModel.h"
+#include "PendrelNetworkKernels.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvale
 {
@@ -23,6 +25,10 @@ namespace orvale
     on its input: the same frames give bit-identical activations. Single precision.
     Each direction of a layer walks the frames in blocks: one matrix product gives
     the block's input projections, then a tight loop runs the recurrence over it.
+    Both run on the processor's widest build of the network kernels
+    (PendrelNetworkKernels.h), chosen when the network is made; the builds agree
+    bit for bit. The activations take their exponentials from the vector-operation
+    table, so their last bits follow the table's level and the processor maker.
     Blocks keep the projections in cache and the working memory small (two
     frames x 50 buffers beside the caller's features), where whole-sequence
     projections would take 24 MB per layer for five minutes of audio.
@@ -46,7 +52,22 @@ public:
     Vector<float> predict(VectorView<const float> features) const;
 
 private:
+    /** One LSTM direction's weights with gate rows padded to paddedGateWidth columns. */
+    struct PaddedLstm
+    {
+        int numInputs = 0;
+        std::vector<float> kernel;
+        std::vector<float> recurrentKernel;
+        std::vector<float> bias;
+    };
+
+    static PaddedLstm pad(const PendrelLstmParameters& lstm);
+    void runDirection(const PaddedLstm& lstm, const float* input, std::uint64_t numFrames,
+                      bool backwards, float* projections, float* output) const;
+
     PendrelModel model;
+    std::vector<PaddedLstm> directions; ///< forward, backward of each layer, input side first
+    PendrelNetworkKernels kernels;
 };
 
 } // namespace orvale
