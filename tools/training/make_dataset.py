@@ -29,6 +29,13 @@ import songgen  # noqa: E402
 from rendering import RATE, finish_song, read_wav, render_midi  # noqa: E402
 
 
+def tempo_range(text):
+    low, high = (float(x) for x in text.split(":"))
+    if not 0 < low < high:
+        raise argparse.ArgumentTypeError("a tempo range is LOW:HIGH with 0 < LOW < HIGH")
+    return low, high
+
+
 def make_one(job):
     seed, args = job
     name = "song%06d" % seed
@@ -36,7 +43,11 @@ def make_one(job):
     if os.path.exists(base + ".feat") and os.path.exists(base + ".json"):
         return name, 0.0, 0.0
     t0 = time.time()
-    song = songgen.make_song(seed, (args.min_length, args.max_length))
+    tempo_range = None
+    if args.tempo_ranges:
+        # The ranges take turns, so each gets its share of the songs.
+        tempo_range = args.tempo_ranges[seed % len(args.tempo_ranges)]
+    song = songgen.make_song(seed, (args.min_length, args.max_length), tempo_range=tempo_range)
     rng = np.random.default_rng(seed + 7919)
     soundfont = args.soundfont[int(rng.integers(len(args.soundfont)))]
     with tempfile.TemporaryDirectory(dir=args.out) as tmp:
@@ -72,6 +83,9 @@ def main():
     p.add_argument("--min-length", type=float, default=30.0)
     p.add_argument("--max-length", type=float, default=120.0)
     p.add_argument("--jobs", type=int, default=4)
+    p.add_argument("--tempo-ranges", nargs="+", type=tempo_range, default=[],
+                   help="LOW:HIGH BPM ranges that the songs' tempi are drawn from, in turn "
+                        "(default: the generator's usual spread)")
     args = p.parse_args()
     os.makedirs(args.out, exist_ok=True)
     jobs = [(s, args) for s in range(args.first_seed, args.first_seed + args.count)]

@@ -9,7 +9,8 @@
 # Usage: tools/training/run-pipeline.sh
 # Settings (environment): DATA (work folder, default /work/data/training),
 # TRAIN_SONGS (1200), VAL_SONGS (130), TEST_SONGS (115), REAL_TRAIN_SONGS (real
-# songs of the training split to render, 900; 0 for all), HOURS (first training
+# songs of the training split to render, 900; 0 for all), EXTREME_SONGS (generated
+# songs at the slowest and fastest tempi for the second stage, 640), HOURS (first training
 # stage, 0.6), FINE_EPOCHS (second stage, 19 epochs of 40 steps), NOBEAT_WEIGHT (its
 # loss weight of "no beat" in songs with drums, 4), NOBEAT_WEIGHT_DRUMLESS (the same
 # in songs without drums, 1), JOBS (rendering processes, 5), THREADS (PyTorch
@@ -23,6 +24,7 @@ TRAIN_SONGS=${TRAIN_SONGS:-1200}
 VAL_SONGS=${VAL_SONGS:-130}
 TEST_SONGS=${TEST_SONGS:-115}
 REAL_TRAIN_SONGS=${REAL_TRAIN_SONGS:-900}
+EXTREME_SONGS=${EXTREME_SONGS:-640}
 HOURS=${HOURS:-0.6}
 FINE_EPOCHS=${FINE_EPOCHS:-19}
 NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
@@ -68,13 +70,22 @@ TEST_REAL_PID=$!
 $MIDI --out "$DATA/train" --split train --limit "$REAL_TRAIN_SONGS" --jobs 3 --augment \
     --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" >"$DATA/logs/train-real.log" 2>&1 &
 TRAIN_REAL_PID=$!
+# For the second stage only: songs whose tempi lie at the two ends of the tracker's
+# range, where the network is least sure of the metrical level (slow songs came out
+# at twice, fast ones at half their tempo), taking turns between 55-85 and 160-235 BPM.
+$PY "$HERE/make_dataset.py" --out "$DATA/train-extreme" --first-seed 3000000 \
+    --count "$EXTREME_SONGS" --tempo-ranges 55:85 160:235 \
+    --jobs 2 --augment --min-length 30 --max-length 100 \
+    --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
+    --features "$BUILD/tools/pendrel-features" >"$DATA/logs/train-extreme.log" 2>&1 &
+EXTREME_PID=$!
 while [ "$(ls "$DATA/train" 2>/dev/null | grep -c '\.json$')" -lt 50 ]; do sleep 10; done
 
 echo "$(stamp) training for $HOURS h (log in $DATA/model/train.log)"
 $PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model" \
     --epochs 1000 --hours "$HOURS" --steps 40 --batch 64 --frames 500 \
     --threads "$THREADS" --lr 0.002 --seed 1 >"$DATA/logs/train.log" 2>&1
-wait $VAL_PID $TEST_PID $TRAIN_DATA_PID $VAL_REAL_PID $TEST_REAL_PID $TRAIN_REAL_PID
+wait $VAL_PID $TEST_PID $TRAIN_DATA_PID $VAL_REAL_PID $TEST_REAL_PID $TRAIN_REAL_PID $EXTREME_PID
 
 # Second stage: the weight on "no beat" pushes down the activations the network is
 # unsure of (mostly the off-beats of slow songs), which the decoder would otherwise
@@ -83,7 +94,8 @@ wait $VAL_PID $TEST_PID $TRAIN_DATA_PID $VAL_REAL_PID $TEST_REAL_PID $TRAIN_REAL
 # fixed number of epochs, not a time limit, so a busy machine trains the same steps.
 echo "$(stamp) fine-tuning for $FINE_EPOCHS epochs with no-beat weight $NOBEAT_WEIGHT" \
     "($NOBEAT_WEIGHT_DRUMLESS without drums)"
-$PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model-fine" \
+$PY "$HERE/train.py" --train "$DATA/train" "$DATA/train-extreme" --val "$DATA/val" \
+    --out "$DATA/model-fine" \
     --init "$DATA/model/last.pt" --epochs "$FINE_EPOCHS" --steps 40 \
     --batch 64 --frames 500 --threads "$THREADS" --lr 0.001 --seed 4 --val-songs 20 \
     --nobeat-weight "$NOBEAT_WEIGHT" --nobeat-weight-drumless "$NOBEAT_WEIGHT_DRUMLESS" \

@@ -274,12 +274,15 @@ def drum_bar(arr, style, b0, meter, vel, fill, crash, density):
             n(TAMB, vel - 25, beat, 0.5)
 
 
-def make_song(seed, length_range=(30.0, 120.0), tempo=None, meter=None, drums=None):
+def make_song(seed, length_range=(30.0, 120.0), tempo=None, meter=None, drums=None,
+              tempo_range=None):
     """One song; its layout depends only on the seed and the settings given.
 
     tempo, meter and drums, when given, fix those choices, and a given tempo also
     makes the song steady (one tempo, one meter throughout): the tempo sweep asks
-    for such songs."""
+    for such songs. tempo_range (lowest, highest BPM) draws the starting tempo
+    log-uniformly from that range instead of the usual spread; the tempo may
+    still change within the song."""
     rng = np.random.default_rng(seed)
     song = Song()
     length = rng.uniform(*length_range)
@@ -302,6 +305,9 @@ def make_song(seed, length_range=(30.0, 120.0), tempo=None, meter=None, drums=No
         if rng.random() < DAW_TEMPO_SHARE:
             # Produced music sits on a few round tempi, often exactly.
             tempo = float(rng.choice(DAW_TEMPI))
+        if tempo_range is not None:
+            lo, hi = tempo_range
+            tempo = math.exp(rng.uniform(math.log(lo), math.log(hi)))
         if style == "shuffle" and tempo > 200:
             tempo = rng.uniform(100, 180)
     sections = plan_sections(rng, meter, tempo, length, drums, fixed)

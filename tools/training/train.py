@@ -87,10 +87,10 @@ def targets(times, positions, frames, widen=0.5):
 
 
 class Songs:
-    """Memory-mapped features and their targets of every complete song in a folder."""
+    """Memory-mapped features and their targets of every complete song in some folders."""
 
-    def __init__(self, folder):
-        self.folder = folder
+    def __init__(self, folders):
+        self.folders = [folders] if isinstance(folders, str) else list(folders)
         self.names = []
         self.feats = []
         self.ys = []
@@ -98,7 +98,8 @@ class Songs:
         self.meta = []
 
     def rescan(self):
-        for js in sorted(glob.glob(os.path.join(self.folder, "*.json"))):
+        found = [js for folder in self.folders for js in glob.glob(os.path.join(folder, "*.json"))]
+        for js in sorted(found):
             name = js[:-5]
             if name in self.names or not os.path.exists(name + ".feat"):
                 continue
@@ -161,7 +162,7 @@ def validate(net, songs, mean, std, limit):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--train", required=True)
+    ap.add_argument("--train", required=True, nargs="+", help="folders of training songs")
     ap.add_argument("--val", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--epochs", type=int, default=12)
