@@ -1,4 +1,5 @@
 #include "PendrelNetworkKernels.h"
+#include "PendrelFloatOpsSse2.h"
 #include "PendrelNetworkKernelsImpl.h"
 
 #include "VectorFft/CpuFeatures.h"
@@ -12,19 +13,12 @@ namespace orvale
 namespace
 {
 
-struct Sse2Ops
+struct Sse2Ops : PendrelFloatOpsSse2
 {
-    using Vec = __m128;
-    static constexpr int width = 4;
     // Four frames by two vectors: eight accumulators, the two weight vectors and the broadcast
     // leave room in the sixteen registers for the product before it is added.
     static constexpr int tileRows = 4;
     static constexpr int tileVectors = 2;
-    static Vec loadU(const float* p) noexcept { return _mm_loadu_ps(p); }
-    static void storeU(float* p, Vec v) noexcept { _mm_storeu_ps(p, v); }
-    static Vec add(Vec a, Vec b) noexcept { return _mm_add_ps(a, b); }
-    static Vec mul(Vec a, Vec b) noexcept { return _mm_mul_ps(a, b); }
-    static Vec set1(float x) noexcept { return _mm_set1_ps(x); }
 };
 
 void inputProjectionSse2(const float* x, std::uint64_t numRows, int numInputs, const float* kernel,

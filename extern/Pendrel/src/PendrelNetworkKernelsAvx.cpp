@@ -2,6 +2,7 @@
 // calls it only where the processor and the system support AVX. Nothing here may include Eigen
 // or any other header whose inline code the baseline files also emit.
 
+#include "PendrelFloatOpsAvx.h"
 #include "PendrelNetworkKernels.h"
 #include "PendrelNetworkKernelsImpl.h"
 
@@ -13,20 +14,13 @@ namespace orvale
 namespace
 {
 
-struct AvxOps
+struct AvxOps : PendrelFloatOpsAvx
 {
-    using Vec = __m256;
-    static constexpr int width = 8;
     // Six frames by two vectors: twelve accumulators; the weights come straight from memory as
     // operands of the multiplication, which AVX allows unaligned. Timed against four by three
     // and five, seven or eight by two or one on 256-frame blocks, it was the fastest.
     static constexpr int tileRows = 6;
     static constexpr int tileVectors = 2;
-    static Vec loadU(const float* p) noexcept { return _mm256_loadu_ps(p); }
-    static void storeU(float* p, Vec v) noexcept { _mm256_storeu_ps(p, v); }
-    static Vec add(Vec a, Vec b) noexcept { return _mm256_add_ps(a, b); }
-    static Vec mul(Vec a, Vec b) noexcept { return _mm256_mul_ps(a, b); }
-    static Vec set1(float x) noexcept { return _mm256_set1_ps(x); }
 };
 
 void inputProjectionAvx(const float* x, std::uint64_t numRows, int numInputs, const float* kernel,
