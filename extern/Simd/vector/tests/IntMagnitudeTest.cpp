@@ -2,6 +2,8 @@
 
 #include <OrvTest/FloatBits.h>
 
+#include <OrvTest/IntegerRoot.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,17 +28,6 @@ bool haveSse41()
     return __builtin_cpu_supports("sse4.1");
 }
 
-u128 floorRootOf(u128 x)
-{
-    u128 low = 0, high = u128(1) << 64;
-    while (high - low > 1)
-    {
-        const u128 mid = (low + high) / 2;
-        (mid * mid <= x ? low : high) = mid;
-    }
-    return low;
-}
-
 /** R(sqrt(s) 2^-f) limited to 32767. */
 long long scaledMagnitude(u128 s, int f)
 {
@@ -44,12 +35,12 @@ long long scaledMagnitude(u128 s, int f)
     if (f <= 0)
     {
         const u128 y = s << (-2 * f);
-        const u128 r = floorRootOf(y);
+        const u128 r = orvtest::floorSquareRoot(y);
         root = 4 * y > (2 * r + 1) * (2 * r + 1) ? r + 1 : r;
     }
     else
     {
-        const u128 j = floorRootOf(s) >> f;
+        const u128 j = orvtest::floorSquareRoot(s) >> f;
         const u128 tie = ((2 * j + 1) * (2 * j + 1)) << (2 * f - 2);
         root = s > tie || (s == tie && (j & 1) != 0) ? j + 1 : j;
     }

@@ -1,5 +1,7 @@
 #include "SqrtWideExports.h"
 
+#include <OrvTest/IntegerRoot.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,18 +46,6 @@ std::vector<IntegerRootBuild> integerRootBuilds()
     return builds;
 }
 
-/** The largest r with r^2 <= x, by binary search. */
-u128 searchFloorRoot(u128 x)
-{
-    u128 low = 0, high = u128(1) << 64;
-    while (high - low > 1)
-    {
-        const u128 mid = (low + high) / 2;
-        (mid * mid <= x ? low : high) = mid;
-    }
-    return low;
-}
-
 /** sqrt(x) 2^-s rounded to nearest, ties to even, at most highest; x >= 0. */
 long long resultRule(long long x, int s, long long highest)
 {
@@ -67,7 +57,7 @@ long long resultRule(long long x, int s, long long highest)
         if (-s > 30)
             return highest;
         const u128 y = u128(x) << (-2 * s);
-        const u128 r = searchFloorRoot(y);
+        const u128 r = orvtest::floorSquareRoot(y);
         root = 4 * y > (2 * r + 1) * (2 * r + 1) ? r + 1 : r; // compare with (r + 1/2)^2
     }
     else
@@ -75,7 +65,7 @@ long long resultRule(long long x, int s, long long highest)
         if (s > 40)
             return 0;
         // sqrt(x) / 2^s against j + 1/2: 4^s (2j+1)^2 / 4 against x.
-        const u128 j = searchFloorRoot(x) >> s;
+        const u128 j = orvtest::floorSquareRoot(x) >> s;
         const u128 tie = ((2 * j + 1) * (2 * j + 1)) << (2 * s - 2);
         root = u128(x) > tie || (u128(x) == tie && (j & 1) != 0) ? j + 1 : j;
     }
@@ -251,7 +241,7 @@ long long roundSaturate(long double v, bool& nearTie)
 
 long long nearestIntegerRoot(long long q)
 {
-    const u128 r = searchFloorRoot(u128(q));
+    const u128 r = orvtest::floorSquareRoot(u128(q));
     return static_cast<long long>(u128(q) > r * r + r ? r + 1 : r);
 }
 
