@@ -65,6 +65,15 @@ def load_features(path):
     return np.memmap(path, dtype="<f4", mode="r", offset=HEADER, shape=(frames, FEATURES))
 
 
+def read_crop(features, start, frames):
+    """Frames [start, start + frames) of a feature file. A plain read: the training
+    set is larger than the page cache, and a memory map's page-by-page faults made
+    random crops several times slower to fetch."""
+    with open(features.filename, "rb", buffering=0) as f:
+        data = os.pread(f.fileno(), frames * FEATURES * 4, HEADER + start * FEATURES * 4)
+    return np.frombuffer(data, dtype="<f4").reshape(-1, FEATURES)
+
+
 def load_beats(path):
     data = np.loadtxt(path, ndmin=2)
     return data[:, 0], data[:, 1].astype(int)
@@ -239,7 +248,7 @@ def main():
             for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
                 class_weights[i, 0] = weights_by_drums[bool(train.meta[s].get("drums", True))]
                 o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
-                xb[i] = train.feats[s][o:o + args.frames]
+                xb[i] = read_crop(train.feats[s], o, args.frames)
                 yb[i] = train.ys[s][o:o + args.frames]
             xb = (xb - mean) / std
             logits = net(torch.from_numpy(xb))
