@@ -43,11 +43,11 @@ def make_one(job):
     if os.path.exists(base + ".feat") and os.path.exists(base + ".json"):
         return name, 0.0, 0.0
     t0 = time.time()
-    tempo_range = None
+    song_range = None
     if args.tempo_ranges:
         # The ranges take turns, so each gets its share of the songs.
-        tempo_range = args.tempo_ranges[seed % len(args.tempo_ranges)]
-    song = songgen.make_song(seed, (args.min_length, args.max_length), tempo_range=tempo_range)
+        song_range = args.tempo_ranges[seed % len(args.tempo_ranges)]
+    song = songgen.make_song(seed, (args.min_length, args.max_length), tempo_range=song_range)
     rng = np.random.default_rng(seed + 7919)
     soundfont = args.soundfont[int(rng.integers(len(args.soundfont)))]
     with tempfile.TemporaryDirectory(dir=args.out) as tmp:
