@@ -11,6 +11,7 @@ run can be resumed.
 Usage: make_dataset.py --out DIR --first-seed N --count N --soundfont SF [SF ...]
                        --features PATH/pendrel-features [--augment] [--keep-audio]
                        [--min-length S] [--max-length S] [--jobs N]
+                       [--tempo-ranges LOW:HIGH ...] [--no-drums]
 """
 
 import argparse
@@ -47,7 +48,8 @@ def make_one(job):
     if args.tempo_ranges:
         # The ranges take turns, so each gets its share of the songs.
         song_range = args.tempo_ranges[seed % len(args.tempo_ranges)]
-    song = songgen.make_song(seed, (args.min_length, args.max_length), tempo_range=song_range)
+    song = songgen.make_song(seed, (args.min_length, args.max_length), tempo_range=song_range,
+                             drums=False if args.no_drums else None)
     rng = np.random.default_rng(seed + 7919)
     soundfont = args.soundfont[int(rng.integers(len(args.soundfont)))]
     with tempfile.TemporaryDirectory(dir=args.out) as tmp:
@@ -86,6 +88,7 @@ def main():
     p.add_argument("--tempo-ranges", nargs="+", type=tempo_range, default=[],
                    help="LOW:HIGH BPM ranges that the songs' tempi are drawn from, in turn "
                         "(default: the generator's usual spread)")
+    p.add_argument("--no-drums", action="store_true", help="every song without drums")
     args = p.parse_args()
     os.makedirs(args.out, exist_ok=True)
     jobs = [(s, args) for s in range(args.first_seed, args.first_seed + args.count)]

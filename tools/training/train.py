@@ -14,6 +14,7 @@ Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
                 [--threads N] [--val-songs N] [--init CHECKPOINT]
                 [--nobeat-weight W] [--nobeat-weight-drumless W]
+                [--real-weight W]
 """
 
 import argparse
@@ -186,6 +187,9 @@ def main():
     ap.add_argument("--nobeat-weight", type=float, default=1.0, help="loss weight of class 2")
     ap.add_argument("--nobeat-weight-drumless", type=float,
                     help="loss weight of class 2 in songs without drums (default: --nobeat-weight)")
+    ap.add_argument("--real-weight", type=float, default=1.0,
+                    help="how much more often a frame of a real song is drawn than one of a "
+                         "generated song")
     ap.add_argument("--val-songs", type=int, default=30, help="songs scored after each epoch")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -230,7 +234,11 @@ def main():
         n = train.rescan()
         val.rescan()
         lengths = np.array([len(x) - args.frames for x in train.feats], dtype=float)
-        prob = np.maximum(lengths, 1) / np.maximum(lengths, 1).sum()
+        # Real songs' downbeats are told by harmony and phrasing rather than by accents,
+        # which the generated songs teach too easily: real songs can be drawn more often.
+        prob = np.maximum(lengths, 1) * np.array(
+            [args.real_weight if "source" in m else 1.0 for m in train.meta])
+        prob /= prob.sum()
         # Cosine decay of the learning rate over the planned epochs, or over the time
         # limit when one is given.
         progress = (epoch - 1) / args.epochs
