@@ -9,12 +9,14 @@
 # Usage: tools/training/run-pipeline.sh
 # Settings (environment): DATA (work folder, default /work/data/training),
 # TRAIN_SONGS (1200), VAL_SONGS (130), TEST_SONGS (115), REAL_TRAIN_SONGS (real
-# songs of the training split to render, 900; 0 for all), EXTREME_SONGS (generated
-# songs at the slowest and fastest tempi for the second stage, 640), HOURS (first training
-# stage, 0.6), FINE_EPOCHS (second stage, 19 epochs of 40 steps), NOBEAT_WEIGHT (its
-# loss weight of "no beat" in songs with drums, 4), NOBEAT_WEIGHT_DRUMLESS (the same
-# in songs without drums, 1), JOBS (rendering processes, 5), THREADS (PyTorch
-# threads, 4).
+# songs of the training split to render, 0 for all of them), EXTREME_SONGS (generated
+# songs at the slowest and fastest tempi for the second stage, 640),
+# EXTREME_DRUMLESS_SONGS (more such songs, all without drums, 320), EPOCHS (first
+# training stage, 40 epochs of 40 steps), FINE_EPOCHS (second stage, 19 epochs),
+# NOBEAT_WEIGHT (its loss weight of "no beat" in songs with drums, 4),
+# NOBEAT_WEIGHT_DRUMLESS (the same in songs without drums, 1), REAL_WEIGHT (how much
+# more often the second stage draws real songs, 1), JOBS (rendering processes, 5),
+# THREADS (PyTorch threads, 4).
 # Needs the packages of install-training-deps.sh.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -23,12 +25,14 @@ DATA=${DATA:-/work/data/training}
 TRAIN_SONGS=${TRAIN_SONGS:-1200}
 VAL_SONGS=${VAL_SONGS:-130}
 TEST_SONGS=${TEST_SONGS:-115}
-REAL_TRAIN_SONGS=${REAL_TRAIN_SONGS:-900}
+REAL_TRAIN_SONGS=${REAL_TRAIN_SONGS:-0}
 EXTREME_SONGS=${EXTREME_SONGS:-640}
-HOURS=${HOURS:-0.6}
+EXTREME_DRUMLESS_SONGS=${EXTREME_DRUMLESS_SONGS:-320}
+EPOCHS=${EPOCHS:-40}
 FINE_EPOCHS=${FINE_EPOCHS:-19}
 NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
 NOBEAT_WEIGHT_DRUMLESS=${NOBEAT_WEIGHT_DRUMLESS:-1}
+REAL_WEIGHT=${REAL_WEIGHT:-1}
 JOBS=${JOBS:-5}
 THREADS=${THREADS:-4}
 BUILD="$ROOT/build-training"
@@ -79,26 +83,42 @@ $PY "$HERE/make_dataset.py" --out "$DATA/train-extreme" --first-seed 3000000 \
     --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
     --features "$BUILD/tools/pendrel-features" >"$DATA/logs/train-extreme.log" 2>&1 &
 EXTREME_PID=$!
+# Songs without drums at those tempi: there the network's activations are weakest
+# (every second beat of a fast song, the half beats of a slow one).
+$PY "$HERE/make_dataset.py" --out "$DATA/train-extreme-drumless" --first-seed 3500000 \
+    --count "$EXTREME_DRUMLESS_SONGS" --tempo-ranges 55:85 160:235 --no-drums \
+    --jobs 2 --augment --min-length 30 --max-length 100 \
+    --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
+    --features "$BUILD/tools/pendrel-features" >"$DATA/logs/train-extreme-drumless.log" 2>&1 &
+EXTREME_DRUMLESS_PID=$!
 while [ "$(ls "$DATA/train" 2>/dev/null | grep -c '\.json$')" -lt 50 ]; do sleep 10; done
 
-echo "$(stamp) training for $HOURS h (log in $DATA/model/train.log)"
+# A fixed number of steps, not a time limit: while the songs are being rendered a
+# step takes three to four times as long, and a time limit then trained a quarter
+# of the steps.
+echo "$(stamp) training for $EPOCHS epochs (log in $DATA/model/train.log)"
 $PY "$HERE/train.py" --train "$DATA/train" --val "$DATA/val" --out "$DATA/model" \
-    --epochs 1000 --hours "$HOURS" --steps 40 --batch 64 --frames 500 \
+    --epochs "$EPOCHS" --steps 40 --batch 64 --frames 500 \
     --threads "$THREADS" --lr 0.002 --seed 1 >"$DATA/logs/train.log" 2>&1
-wait $VAL_PID $TEST_PID $TRAIN_DATA_PID $VAL_REAL_PID $TEST_REAL_PID $TRAIN_REAL_PID $EXTREME_PID
+wait $VAL_PID $TEST_PID $TRAIN_DATA_PID $VAL_REAL_PID $TEST_REAL_PID $TRAIN_REAL_PID $EXTREME_PID \
+    $EXTREME_DRUMLESS_PID
 
 # Second stage: the weight on "no beat" pushes down the activations the network is
 # unsure of (mostly the off-beats of slow songs), which the decoder would otherwise
 # follow to twice the tempo. Songs without drums keep weight 1: their beats are the
 # soft ones, and pushing them down too leaves the decoder at half their tempo. A
 # fixed number of epochs, not a time limit, so a busy machine trains the same steps.
+# REAL_WEIGHT can draw real songs more often; 2 gained nothing on the real validation
+# songs and cost the drum-less songs of the tempo sweep.
 echo "$(stamp) fine-tuning for $FINE_EPOCHS epochs with no-beat weight $NOBEAT_WEIGHT" \
-    "($NOBEAT_WEIGHT_DRUMLESS without drums)"
-$PY "$HERE/train.py" --train "$DATA/train" "$DATA/train-extreme" --val "$DATA/val" \
+    "($NOBEAT_WEIGHT_DRUMLESS without drums), real songs drawn $REAL_WEIGHT x"
+$PY "$HERE/train.py" --train "$DATA/train" "$DATA/train-extreme" \
+    "$DATA/train-extreme-drumless" --val "$DATA/val" \
     --out "$DATA/model-fine" \
     --init "$DATA/model/last.pt" --epochs "$FINE_EPOCHS" --steps 40 \
     --batch 64 --frames 500 --threads "$THREADS" --lr 0.001 --seed 4 --val-songs 20 \
     --nobeat-weight "$NOBEAT_WEIGHT" --nobeat-weight-drumless "$NOBEAT_WEIGHT_DRUMLESS" \
+    --real-weight "$REAL_WEIGHT" \
     >"$DATA/logs/train-fine.log" 2>&1
 
 echo "$(stamp) exporting the last checkpoint"
