@@ -56,10 +56,14 @@ $PY "$HERE/make_dataset.py" --out "$DATA/test" --first-seed 2000000 --count "$TE
     --soundfont /usr/share/sounds/sf3/MuseScore_General.sf3 \
     --features "$BUILD/tools/pendrel-features" >"$DATA/logs/test-data.log" 2>&1 &
 TEST_PID=$!
-$PY "$HERE/make_dataset.py" --out "$DATA/train" --first-seed 1 --count "$TRAIN_SONGS" \
-    --jobs "$JOBS" --augment --min-length 30 --max-length 100 \
-    --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
-    --features "$BUILD/tools/pendrel-features" >"$DATA/logs/train-data.log" 2>&1 &
+# Generated training songs: degraded, in the two training soundfonts.
+train_songs() {
+    $PY "$HERE/make_dataset.py" --augment --min-length 30 --max-length 100 \
+        --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
+        --features "$BUILD/tools/pendrel-features" "$@"
+}
+train_songs --out "$DATA/train" --first-seed 1 --count "$TRAIN_SONGS" --jobs "$JOBS" \
+    >"$DATA/logs/train-data.log" 2>&1 &
 TRAIN_DATA_PID=$!
 # Real songs: every validation and test song of the corpus (unseen soundfont), and the
 # training split's first REAL_TRAIN_SONGS in its fixed order, into the same training
@@ -77,19 +81,14 @@ TRAIN_REAL_PID=$!
 # For the second stage only: songs whose tempi lie at the two ends of the tracker's
 # range, where the network is least sure of the metrical level (slow songs came out
 # at twice, fast ones at half their tempo), taking turns between 55-85 and 160-235 BPM.
-$PY "$HERE/make_dataset.py" --out "$DATA/train-extreme" --first-seed 3000000 \
-    --count "$EXTREME_SONGS" --tempo-ranges 55:85 160:235 \
-    --jobs 2 --augment --min-length 30 --max-length 100 \
-    --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
-    --features "$BUILD/tools/pendrel-features" >"$DATA/logs/train-extreme.log" 2>&1 &
+train_songs --out "$DATA/train-extreme" --first-seed 3000000 --count "$EXTREME_SONGS" \
+    --tempo-ranges 55:85 160:235 --jobs 2 >"$DATA/logs/train-extreme.log" 2>&1 &
 EXTREME_PID=$!
 # Songs without drums at those tempi: there the network's activations are weakest
 # (every second beat of a fast song, the half beats of a slow one).
-$PY "$HERE/make_dataset.py" --out "$DATA/train-extreme-drumless" --first-seed 3500000 \
-    --count "$EXTREME_DRUMLESS_SONGS" --tempo-ranges 55:85 160:235 --no-drums \
-    --jobs 2 --augment --min-length 30 --max-length 100 \
-    --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" \
-    --features "$BUILD/tools/pendrel-features" >"$DATA/logs/train-extreme-drumless.log" 2>&1 &
+train_songs --out "$DATA/train-extreme-drumless" --first-seed 3500000 \
+    --count "$EXTREME_DRUMLESS_SONGS" --tempo-ranges 55:85 160:235 --no-drums --jobs 2 \
+    >"$DATA/logs/train-extreme-drumless.log" 2>&1 &
 EXTREME_DRUMLESS_PID=$!
 while [ "$(ls "$DATA/train" 2>/dev/null | grep -c '\.json$')" -lt 50 ]; do sleep 10; done
 

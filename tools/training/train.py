@@ -234,8 +234,7 @@ def main():
         n = train.rescan()
         val.rescan()
         lengths = np.array([len(x) - args.frames for x in train.feats], dtype=float)
-        # Real songs' downbeats are told by harmony and phrasing rather than by accents,
-        # which the generated songs teach too easily: real songs can be drawn more often.
+        # A crop starts at any frame of any song alike; --real-weight can favour real songs.
         prob = np.maximum(lengths, 1) * np.array(
             [args.real_weight if "source" in m else 1.0 for m in train.meta])
         prob /= prob.sum()
