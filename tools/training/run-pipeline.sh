@@ -12,7 +12,7 @@
 # songs of the training split to render, 0 for all of them), EXTREME_SONGS (generated
 # songs at the slowest and fastest tempi for the second stage, 640),
 # EXTREME_DRUMLESS_SONGS (more such songs, all without drums, 320), EPOCHS (first
-# training stage, 40 epochs of 40 steps), FINE_EPOCHS (second stage, 19 epochs),
+# training stage, 40 epochs of 40 steps), FINE_EPOCHS (second stage, 38 epochs),
 # NOBEAT_WEIGHT (its loss weight of "no beat" in songs with drums, 4),
 # NOBEAT_WEIGHT_DRUMLESS (the same in songs without drums, 1), REAL_WEIGHT (how much
 # more often the second stage draws real songs, 1), JOBS (rendering processes, 5),
@@ -29,7 +29,7 @@ REAL_TRAIN_SONGS=${REAL_TRAIN_SONGS:-0}
 EXTREME_SONGS=${EXTREME_SONGS:-640}
 EXTREME_DRUMLESS_SONGS=${EXTREME_DRUMLESS_SONGS:-320}
 EPOCHS=${EPOCHS:-40}
-FINE_EPOCHS=${FINE_EPOCHS:-19}
+FINE_EPOCHS=${FINE_EPOCHS:-38}
 NOBEAT_WEIGHT=${NOBEAT_WEIGHT:-4}
 NOBEAT_WEIGHT_DRUMLESS=${NOBEAT_WEIGHT_DRUMLESS:-1}
 REAL_WEIGHT=${REAL_WEIGHT:-1}

@@ -14,9 +14,9 @@ struct PendrelParameters
     float maxBpm = 240.0f;                       ///< fastest tempo
     std::vector<std::int64_t> beatsPerBar{3, 4}; ///< bar lengths the decoder may choose
     /// Steepness of the tempo-change penalty. With every whole interval in the grid a
-    /// tempo between two of them alternates between both; 100 lets it do so (a step
-    /// from 50 to 49 frames weighs e^-2) where 180 sent such songs to half tempo.
-    float transitionLambda = 100.0f;
+    /// tempo between two of them alternates between both; 70 lets it do so (a step
+    /// from 50 to 49 frames weighs e^-1.4) where 180 sent such songs to half tempo.
+    float transitionLambda = 70.0f;
     float meterStayProbability = 0.95f;          ///< weight of keeping the bar length at a bar end
     float observationLambda = 40.0f; ///< the no-beat activation is divided by this minus 1
 };
