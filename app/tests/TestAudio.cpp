@@ -117,8 +117,9 @@ int bestLag(const juce::AudioBuffer<float>& original, const juce::AudioBuffer<fl
 // CTest runs tests as parallel processes: the process id keeps their folders apart,
 // since two processes could otherwise pick the same free name before either creates it.
 ScratchFolder::ScratchFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("orv-app-tests-" + juce::String(int(getpid())), "", false))
+    : folder(
+          juce::File::getSpecialLocation(juce::File::tempDirectory)
+              .getNonexistentChildFile("orv-app-tests-" + juce::String(int(getpid())), "", false))
 {
     folder.createDirectory();
 }

@@ -17,8 +17,8 @@ struct PendrelParameters
     /// tempo between two of them alternates between both; 70 lets it do so (a step
     /// from 50 to 49 frames weighs e^-1.4) where 180 sent such songs to half tempo.
     float transitionLambda = 70.0f;
-    float meterStayProbability = 0.95f;          ///< weight of keeping the bar length at a bar end
-    float observationLambda = 40.0f; ///< the no-beat activation is divided by this minus 1
+    float meterStayProbability = 0.95f; ///< weight of keeping the bar length at a bar end
+    float observationLambda = 40.0f;    ///< the no-beat activation is divided by this minus 1
 };
 
 /** How many tempi the decoder's state space asks for: one per whole beat interval of

@@ -8,8 +8,14 @@ VectorOpTable table{};
 int level = vectorLevelNone;
 bool filled = false;
 
-int realIndex(int i) { return 2 * i; }
-int imagIndex(int i) { return 2 * i + 1; }
+int realIndex(int i)
+{
+    return 2 * i;
+}
+int imagIndex(int i)
+{
+    return 2 * i + 1;
+}
 } // namespace
 
 void initVectorDispatch(int maxLevel)
@@ -35,7 +41,10 @@ const VectorOpTable& vectorOps() noexcept
     return table;
 }
 
-int currentVectorLevel() noexcept { return level; }
+int currentVectorLevel() noexcept
+{
+    return level;
+}
 
 // The table is also filled during static initialisation, so it is complete and
 // read-only before any thread starts.

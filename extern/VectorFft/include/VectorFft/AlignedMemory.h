@@ -49,12 +49,13 @@ void* reallocateAligned(void* block, size_t bytes, int alignment);
 /** Releases a block from allocateAligned or reallocateAligned; null does nothing. */
 void freeAligned(void* block) noexcept;
 
-extern "C" {
+extern "C"
+{
 
-/** A 32-byte aligned block of bytes carved out of one malloc block of bytes + 40;
-    null when bytes <= 0 or when malloc fails. */
-void* simdMallocAligned(int bytes);
+    /** A 32-byte aligned block of bytes carved out of one malloc block of bytes + 40;
+        null when bytes <= 0 or when malloc fails. */
+    void* simdMallocAligned(int bytes);
 
-/** Releases a block from simdMallocAligned; null does nothing. */
-void simdFreeAligned(void* block);
+    /** Releases a block from simdMallocAligned; null does nothing. */
+    void simdFreeAligned(void* block);
 }

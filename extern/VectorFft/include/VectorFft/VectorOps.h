@@ -40,29 +40,35 @@ enum VectorLibStatus : int
 /** The 38 slots, in this order. */
 struct VectorOpTable
 {
-    float* (*vecAlloc)(int n);                                          ///< 0: n floats, aligned for the level; throws std::bad_alloc
-    void (*vecFree)(float** p);                                         ///< 1: frees *p when set, then nulls it
-    void (*vecZero)(float* x, int n);                                   ///< 2
-    void (*vecMaxWithIndex)(const float* x, float* max, int* index, int n); ///< 3: largest value, first index
-    void (*vecMinWithIndex)(const float* x, float* min, int* index, int n); ///< 4: smallest value, first index
-    void (*vecMean)(const float* x, float* out, int n);                 ///< 5
-    void (*vecStdDev)(const float* x, float* out, int n);               ///< 6: divisor n-1
-    void (*vecRms)(const float* x, float* out, int n);                  ///< 7
-    void (*vecMaxInPlace)(float* dst, const float* src, int n);         ///< 8: dst = max(dst, src)
-    void (*vecAddInPlace)(float* dst, const float* src, int n);         ///< 9
-    void (*vecAddScalar)(float* x, float c, int n);                     ///< 10
-    void (*vecSubInPlace)(float* dst, const float* src, int n);         ///< 11
-    void (*vecMulInPlace)(float* dst, const float* src, int n);         ///< 12
-    void (*vecMulScalar)(float* x, float c, int n);                     ///< 13
-    void (*vecDivInPlace)(float* dst, const float* src, int n);         ///< 14
-    void (*vecMultiplyAccumulate)(float* dst, const float* a, const float* b, int n); ///< 15: dst += a*b
-    void (*vecAbsInPlace)(float* x, int n);                             ///< 16
-    void (*vecExpInPlace)(float* x, int n);                             ///< 17
-    void (*vecSqrtInPlace)(float* x, int n);                            ///< 18
-    void (*vecLogFloored)(float* x, float floor, float replacement, int n); ///< 19: ln(x < floor ? replacement : x)
-    void (*vecDot)(const float* a, const float* b, float* out, int n);  ///< 20
-    void (*vecReplaceBelow)(float* x, float level, float value, int n); ///< 21: x < level becomes value
-    void (*vecReplaceAbove)(float* x, float level, float value, int n); ///< 22: x > level becomes value
+    float* (*vecAlloc)(int n);        ///< 0: n floats, aligned for the level; throws std::bad_alloc
+    void (*vecFree)(float** p);       ///< 1: frees *p when set, then nulls it
+    void (*vecZero)(float* x, int n); ///< 2
+    void (*vecMaxWithIndex)(const float* x, float* max, int* index,
+                            int n); ///< 3: largest value, first index
+    void (*vecMinWithIndex)(const float* x, float* min, int* index,
+                            int n);                             ///< 4: smallest value, first index
+    void (*vecMean)(const float* x, float* out, int n);         ///< 5
+    void (*vecStdDev)(const float* x, float* out, int n);       ///< 6: divisor n-1
+    void (*vecRms)(const float* x, float* out, int n);          ///< 7
+    void (*vecMaxInPlace)(float* dst, const float* src, int n); ///< 8: dst = max(dst, src)
+    void (*vecAddInPlace)(float* dst, const float* src, int n); ///< 9
+    void (*vecAddScalar)(float* x, float c, int n);             ///< 10
+    void (*vecSubInPlace)(float* dst, const float* src, int n); ///< 11
+    void (*vecMulInPlace)(float* dst, const float* src, int n); ///< 12
+    void (*vecMulScalar)(float* x, float c, int n);             ///< 13
+    void (*vecDivInPlace)(float* dst, const float* src, int n); ///< 14
+    void (*vecMultiplyAccumulate)(float* dst, const float* a, const float* b,
+                                  int n);    ///< 15: dst += a*b
+    void (*vecAbsInPlace)(float* x, int n);  ///< 16
+    void (*vecExpInPlace)(float* x, int n);  ///< 17
+    void (*vecSqrtInPlace)(float* x, int n); ///< 18
+    void (*vecLogFloored)(float* x, float floor, float replacement,
+                          int n); ///< 19: ln(x < floor ? replacement : x)
+    void (*vecDot)(const float* a, const float* b, float* out, int n); ///< 20
+    void (*vecReplaceBelow)(float* x, float level, float value,
+                            int n); ///< 21: x < level becomes value
+    void (*vecReplaceAbove)(float* x, float level, float value,
+                            int n); ///< 22: x > level becomes value
     void (*vecSplitToPacked)(float* packed, const float* re, const float* im, int n); ///< 23
     void (*vecPackedToSplit)(float* re, float* im, const float* packed, int n);       ///< 24
     void (*vecComplexAddInPlace)(float* dst, const float* src, int nComplex);         ///< 25
@@ -71,15 +77,16 @@ struct VectorOpTable
     /** 28: phase per bin. At the SIMD levels the input must be writable memory:
         its Nyquist float is replaced for the duration of the call. */
     void (*vecPhase)(float* out, const float* packed, int nBins);
-    void (*vecComplexMulAdd)(float* dst, const float* a, const float* b, int nBins); ///< 29: dst += a*b
+    void (*vecComplexMulAdd)(float* dst, const float* a, const float* b,
+                             int nBins); ///< 29: dst += a*b
     /** 30: magnitude per bin, out[0] = |DC|. out may be packed itself. At the SIMD
         levels the input must be writable memory (see vecPhase). */
     void (*vecMagnitude)(float* out, const float* packed, int nBins);
-    void (*vecConjugate)(float* packed, int nFloats);                   ///< 31
-    void (*vecWrapPhase)(float* out, const float* in, int n);           ///< 32: into (-pi, pi]
+    void (*vecConjugate)(float* packed, int nFloats);                       ///< 31
+    void (*vecWrapPhase)(float* out, const float* in, int n);               ///< 32: into (-pi, pi]
     void (*vecSinCos)(float* sinOut, float* cosOut, const float* x, int n); ///< 33
-    int (*vecRealIndex)(int i);                                         ///< 34: 2i
-    int (*vecImagIndex)(int i);                                         ///< 35: 2i + 1
+    int (*vecRealIndex)(int i);                                             ///< 34: 2i
+    int (*vecImagIndex)(int i);                                             ///< 35: 2i + 1
     /** 36: creates the FFT object of the installed level; returns a VectorLibStatus. */
     int (*createFft)(CorvfFFT_If** out, int blockSize, int zeroPadFactor, int windowType);
     /** 37: destroys an FFT object of the installed level; returns a VectorLibStatus. */

@@ -12,7 +12,8 @@ namespace
 // still give a block that can be freed.
 void* runtimeAlignedMalloc(size_t bytes, int alignment)
 {
-    size_t align = alignment < static_cast<int>(sizeof(void*)) ? sizeof(void*) : static_cast<size_t>(alignment);
+    size_t align = alignment < static_cast<int>(sizeof(void*)) ? sizeof(void*)
+                                                               : static_cast<size_t>(alignment);
     void* block = nullptr;
     if (posix_memalign(&block, align, bytes == 0 ? 1 : bytes) != 0)
         return nullptr;
@@ -35,7 +36,10 @@ void* runtimeAlignedRealloc(void* block, size_t bytes, int alignment)
     return moved;
 }
 
-void runtimeAlignedFree(void* block) { std::free(block); }
+void runtimeAlignedFree(void* block)
+{
+    std::free(block);
+}
 
 constexpr uintptr_t simdAlignment = 32;
 constexpr int simdOverhead = 40; // room for the alignment gap and the raw pointer
