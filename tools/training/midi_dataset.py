@@ -15,7 +15,8 @@ before any other choice. Each kept song gives one excerpt of 60-100 s, rendered
 with fluidsynth (validation and test only in the soundfont training never uses,
 levelled only; training with the degradations of make_dataset.py under
 --augment), with the drum channel muted in about 30 % of the multi-instrument
-songs. Each song leaves NAME.beats, NAME.json, NAME.feat (and NAME.wav with
+songs (only where the bass and chord changes alone still show the bar). Each
+song leaves NAME.beats, NAME.json, NAME.feat (and NAME.wav with
 --keep-audio) like make_dataset.py; complete songs are skipped, so a run can be
 resumed. The file's own text (track names, lyrics, markers) is never used.
 
@@ -28,7 +29,6 @@ Usage: midi_dataset.py --out DIR --split {train,val,test} --features PATH
 """
 
 import argparse
-import bisect
 import hashlib
 import json
 import os
@@ -289,6 +289,21 @@ def phase_evidence(song, cues, select):
     return bpb, np.mean(shares, axis=0), used
 
 
+def bar_heard_without_drums(song, cues, select, shift):
+    """Whether the bass and chord changes of the selected beats alone start the bars
+    where the (shifted) grid does, as clearly as the grid check asks of all cues.
+    Where crashes and kicks carry the bar, muting them leaves audio whose bar
+    phase cannot be told, so such an excerpt keeps its drums."""
+    if not np.any(select):
+        return False
+    pitched = dict(cues, crash=np.zeros(len(cues["crash"])), kick=np.zeros(len(cues["kick"])))
+    bpb, ev, _ = phase_evidence(song, pitched, select)
+    if ev is None:
+        return False
+    others = np.delete(ev, shift % bpb)
+    return bool(ev[shift % bpb] > 0 and others.max() < 0.85 * ev[shift % bpb])
+
+
 def phase_shares(song, pitches=None):
     """Shares of note onsets (all notes, or the drum notes of the given pitches)
     within 0.1 beat of the beat and of the three other sixteenth positions.
@@ -431,10 +446,12 @@ def examine(job):
     if window is None:
         rec.update(status="mostly silent")
         return rec
+    sel = (song.beat_times >= window[0]) & (song.beat_times < window[1])
+    if mute and not bar_heard_without_drums(song, cues, sel, shift):
+        mute = False
     rec.update(status="ok", mute_drums=bool(mute), start=round(window[0], 6), end=round(window[1], 6),
                render_seed=int(song_hash(path)[16:24], 16))
     # The excerpt's own bar phase must agree too (a grid that slips part-way).
-    sel = (song.beat_times >= window[0]) & (song.beat_times < window[1])
     if sel.sum() >= 16 and ev is not None:
         _, evx, _ = phase_evidence(song, cues, sel)
         if evx is not None:
@@ -701,13 +718,28 @@ def self_test():
     ok_pickup = [b[1] for b in grid] == [3, 1, 2, 3, 1, 2, 3]
     # Seconds back to ticks, used to cut excerpts.
     ok_inverse = abs(float(song.tempo_map.tick(7.6 + 0.4)) - (6720 + 480)) < 1e-6
+    # Muting: the bar must still be told by bass and chords alone (16 bars of 4/4).
+    bars = type("Bars", (), {"bpb": np.full(64, 4), "positions": np.tile([1, 2, 3, 4], 16)})
+    everything = np.ones(64, dtype=bool)
+
+    def heard(chords, crashes, shift=0):
+        cues = {name: np.zeros(64) for name in ("crash", "kick", "snare", "bass", "chord")}
+        cues["chord"][:] = np.tile(chords, 16)
+        cues["crash"][:] = np.tile(crashes, 16)
+        return bar_heard_without_drums(bars, cues, everything, shift)
+
+    ok_mute = (heard([1, 0, 0, 0], [1, 0, 0, 0])  # chords change on the downbeat
+               and not heard([1, 0, 1, 0], [1, 0, 0, 0])  # as often on 3: only crashes tell
+               and not heard([0, 0, 0, 0], [1, 0, 0, 0])  # no pitched cue at all
+               and heard([0, 0, 1, 0], [0, 0, 0, 0], shift=2)  # a grid shifted by two beats
+               and not heard([1, 0, 0, 0], [0, 0, 0, 0], shift=2))
     for name, good in (("tempo and meter changes", ok), ("pickup bar", ok_pickup),
-                       ("seconds to ticks", ok_inverse)):
+                       ("seconds to ticks", ok_inverse), ("bar heard without drums", ok_mute)):
         print("%-24s %s" % (name, "ok" if good else "FAILED"))
     if not ok:
         for a, b in zip(got, expected):
             print("  got %.6f %d, expected %.6f %d" % (a[0], a[1], b[0], b[1]))
-    return 0 if ok and ok_pickup and ok_inverse else 1
+    return 0 if ok and ok_pickup and ok_inverse and ok_mute else 1
 
 
 def main():
