@@ -16,9 +16,9 @@ with fluidsynth (validation and test only in the soundfont training never uses,
 levelled only; training with the degradations of make_dataset.py under
 --augment), with the drum channel muted in about 30 % of the multi-instrument
 songs (only where the bass and chord changes alone still show the bar). Each
-song leaves NAME.beats, NAME.json, NAME.feat (and NAME.wav with
---keep-audio) like make_dataset.py; complete songs are skipped, so a run can be
-resumed. The file's own text (track names, lyrics, markers) is never used.
+song leaves NAME.beats, NAME.json, NAME.feat (and NAME.wav with --keep-audio)
+like make_dataset.py; complete songs are skipped, so a run can be resumed. The
+file's own text (track names, lyrics, markers) is never used.
 
 Usage: midi_dataset.py --out DIR --split {train,val,test} --features PATH
                        --soundfont SF [SF ...] [--corpus DIR] [--augment]
@@ -55,6 +55,9 @@ SUPPORTED_BEATS_PER_BAR = (2, 3, 4)
 MIN_BPM, MAX_BPM = 50.0, 250.0
 EXCERPT_SECONDS = (60.0, 100.0)
 MUTE_DRUMS_SHARE = 0.3
+# One bar position's phase evidence is clearly above another's when the other has
+# less than this share of it (the bar-grid check and the muting check alike).
+CLEAR_PHASE = 0.85
 
 
 def song_hash(path):
@@ -300,8 +303,8 @@ def bar_heard_without_drums(song, cues, select, shift):
     bpb, ev, _ = phase_evidence(song, pitched, select)
     if ev is None:
         return False
-    others = np.delete(ev, shift % bpb)
-    return bool(ev[shift % bpb] > 0 and others.max() < 0.85 * ev[shift % bpb])
+    downbeat = shift % bpb
+    return bool(ev[downbeat] > 0 and np.delete(ev, downbeat).max() < CLEAR_PHASE * ev[downbeat])
 
 
 def phase_shares(song, pitches=None):
@@ -424,14 +427,14 @@ def examine(job):
     shift = 0
     if ev is not None and bpb > 1:
         best = int(np.argmax(ev))
-        if best != 0 and ev[0] < 0.85 * ev[best]:
+        if best != 0 and ev[0] < CLEAR_PHASE * ev[best]:
             # A constant offset is fixed only when both halves of the song show it
             # clearly and the song has one meter; anything else is dropped.
             halves = [np.arange(n) < n // 2, np.arange(n) >= n // 2]
             agree = True
             for h in halves:
                 _, evh, _ = phase_evidence(song, cues, h)
-                if evh is None or int(np.argmax(evh)) != best or evh[0] >= 0.85 * evh[best]:
+                if evh is None or int(np.argmax(evh)) != best or evh[0] >= CLEAR_PHASE * evh[best]:
                     agree = False
             if agree and len(counts) == 1 and ev[best] >= 1.3 / bpb:
                 shift = best

@@ -43,10 +43,10 @@ struct VectorOpTable
     float* (*vecAlloc)(int n);        ///< 0: n floats, aligned for the level; throws std::bad_alloc
     void (*vecFree)(float** p);       ///< 1: frees *p when set, then nulls it
     void (*vecZero)(float* x, int n); ///< 2
-    void (*vecMaxWithIndex)(const float* x, float* max, int* index,
-                            int n); ///< 3: largest value, first index
-    void (*vecMinWithIndex)(const float* x, float* min, int* index,
-                            int n);                             ///< 4: smallest value, first index
+    /** 3: largest value, first index */
+    void (*vecMaxWithIndex)(const float* x, float* max, int* index, int n);
+    /** 4: smallest value, first index */
+    void (*vecMinWithIndex)(const float* x, float* min, int* index, int n);
     void (*vecMean)(const float* x, float* out, int n);         ///< 5
     void (*vecStdDev)(const float* x, float* out, int n);       ///< 6: divisor n-1
     void (*vecRms)(const float* x, float* out, int n);          ///< 7
@@ -57,18 +57,18 @@ struct VectorOpTable
     void (*vecMulInPlace)(float* dst, const float* src, int n); ///< 12
     void (*vecMulScalar)(float* x, float c, int n);             ///< 13
     void (*vecDivInPlace)(float* dst, const float* src, int n); ///< 14
-    void (*vecMultiplyAccumulate)(float* dst, const float* a, const float* b,
-                                  int n);    ///< 15: dst += a*b
+    /** 15: dst += a*b */
+    void (*vecMultiplyAccumulate)(float* dst, const float* a, const float* b, int n);
     void (*vecAbsInPlace)(float* x, int n);  ///< 16
     void (*vecExpInPlace)(float* x, int n);  ///< 17
     void (*vecSqrtInPlace)(float* x, int n); ///< 18
-    void (*vecLogFloored)(float* x, float floor, float replacement,
-                          int n); ///< 19: ln(x < floor ? replacement : x)
+    /** 19: ln(x < floor ? replacement : x) */
+    void (*vecLogFloored)(float* x, float floor, float replacement, int n);
     void (*vecDot)(const float* a, const float* b, float* out, int n); ///< 20
-    void (*vecReplaceBelow)(float* x, float level, float value,
-                            int n); ///< 21: x < level becomes value
-    void (*vecReplaceAbove)(float* x, float level, float value,
-                            int n); ///< 22: x > level becomes value
+    /** 21: x < level becomes value */
+    void (*vecReplaceBelow)(float* x, float level, float value, int n);
+    /** 22: x > level becomes value */
+    void (*vecReplaceAbove)(float* x, float level, float value, int n);
     void (*vecSplitToPacked)(float* packed, const float* re, const float* im, int n); ///< 23
     void (*vecPackedToSplit)(float* re, float* im, const float* packed, int n);       ///< 24
     void (*vecComplexAddInPlace)(float* dst, const float* src, int nComplex);         ///< 25
@@ -77,8 +77,8 @@ struct VectorOpTable
     /** 28: phase per bin. At the SIMD levels the input must be writable memory:
         its Nyquist float is replaced for the duration of the call. */
     void (*vecPhase)(float* out, const float* packed, int nBins);
-    void (*vecComplexMulAdd)(float* dst, const float* a, const float* b,
-                             int nBins); ///< 29: dst += a*b
+    /** 29: dst += a*b */
+    void (*vecComplexMulAdd)(float* dst, const float* a, const float* b, int nBins);
     /** 30: magnitude per bin, out[0] = |DC|. out may be packed itself. At the SIMD
         levels the input must be writable memory (see vecPhase). */
     void (*vecMagnitude)(float* out, const float* packed, int nBins);
