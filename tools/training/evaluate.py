@@ -6,8 +6,9 @@ folder, runs pendrel-beats (the tracker through its plain functions, as the
 application uses it) and `aubio beat`, then scores both with mir_eval: beat
 F-measure (+-70 ms), CMLt and AMLt, and for the tracker the downbeat
 F-measure. No part of the songs is skipped (no trimming of the first seconds).
-When NAME.json holds the generator's metadata, the figures are also broken
-down by meter, tempo band and with or without drums.
+The figures are also broken down by the metrical level the tracker chose (its
+median beat interval against the true one), and, when NAME.json holds the
+generator's metadata, by meter, tempo band and with or without drums.
 
 Songs whose length lies outside --min-duration ... --max-duration are left out
 (the generator's tempo changes can stretch a song past its planned length).
@@ -63,6 +64,25 @@ def offset_and_phase(times, pos, ours):
     return offset, phase_off
 
 
+LEVELS = [("true tempo", 1.0), ("twice the tempo", 2.0), ("half the tempo", 0.5),
+          ("3:2 or 2:3", 1.5), ("3:2 or 2:3", 2.0 / 3.0), ("three or four times", 3.0),
+          ("three or four times", 4.0), ("a third or a quarter", 1.0 / 3.0),
+          ("a third or a quarter", 0.25)]
+
+
+def level(times, est):
+    """The metrical level of the tracked beats against the true ones: the ratio of the
+    median true beat interval to the median tracked one, named when it lies within 8 %
+    of a simple ratio ("other" otherwise, and when either side has fewer than 2 beats)."""
+    if len(times) < 2 or len(est) < 2:
+        return "other"
+    ratio = float(np.median(np.diff(times)) / np.median(np.diff(est)))
+    for name, value in LEVELS:
+        if abs(np.log(ratio / value)) < np.log(1.08):
+            return name
+    return "other"
+
+
 def scores(times, pos, ours, aubio):
     est = ours[:, 0]
     cml = mir_eval.beat.continuity(times, est)
@@ -76,6 +96,7 @@ def scores(times, pos, ours, aubio):
         "phase_off": float(phase_off),
         "aubio_f": mir_eval.beat.f_measure(times, aubio),
         "aubio_amlt": mir_eval.beat.continuity(times, aubio)[3] if len(aubio) > 1 else 0.0,
+        "level": level(times, est),
     }
 
 
@@ -153,6 +174,9 @@ def main():
             show(base, times, pos, ours, meta)
 
     table("All songs", [("all", rows)])
+    names = list(dict.fromkeys(name for name, _ in LEVELS)) + ["other"]
+    table("By the level of the tracked beats (median beat interval)",
+          [(n, [r for r in rows if r["level"] == n]) for n in names])
     with_meta = [r for r in rows if r["meta"]]
     if with_meta:
         table("By meter", [
@@ -172,11 +196,12 @@ def main():
         table("By style", [(s, [r for r in with_meta if r["meta"]["style"] == s]) for s in styles])
     if args.out:
         with open(args.out, "w") as f:
-            f.write("name\t" + "\t".join(COLUMNS) + "\tstyle\tmeters\ttempo\ttempo_mode\n")
+            f.write("name\t" + "\t".join(COLUMNS) + "\tlevel\tstyle\tmeters\ttempo\ttempo_mode\n")
             for r in rows:
                 m = r["meta"]
-                f.write("%s\t%s\t%s\t%s\t%s\t%s\n" % (
-                    r["name"], "\t".join("%.4f" % r[c] for c in COLUMNS), m.get("style", ""),
+                f.write("%s\t%s\t%s\t%s\t%s\t%s\t%s\n" % (
+                    r["name"], "\t".join("%.4f" % r[c] for c in COLUMNS), r["level"],
+                    m.get("style", ""),
                     m.get("meters", ""), m.get("tempo", ""), m.get("tempo_mode", "")))
 
 
