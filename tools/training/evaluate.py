@@ -201,8 +201,8 @@ def main():
                 m = r["meta"]
                 f.write("%s\t%s\t%s\t%s\t%s\t%s\t%s\n" % (
                     r["name"], "\t".join("%.4f" % r[c] for c in COLUMNS), r["level"],
-                    m.get("style", ""),
-                    m.get("meters", ""), m.get("tempo", ""), m.get("tempo_mode", "")))
+                    m.get("style", ""), m.get("meters", ""), m.get("tempo", ""),
+                    m.get("tempo_mode", "")))
 
 
 if __name__ == "__main__":
