@@ -24,9 +24,13 @@ blocks of 1024 samples through the section analyser and the beat tracker
 (60 to 240 BPM, bars of 3 or 4 beats), then at most about ten section cues.
 Prints one JSON object to standard output:
 
-  file, outcome ("completed", "cancelled", "unreadableFile", "failed" when a
-           library threw, or the library step that failed, e.g.
-           "trackerFlushFailed"),
+  file, outcome ("completed"; "truncated", analysed over the data the file
+           holds; "noMusic", no beat found; "notFound", "noPermission",
+           "notRegularFile", "unsupportedFormat", "corruptHeader", refused
+           before a sample was read; "failed" when a library threw, or the
+           library step that failed, e.g. "trackerFlushFailed"),
+  reason:  why, in a sentence (also printed on standard error); empty when
+           the analysis completed,
   sampleRate, lengthInSamples, numChannels, version,
   beats: [{time, beatInBar, beatsInBar}]   every beat the tracker found
   cues:  [{time, label}]                   section starts, labels from 1
@@ -37,8 +41,15 @@ Prints one JSON object to standard output:
 portable set, 3 SSE2, 4 SSE3, 5 SSE4.1, 6 AVX), for comparing the levels;
 without it they run at the highest level the processor allows.
 
-Exit status: 0 when the analysis completed, 1 for a usage error, 2 when the
-file could not be read, 3 when a library failed.
+Exit status:
+  0  the analysis completed
+  1  usage error
+  2  the file was refused: not found, no permission, not a regular file,
+     unsupported format or encoding, corrupt header
+  3  a library failed
+  4  the file is truncated: analysed over the data it holds
+  5  no music: the analysis found no beat (silence, a constant signal, noise,
+     or no samples at all)
 )";
 
 // Times to the microsecond: the float seconds of the libraries, without the
@@ -54,6 +65,7 @@ nlohmann::json describe(const AnalysisState& state, const juce::File& file, Anal
     nlohmann::json out;
     out["file"] = file.getFullPathName().toStdString();
     out["outcome"] = getOutcomeName(outcome);
+    out["reason"] = state.getOutcomeReason().toStdString();
     out["sampleRate"] = info.sampleRate;
     out["lengthInSamples"] = info.lengthInSamples;
     out["numChannels"] = info.numChannels;
@@ -78,6 +90,26 @@ nlohmann::json describe(const AnalysisState& state, const juce::File& file, Anal
                                 {"target", targets[i]},
                                 {"targetTime", seconds(beatTimes[(size_t)targets[i]])}});
     return out;
+}
+int exitStatus(AnalysisOutcome outcome)
+{
+    switch (outcome)
+    {
+    case AnalysisOutcome::completed:
+        return 0;
+    case AnalysisOutcome::truncated:
+        return 4;
+    case AnalysisOutcome::noMusic:
+        return 5;
+    case AnalysisOutcome::notFound:
+    case AnalysisOutcome::noPermission:
+    case AnalysisOutcome::notRegularFile:
+    case AnalysisOutcome::unsupportedFormat:
+    case AnalysisOutcome::corruptHeader:
+        return 2;
+    default:
+        return 3;
+    }
 }
 } // namespace
 
@@ -124,14 +156,7 @@ int main(int argc, char** argv)
     AnalysisProgress progress;
     const AnalysisOutcome outcome = analyseAudioFile(*state, file, progress);
     std::cout << describe(*state, file, outcome).dump(indent) << '\n';
-
-    switch (outcome)
-    {
-    case AnalysisOutcome::completed:
-        return 0;
-    case AnalysisOutcome::unreadableFile:
-        return 2;
-    default:
-        return 3;
-    }
+    if (state->getOutcomeReason().isNotEmpty())
+        std::cerr << "kestomar-analyse: " << path << ": " << state->getOutcomeReason() << '\n';
+    return exitStatus(outcome);
 }

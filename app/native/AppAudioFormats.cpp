@@ -1,10 +1,10 @@
 #include "AppAudioFormats.h"
 
-#include "FfmpegAudioFormat.h"
+#include "CheckedAudioFormat.h"
 
 void registerAppAudioFormats(juce::AudioFormatManager& manager)
 {
-    manager.registerFormat(new juce::WavAudioFormat(), true);
-    manager.registerFormat(new juce::AiffAudioFormat(), false);
-    manager.registerFormat(new FfmpegAudioFormat(), false);
+    manager.registerFormat(new CheckedAudioFormat(AudioContainer::wav), true);
+    manager.registerFormat(new CheckedAudioFormat(AudioContainer::aiff), false);
+    manager.registerFormat(new CheckedAudioFormat(AudioContainer::compressed), false);
 }

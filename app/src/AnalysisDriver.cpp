@@ -1,6 +1,6 @@
 #include "AnalysisDriver.h"
 
-#include "AppAudioFormats.h"
+#include "CheckedAudioFormat.h"
 #include "JumpTable.h"
 
 #include <algorithm>
@@ -16,13 +16,6 @@ constexpr int blockSize = 1024;
 // At most this many section cues; the analyser may end one below or, when no
 // entry can be removed, a few above.
 constexpr int cueLimit = 10;
-
-// Values a reader may report for a damaged header that no library could take.
-bool isUsable(const juce::AudioFormatReader& reader)
-{
-    return reader.lengthInSamples >= 0 && reader.numChannels > 0 && reader.numChannels <= 64 &&
-           std::isfinite(reader.sampleRate) && reader.sampleRate > 0.0;
-}
 
 bool isFailure(AnalysisOutcome outcome)
 {
@@ -82,34 +75,47 @@ public:
     AnalysisOutcome run(const juce::File& file)
     {
         clearLists();
+        AnalysisOutcome outcome = AnalysisOutcome::failed;
         try
         {
-            return analyse(file);
+            outcome = analyse(file);
+        }
+        catch (const std::exception& e)
+        {
+            outcome = fail(juce::String("The analysis failed: ") + e.what() + ".");
         }
         catch (...)
         {
-            // A library or the reader threw: whatever it left half done is
-            // dropped with the instances, and the lists stay empty.
-            dropResult();
-            releaseInstances();
-            return AnalysisOutcome::failed;
+            outcome = fail("The analysis failed.");
         }
+        state.outcomeReason = reason.isNotEmpty() ? reason : describeOutcome(outcome);
+        return outcome;
     }
 
 private:
+    // A library or the reader threw: whatever it left half done is dropped
+    // with the instances, and the lists stay empty.
+    AnalysisOutcome fail(const juce::String& why)
+    {
+        dropResult();
+        releaseInstances();
+        reason = why;
+        return AnalysisOutcome::failed;
+    }
+
     AnalysisOutcome analyse(const juce::File& file)
     {
-        juce::AudioFormatManager formats;
-        registerAppAudioFormats(formats);
-        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-        if (reader == nullptr || !isUsable(*reader))
+        CheckedAudioReader opened = openCheckedAudioFile(file);
+        std::unique_ptr<juce::AudioFormatReader> reader = std::move(opened.reader);
+        if (reader == nullptr)
         {
             // Nothing of the previous file may stay behind: the waveform click
             // would otherwise still query its analyser.
             state.fileInfo = {};
             dropResult();
             releaseInstances();
-            return AnalysisOutcome::unreadableFile;
+            reason = opened.reason;
+            return refusalOutcome(opened.verdict);
         }
 
         state.fileInfo = {reader->lengthInSamples, reader->sampleRate,
@@ -132,7 +138,39 @@ private:
         if (outcome != AnalysisOutcome::completed)
             return endWithout(outcome);
         commit(lists, fresh.release());
-        return AnalysisOutcome::completed;
+
+        if (opened.verdict == AudioFileVerdict::truncated)
+        {
+            reason = opened.reason + " It was analysed over the data present" +
+                     (foundNoBeat ? ", and no beat was found in it." : ".");
+            return AnalysisOutcome::truncated;
+        }
+        if (info.lengthInSamples == 0)
+        {
+            reason = "The file holds no samples.";
+            return AnalysisOutcome::noMusic;
+        }
+        return foundNoBeat ? AnalysisOutcome::noMusic : AnalysisOutcome::completed;
+    }
+
+    static AnalysisOutcome refusalOutcome(AudioFileVerdict verdict)
+    {
+        switch (verdict)
+        {
+        case AudioFileVerdict::notFound:
+            return AnalysisOutcome::notFound;
+        case AudioFileVerdict::noPermission:
+            return AnalysisOutcome::noPermission;
+        case AudioFileVerdict::notRegularFile:
+            return AnalysisOutcome::notRegularFile;
+        case AudioFileVerdict::corruptHeader:
+            return AnalysisOutcome::corruptHeader;
+        case AudioFileVerdict::unsupportedFormat:
+        case AudioFileVerdict::readable:
+        case AudioFileVerdict::truncated:
+            break;
+        }
+        return AnalysisOutcome::unsupportedFormat;
     }
 
     // A refused file is not a failure: that library just finds nothing in it.
@@ -252,7 +290,10 @@ private:
 
         const orvale::PendrelStatus flushed = calls.flushTracker(handle, true);
         if (flushed == orvale::PendrelStatus::nothingProcessed)
+        {
+            foundNoBeat = true;
             return AnalysisOutcome::completed;
+        }
         if (flushed != orvale::PendrelStatus::ok)
             return AnalysisOutcome::trackerFlushFailed;
         if (cancelRequested())
@@ -263,6 +304,8 @@ private:
         const orvale::PendrelStatus fetched = calls.getTrackerBeats(handle, &beats);
         if (fetched == orvale::PendrelStatus::noBeats)
         {
+            // The tracker took the file and found no beat in it: no music.
+            foundNoBeat = true;
             beats.clear();
             return AnalysisOutcome::completed;
         }
@@ -329,6 +372,8 @@ private:
     AnalysisState& state;
     AnalysisProgress& progress;
     const AnalysisLibraryCalls& calls;
+    juce::String reason;      // the outcome's own reason, when it has one
+    bool foundNoBeat = false; // the tracker took the file but found no beat
 };
 
 const char* getOutcomeName(AnalysisOutcome outcome)
@@ -337,10 +382,22 @@ const char* getOutcomeName(AnalysisOutcome outcome)
     {
     case AnalysisOutcome::completed:
         return "completed";
+    case AnalysisOutcome::truncated:
+        return "truncated";
+    case AnalysisOutcome::noMusic:
+        return "noMusic";
     case AnalysisOutcome::cancelled:
         return "cancelled";
-    case AnalysisOutcome::unreadableFile:
-        return "unreadableFile";
+    case AnalysisOutcome::notFound:
+        return "notFound";
+    case AnalysisOutcome::noPermission:
+        return "noPermission";
+    case AnalysisOutcome::notRegularFile:
+        return "notRegularFile";
+    case AnalysisOutcome::unsupportedFormat:
+        return "unsupportedFormat";
+    case AnalysisOutcome::corruptHeader:
+        return "corruptHeader";
     case AnalysisOutcome::failed:
         return "failed";
     case AnalysisOutcome::sectionAnalyserNotCreated:
@@ -365,6 +422,54 @@ const char* getOutcomeName(AnalysisOutcome outcome)
         return "trackerBeatsFailed";
     }
     return "unknown";
+}
+
+juce::String describeOutcome(AnalysisOutcome outcome)
+{
+    switch (outcome)
+    {
+    case AnalysisOutcome::completed:
+        return {};
+    case AnalysisOutcome::truncated:
+        return "The file is truncated; it was analysed over the data present.";
+    case AnalysisOutcome::noMusic:
+        return "No beat was found: the file holds silence, a constant signal or noise, not music.";
+    case AnalysisOutcome::cancelled:
+        return "The analysis was cancelled.";
+    case AnalysisOutcome::notFound:
+        return "The file does not exist.";
+    case AnalysisOutcome::noPermission:
+        return "There is no permission to read the file.";
+    case AnalysisOutcome::notRegularFile:
+        return "This is not a regular file.";
+    case AnalysisOutcome::unsupportedFormat:
+        return "Unsupported format.";
+    case AnalysisOutcome::corruptHeader:
+        return "Corrupt header.";
+    case AnalysisOutcome::failed:
+        return "The analysis failed.";
+    case AnalysisOutcome::sectionAnalyserNotCreated:
+        return "The section analyser could not be set up for this file.";
+    case AnalysisOutcome::sectionAnalyserInputFailed:
+        return "The section analyser did not take the file's audio.";
+    case AnalysisOutcome::sectionAnalyserFinishFailed:
+        return "The section analyser could not finish reading the file's audio.";
+    case AnalysisOutcome::sectionAnalysisFailed:
+        return "The section analysis failed.";
+    case AnalysisOutcome::sectionResultFailed:
+        return "The section analysis gave no result.";
+    case AnalysisOutcome::trackerNotCreated:
+        return "The beat tracker could not be set up for this file.";
+    case AnalysisOutcome::trackerInputFailed:
+        return "The beat tracker did not take the file's audio.";
+    case AnalysisOutcome::trackerFlushFailed:
+        return "The beat tracker could not finish reading the file's audio.";
+    case AnalysisOutcome::trackerAnalysisFailed:
+        return "The beat tracker's analysis failed.";
+    case AnalysisOutcome::trackerBeatsFailed:
+        return "The beat tracker gave no beat list.";
+    }
+    return {};
 }
 
 AnalysisOutcome analyseAudioFile(AnalysisState& state, juce::File file, AnalysisProgress& progress,

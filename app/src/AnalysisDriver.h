@@ -7,15 +7,26 @@
 #include <juce_core/juce_core.h>
 
 /** How an analysis ended. The lists of the state are filled only after `completed`
-    (and may be empty then too, when the libraries found no sections). Every
-    outcome from `failed` on is a failure: the lists stay empty and the library
-    instances are released. */
+    and `truncated` (and may be empty then too, when the libraries found no
+    sections). From `notFound` on the file was refused before a sample was read:
+    the file info is all zero. From `failed` on a library or the reader failed:
+    the lists stay empty and the library instances are released. Every outcome
+    but `completed` comes with a reason (AnalysisState::getOutcomeReason). */
 enum class AnalysisOutcome
 {
-    completed,      ///< the whole file went through both libraries
-    cancelled,      ///< a cancel request stopped it; file info is the new file's
-    unreadableFile, ///< no reader could be made; file info is all zero
-    failed,         ///< a library or the reader threw
+    completed, ///< the whole file went through both libraries
+    truncated, ///< the file ends before its header says: analysed over the data present
+    noMusic,   ///< analysed, but no beat anywhere: silence, a constant signal, noise, no samples
+    cancelled, ///< a cancel request stopped it; file info is the new file's
+
+    // The file was refused before a sample was read (file info is all zero).
+    notFound,          ///< nothing at that path, or it cannot be opened
+    noPermission,      ///< the file may not be read
+    notRegularFile,    ///< a folder, a pipe or a device
+    unsupportedFormat, ///< not a format or encoding the application reads (the reason says which)
+    corruptHeader,     ///< a header field contradicts itself or the file (the reason names it)
+
+    failed, ///< a library or the reader threw
 
     // A library reported a failure at one step (file info is the new file's).
     sectionAnalyserNotCreated,   ///< createKestomar
@@ -33,21 +44,38 @@ enum class AnalysisOutcome
 /** The outcome's name as written above, e.g. "trackerFlushFailed". */
 const char* getOutcomeName(AnalysisOutcome outcome);
 
+/** A sentence that says what the outcome means, for outcomes without a reason of
+    their own; empty for `completed`. */
+juce::String describeOutcome(AnalysisOutcome outcome);
+
+/** True for the outcomes whose lists the analysis filled: `completed` and `truncated`
+    (`noMusic` too, whose lists are empty). */
+inline bool wasAnalysed(AnalysisOutcome outcome)
+{
+    return outcome == AnalysisOutcome::completed || outcome == AnalysisOutcome::truncated ||
+           outcome == AnalysisOutcome::noMusic;
+}
+
 /* Runs one audio file through the section analyser and the beat tracker and
    leaves the outcome in the state.
 
-   The file is read once, in blocks of 1024 samples per channel; after every
-   block the progress is stored and onProgress called. Unless cancelled, the
-   beats of the tracker go to the section analyser, which yields at most about
-   ten section cues and the similar-beat table behind the jump table. The
-   lists are committed to the state together at the very end; until then, and
-   after any outcome other than `completed`, they are empty.
+   The file is opened through openCheckedAudioFile(): a file that is missing,
+   unreadable, not a regular file, of an unsupported format or with a corrupt
+   header is refused before a sample is read, and a truncated one is read over
+   the data it holds, never padded. It is read once, in blocks of 1024 samples
+   per channel; after every block the progress is stored and onProgress
+   called. Unless cancelled, the beats of the tracker go to the section
+   analyser, which yields at most about ten section cues and the similar-beat
+   table behind the jump table. The lists are committed to the state together
+   at the very end; until then, and after any outcome other than `completed`
+   and `truncated`, they are empty.
 
    Every status a library returns is looked at. A library that refuses the
    file itself (the tracker a rate below 11,025 Hz, the section analyser a rate
-   or channel count out of its range) or finds nothing in it (no block, no
-   beat) leaves its part empty, and the analysis still completes; any other
-   status ends it at once with the outcome that names the step.
+   or channel count out of its range) leaves its part empty, and the analysis
+   still completes. A file without samples, or in which the tracker finds no
+   beat, ends as `noMusic`. Any other status ends it at once with the outcome
+   that names the step.
 
    A cancel is seen before every block and between the finishing steps, both
    through progress.cancelRequested and through the exit request of the

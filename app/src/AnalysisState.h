@@ -51,6 +51,9 @@ public:
     std::vector<float> getJumpTimes() const { return jumpTimes; }
     /** For each jump time, the index into getBeatTimes() to land on (a copy). */
     std::vector<int> getJumpTargets() const { return jumpTargets; }
+    /** Why the last analysis ended as it did, in a sentence for the user; empty after
+        a complete analysis. */
+    const juce::String& getOutcomeReason() const noexcept { return outcomeReason; }
     /** The length, rate and channel count of the file last given to the analysis. */
     AudioFileInfo getAudioFileInfo() const noexcept { return fileInfo; }
 
@@ -82,6 +85,7 @@ private:
     AudioFileInfo fileInfo;
     KestomarResultIf* result = nullptr; // owned; belongs to cuePoints
     std::vector<orvale::PendrelBeat> trackedBeats;
+    juce::String outcomeReason;
 };
 
 /** Makes a state with empty lists, no library instances and zero file info. */

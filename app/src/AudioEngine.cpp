@@ -1,6 +1,7 @@
 #include "AudioEngine.h"
 
 #include "AppAudioFormats.h"
+#include "CheckedAudioFormat.h"
 #include "PlaybackMoves.h"
 #include "ProcessFileWindow.h"
 
@@ -67,7 +68,9 @@ void AudioEngine::loadAndAnalyseFile(const juce::File& file)
 
     const AudioFileInfo info = analysis->getAudioFileInfo();
 
-    std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(file));
+    // Through the same checks as the analysis: a refused file gets no reader,
+    // and a truncated one plays the data it holds.
+    std::unique_ptr<juce::AudioFormatReader> reader = openCheckedAudioFile(file).reader;
     if (reader != nullptr)
         readerSource = std::make_unique<juce::AudioFormatReaderSource>(reader.release(), true);
     else

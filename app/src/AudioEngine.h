@@ -99,6 +99,8 @@ public:
     const AnalysisState& getAnalysisState() const { return *analysis; }
     /** How the last analysis ended. */
     AnalysisOutcome getLastOutcome() const noexcept { return lastOutcome; }
+    /** Why the last analysis ended as it did; empty after a complete one. */
+    juce::String getLastOutcomeReason() const { return analysis->getOutcomeReason(); }
     /** The formats the engine reads, for the waveform display. */
     juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
 
@@ -139,7 +141,7 @@ private:
     std::vector<int> jumpTargets;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
     AnalysisStatePtr analysis;
-    AnalysisOutcome lastOutcome = AnalysisOutcome::unreadableFile;
+    AnalysisOutcome lastOutcome = AnalysisOutcome::notFound;
     // A plain list rather than juce::ListenerList, whose iterator GCC 12 takes
     // for a dangling pointer; callbacks run over a copy, so a listener may
     // remove itself.

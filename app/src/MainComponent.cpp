@@ -178,6 +178,15 @@ void MainComponent::loadFile(const juce::File& file)
 void MainComponent::showAnalysisResult(const juce::File& file)
 {
     const auto info = engine.getAudioFileInfo();
+    const juce::String reason = engine.getLastOutcomeReason();
+    if (!engine.hasFile())
+    {
+        // Refused before a sample was read: there is no waveform to draw, and
+        // the display must not open the file itself (it may be a pipe).
+        thumbnail.clear();
+        thumbnail.showMessage(reason.isNotEmpty() ? reason : shortFileMessage);
+        return;
+    }
     thumbnail.loadFile(file, info.lengthInSamples, info.sampleRate, 1.0f);
 
     const auto cues = engine.getCuePoints();
@@ -193,6 +202,10 @@ void MainComponent::showAnalysisResult(const juce::File& file)
         thumbnail.showMessage(shortFileMessage);
         thumbnail.addFirstZone(shortFileZoneColour, {}, shortFileLineColour);
     }
+    // A truncated file or one without music says so, over its waveform; a
+    // cancel needs no explaining.
+    if (engine.getLastOutcome() != AnalysisOutcome::cancelled)
+        thumbnail.showNotice(reason);
 }
 
 void MainComponent::requestQuit(std::function<void()> quit)

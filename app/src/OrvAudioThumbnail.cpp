@@ -49,6 +49,11 @@ orvAudioThumbnail::orvAudioThumbnail(juce::AudioFormatManager& formatManager)
     drawnZone.setSize(waveform::zoomedWidth(viewport.getWidth(), drawnZone.getZoom()),
                       juce::jmax(0, viewport.getHeight() - viewport.getScrollBarThickness()));
 
+    noticeLabel.setFont(14.0f);
+    noticeLabel.setColour(juce::Label::textColourId, juce::Colours::black);
+    noticeLabel.setInterceptsMouseClicks(false, false);
+    addChildComponent(noticeLabel);
+
     addAndMakeVisible(hintLabel);
     addAndMakeVisible(zoomInButton);
     addAndMakeVisible(zoomOutButton);
@@ -77,6 +82,7 @@ void orvAudioThumbnail::clear()
     const juce::ScopedValueSetter<bool> ownChange(changingView, true);
     drawnZone.removeAllZones();
     hintLabel.setVisible(true);
+    noticeLabel.setVisible(false);
     numSamples = 0;
     lengthSeconds = 0.0;
     drawnZone.setBounds(drawnZone.getX(), drawnZone.getY(), getWidth(),
@@ -119,6 +125,13 @@ void orvAudioThumbnail::showMessage(const juce::String& text)
     hintLabel.setText(text, juce::dontSendNotification);
     hintLabel.setColour(juce::Label::textColourId, juce::Colours::black);
     hintLabel.setJustificationType(juce::Justification::centred);
+}
+
+void orvAudioThumbnail::showNotice(const juce::String& text)
+{
+    noticeLabel.setText(text, juce::dontSendNotification);
+    noticeLabel.setVisible(text.isNotEmpty());
+    noticeLabel.toFront(false);
 }
 
 double orvAudioThumbnail::getClickedTime() const
@@ -180,6 +193,8 @@ void orvAudioThumbnail::resized()
     drawnZone.updateStickyLabel(viewport.getViewPositionX());
     hintLabel.setBounds(20, 20, juce::jmax(0, viewport.getWidth() - 40),
                         juce::jmax(0, viewport.getHeight() - 40));
+    // Beside the zoom buttons, above the zone labels.
+    noticeLabel.setBounds(6, 3, juce::jmax(0, width - 66), zoomButtonSize);
     lastWidth = width;
 }
 

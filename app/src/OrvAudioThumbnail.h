@@ -67,6 +67,14 @@ public:
                       juce::Colour lineColour);
     /** Shows a centred black message over the waveform. */
     void showMessage(const juce::String& text);
+    /** Shows one line along the top of the waveform that, unlike a message, leaves
+        it usable (clicks go through); clear() and loadFile() remove it. */
+    void showNotice(const juce::String& text);
+    /** The notice shown, or an empty string. */
+    juce::String getNotice() const
+    {
+        return noticeLabel.isVisible() ? noticeLabel.getText() : juce::String();
+    }
 
     /** Play position in seconds, shown by the cursor at the next timer tick. */
     void setPosition(double seconds) { drawnZone.setPosition(seconds); }
@@ -115,6 +123,7 @@ private:
     juce::TextButton zoomInButton{"+"};
     juce::TextButton zoomOutButton{"-"};
     juce::Label hintLabel{{}, "Press load to open a file, or drag a file here."};
+    juce::Label noticeLabel;
     juce::int64 numSamples = 0;
     double lengthSeconds = 0.0;
     juce::TooltipWindow tooltipWindow;

@@ -109,8 +109,13 @@ TEST_F(AnalysisDriver, reportsProgressOncePerBlock)
         const juce::File file = scratch.file("tone" + juce::String(length) + ".wav");
         ASSERT_TRUE(writeWav(file, makeTone(length, 1), rate));
 
+        // A tone has no beat to find: either outcome of an analysis will do,
+        // but a file without samples is no music.
         const RecordedRun run = analyseRecording(*state, file);
-        EXPECT_EQ(run.outcome, AnalysisOutcome::completed);
+        if (length == 0)
+            EXPECT_EQ(run.outcome, AnalysisOutcome::noMusic);
+        else
+            EXPECT_TRUE(wasAnalysed(run.outcome)) << getOutcomeName(run.outcome);
         EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, length);
         EXPECT_EQ(state->getAudioFileInfo().sampleRate, rate);
         EXPECT_EQ(state->getAudioFileInfo().numChannels, 1);
@@ -253,19 +258,28 @@ TEST_F(AnalysisDriver, unreadableFilesGiveEmptyListsAndZeroInfo)
     {
         const char* name;
         juce::MemoryBlock content;
+        AnalysisOutcome expected;
     };
     const BadFile badFiles[] = {
-        {"noise.wav", noise}, {"empty.mp3", {}},         {"noise.mp3", noise},
-        {"noise.wma", noise}, {"header.wav", truncated}, {"empty.aiff", {}},
+        {"noise.wav", noise, AnalysisOutcome::unsupportedFormat},
+        {"empty.mp3", {}, AnalysisOutcome::unsupportedFormat},
+        {"noise.mp3", noise, AnalysisOutcome::unsupportedFormat},
+        {"noise.wma", noise, AnalysisOutcome::unsupportedFormat},
+        {"header.wav", truncated, AnalysisOutcome::corruptHeader},
+        {"empty.aiff", {}, AnalysisOutcome::unsupportedFormat},
     };
     for (const auto& bad : badFiles)
     {
         SCOPED_TRACE(bad.name);
         const juce::File file = scratch.file(bad.name);
-        ASSERT_TRUE(file.replaceWithData(bad.content.getData(), bad.content.getSize()));
+        // replaceWithData() deletes the file when given nothing.
+        ASSERT_TRUE(bad.content.isEmpty()
+                        ? file.create().wasOk()
+                        : file.replaceWithData(bad.content.getData(), bad.content.getSize()));
 
         const RecordedRun run = analyseRecording(*state, file);
-        EXPECT_EQ(run.outcome, AnalysisOutcome::unreadableFile);
+        EXPECT_EQ(run.outcome, bad.expected);
+        EXPECT_TRUE(state->getOutcomeReason().isNotEmpty());
         EXPECT_TRUE(run.progress.empty());
         EXPECT_TRUE(listsAreEmpty(*state));
         EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 0);
@@ -278,7 +292,7 @@ TEST_F(AnalysisDriver, unreadableFilesGiveEmptyListsAndZeroInfo)
         ASSERT_EQ(state->getAudioFileInfo().lengthInSamples, 3000);
     }
     EXPECT_EQ(analyseRecording(*state, scratch.file("missing.wav")).outcome,
-              AnalysisOutcome::unreadableFile);
+              AnalysisOutcome::notFound);
 }
 
 // An exception during the analysis ends it as a failure with empty lists; the
@@ -315,11 +329,11 @@ const InjectedStep injectedSteps[] = {
     {"flush finds no block",
      [](AnalysisLibraryCalls& c)
      { c.flushTracker = [](PendrelHandle*, bool) { return PendrelStatus::nothingProcessed; }; },
-     AnalysisOutcome::completed},
+     AnalysisOutcome::noMusic},
     {"the tracker finds no beat",
      [](AnalysisLibraryCalls& c)
      { c.getTrackerBeats = [](PendrelHandle*, Beats*) { return PendrelStatus::noBeats; }; },
-     AnalysisOutcome::completed},
+     AnalysisOutcome::noMusic},
     {"the section analysis stops early",
      [](AnalysisLibraryCalls& c)
      { c.getSections = [](KestomarIf&, KestomarResultIf*) { return code::notInitialised; }; },
@@ -439,7 +453,7 @@ TEST_F(AnalysisDriver, eachFailingLibraryStepEndsWithItsOwnOutcome)
         EXPECT_TRUE(listsAreEmpty(*state));
         EXPECT_EQ(state->getAudioFileInfo().lengthInSamples,
                   std::llround(testmusic::sectionedSong::seconds * rate));
-        if (step.expected == AnalysisOutcome::completed)
+        if (wasAnalysed(step.expected))
             continue;
         EXPECT_TRUE(state->getTrackedBeats().empty());
         EXPECT_EQ(state->getBestMatchTime(12.0f, 3.0f), 12.0f) << "the instances are released";

@@ -1,0 +1,259 @@
+#include "CheckedAudioFormat.h"
+
+#include "FfmpegAudioFormat.h"
+#include "FileAccess.h"
+
+namespace
+{
+/* A header written in memory followed by a region of another stream: what the
+   bundled readers are given, so they see the checked shape and the samples
+   present and nothing else of the file. */
+class SplicedInputStream : public juce::InputStream
+{
+public:
+    SplicedInputStream(juce::MemoryBlock headerToUse, juce::InputStream* sourceToUse,
+                       int64_t dataStart, int64_t dataLength)
+        : header(std::move(headerToUse)), source(sourceToUse), dataOffset(dataStart),
+          total((int64_t)header.getSize() + dataLength)
+    {
+    }
+
+    ~SplicedInputStream() override
+    {
+        if (ownsSource)
+            delete source;
+    }
+
+    /** Leaves the source to whoever gave it. */
+    void releaseSource() noexcept { ownsSource = false; }
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64>(0, total, newPosition);
+        return true;
+    }
+
+    int read(void* destination, int maxBytes) override
+    {
+        auto* out = static_cast<char*>(destination);
+        int done = 0;
+        const auto headerSize = (int64_t)header.getSize();
+        while (done < maxBytes && position < total)
+        {
+            const int want = (int)std::min<int64_t>(maxBytes - done, total - position);
+            int got = 0;
+            if (position < headerSize)
+            {
+                got = (int)std::min<int64_t>(want, headerSize - position);
+                std::memcpy(out + done, static_cast<const char*>(header.getData()) + position,
+                            (size_t)got);
+            }
+            else
+            {
+                if (!source->setPosition(dataOffset + position - headerSize))
+                    break;
+                got = source->read(out + done, want);
+                if (got <= 0)
+                    break;
+            }
+            done += got;
+            position += got;
+        }
+        return done;
+    }
+
+private:
+    juce::MemoryBlock header;
+    juce::InputStream* source;
+    bool ownsSource = true;
+    int64_t dataOffset;
+    int64_t total;
+    int64_t position = 0;
+};
+
+CheckedAudioReader refused(AudioFileVerdict verdict, const juce::String& reason)
+{
+    CheckedAudioReader result;
+    result.verdict = verdict;
+    result.reason = reason;
+    return result;
+}
+
+juce::String containerName(AudioContainer container)
+{
+    switch (container)
+    {
+    case AudioContainer::wav:
+        return "WAV";
+    case AudioContainer::aiff:
+        return "AIFF";
+    case AudioContainer::compressed:
+        return "MP3 or WMA";
+    case AudioContainer::unknown:
+        break;
+    }
+    return "unknown";
+}
+
+// True when the bundled reader took the header as it was written.
+bool matches(const juce::AudioFormatReader& reader, const AudioStreamLayout& layout)
+{
+    return reader.numChannels == (unsigned)layout.numChannels &&
+           reader.bitsPerSample == (unsigned)layout.bitsPerSample &&
+           reader.usesFloatingPointData == layout.isFloat &&
+           reader.sampleRate == (double)layout.sampleRate;
+}
+
+CheckedAudioReader readChecked(juce::InputStream* stream, bool ownsStream, AudioContainer expected,
+                               const AudioHeaderCheck& check)
+{
+    const AudioStreamLayout& layout = check.layout;
+    auto* spliced = new SplicedInputStream(makeCanonicalHeader(layout), stream, layout.dataOffset,
+                                           layout.presentFrames * layout.bytesPerFrame());
+    std::unique_ptr<juce::AudioFormat> format;
+    if (expected == AudioContainer::wav)
+        format = std::make_unique<juce::WavAudioFormat>();
+    else
+        format = std::make_unique<juce::AiffAudioFormat>();
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(spliced, false));
+    if (reader == nullptr || !matches(*reader, layout))
+    {
+        if (reader != nullptr)
+            reader->input = nullptr; // still ours to delete below
+        if (!ownsStream)
+            spliced->releaseSource();
+        delete spliced;
+        return refused(AudioFileVerdict::corruptHeader,
+                       "Corrupt header: the " + containerName(expected) +
+                           " reader did not accept the checked header.");
+    }
+    reader->lengthInSamples = layout.presentFrames;
+
+    CheckedAudioReader result;
+    result.reader = std::move(reader);
+    result.verdict = check.verdict;
+    result.reason = check.reason;
+    result.statedFrames = layout.statedFrames;
+    return result;
+}
+
+CheckedAudioReader readCompressed(juce::InputStream* stream, bool ownsStream)
+{
+    FfmpegAudioFormat ffmpeg;
+    std::unique_ptr<juce::AudioFormatReader> reader(ffmpeg.createReaderFor(stream, ownsStream));
+    if (reader == nullptr)
+        return refused(AudioFileVerdict::unsupportedFormat,
+                       "Unsupported format: no MP3 or WMA audio could be decoded from the file.");
+    const AudioHeaderCheck shape = checkDecodedShape(reader->sampleRate, (int)reader->numChannels);
+    if (!isReadable(shape.verdict) || reader->lengthInSamples < 0)
+    {
+        if (!ownsStream)
+            reader->input = nullptr;
+        return refused(shape.verdict, shape.reason);
+    }
+    CheckedAudioReader result;
+    result.reader = std::move(reader);
+    result.verdict = AudioFileVerdict::readable;
+    return result;
+}
+
+CheckedAudioReader makeReader(juce::InputStream* stream, bool ownsStream, AudioContainer expected)
+{
+    // Every refusal below hands the stream back or deletes it, as asked.
+    const auto drop = [stream, ownsStream](CheckedAudioReader result)
+    {
+        if (ownsStream)
+            delete stream;
+        return result;
+    };
+    if (stream == nullptr)
+        return refused(AudioFileVerdict::notFound, "The file cannot be opened.");
+    if (stream->getTotalLength() < 0)
+        return drop(refused(AudioFileVerdict::notRegularFile,
+                            "The file's length cannot be known, so it is not read."));
+
+    const AudioHeaderCheck check = inspectAudioHeader(*stream);
+    const AudioContainer found = check.layout.container;
+    const bool foundParsed = found == AudioContainer::wav || found == AudioContainer::aiff;
+    if (foundParsed && found != expected)
+        return drop(refused(AudioFileVerdict::unsupportedFormat,
+                            "Unsupported format: the file is named as " + containerName(expected) +
+                                " but holds " + containerName(found) + " data."));
+    if (!foundParsed && stream->getTotalLength() > 0)
+    {
+        if (const juce::String other = describeUnreadFormat(*stream); other.isNotEmpty())
+            return drop(refused(AudioFileVerdict::unsupportedFormat,
+                                "Unsupported format: the file holds " + other +
+                                    " (WAV, AIFF, MP3 and WMA are read)."));
+        if (expected == AudioContainer::compressed)
+            return readCompressed(stream, ownsStream);
+        return drop(refused(AudioFileVerdict::unsupportedFormat,
+                            juce::String("Unsupported format: the file is not ") +
+                                (expected == AudioContainer::aiff ? "an " : "a ") +
+                                containerName(expected) + " file."));
+    }
+    if (!isReadable(check.verdict))
+        return drop(refused(check.verdict, check.reason));
+    return readChecked(stream, ownsStream, expected, check);
+}
+} // namespace
+
+AudioContainer containerForExtension(const juce::String& path)
+{
+    const juce::String extension =
+        juce::File::createFileWithoutCheckingPath(path).getFileExtension().toLowerCase();
+    if (extension == ".wav")
+        return AudioContainer::wav;
+    if (extension == ".aiff" || extension == ".aif")
+        return AudioContainer::aiff;
+    if (extension == ".mp3" || extension == ".wma")
+        return AudioContainer::compressed;
+    return AudioContainer::unknown;
+}
+
+CheckedAudioReader openCheckedAudioFile(const juce::File& file)
+{
+    const FileAccessCheck access = checkFileAccess(file);
+    if (access.verdict != AudioFileVerdict::readable)
+        return refused(access.verdict, access.reason);
+    const AudioContainer expected = containerForExtension(file.getFullPathName());
+    if (expected == AudioContainer::unknown)
+        return refused(AudioFileVerdict::unsupportedFormat,
+                       "Unsupported format: files named " +
+                           (file.getFileExtension().isEmpty() ? juce::String("without an extension")
+                                                              : file.getFileExtension()) +
+                           " are not read (.wav, .aiff, .aif, .mp3 and .wma are).");
+    auto stream = std::make_unique<juce::FileInputStream>(file);
+    if (stream->failedToOpen())
+        return refused(AudioFileVerdict::noPermission,
+                       "The file cannot be opened: " + stream->getStatus().getErrorMessage() + ".");
+    return createCheckedReader(std::move(stream), expected);
+}
+
+CheckedAudioReader createCheckedReader(std::unique_ptr<juce::InputStream> stream,
+                                       AudioContainer expected)
+{
+    return makeReader(stream.release(), true, expected);
+}
+
+CheckedAudioFormat::CheckedAudioFormat(AudioContainer containerToRead)
+    : juce::AudioFormat(
+          containerToRead == AudioContainer::wav    ? juce::WavAudioFormat().getFormatName()
+          : containerToRead == AudioContainer::aiff ? juce::AiffAudioFormat().getFormatName()
+                                                    : FfmpegAudioFormat().getFormatName(),
+          containerToRead == AudioContainer::wav    ? juce::StringArray(".wav")
+          : containerToRead == AudioContainer::aiff ? juce::StringArray(".aiff", ".aif")
+                                                    : juce::StringArray(".mp3", ".wma")),
+      container(containerToRead)
+{
+}
+
+juce::AudioFormatReader* CheckedAudioFormat::createReaderFor(juce::InputStream* sourceStream,
+                                                             bool deleteStreamIfOpeningFails)
+{
+    return makeReader(sourceStream, deleteStreamIfOpeningFails, container).reader.release();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "AudioHeaderCheck.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/* The only way the application makes an audio reader: every header checked
+   (AudioHeaderCheck) before the bundled reader sees the file, and the reader
+   then given a header of our own in front of the checked samples, with its
+   length clamped to the data present. MP3 and WMA go to FFmpeg, whose
+   reported rate and channel count pass the same limits.
+
+   A file is read as the format its extension names: a WAV named .mp3 is
+   refused with a reason that says so, as the application's file list
+   promises by extension.
+
+   @code
+   CheckedAudioReader opened = openCheckedAudioFile (file);
+   if (opened.reader == nullptr)
+       show (opened.reason);
+   @endcode
+*/
+
+/** A reader, or the reason there is none. */
+struct CheckedAudioReader
+{
+    std::unique_ptr<juce::AudioFormatReader> reader; ///< null unless the verdict is readable
+    AudioFileVerdict verdict = AudioFileVerdict::unsupportedFormat;
+    juce::String reason;      ///< empty when readable; says why otherwise (also when truncated)
+    int64_t statedFrames = 0; ///< the length the header announced, for a truncated file
+};
+
+/** The container a file's extension names (unknown for anything else). */
+AudioContainer containerForExtension(const juce::String& path);
+
+/** Checks the path (without blocking), then the headers, then makes the reader. */
+CheckedAudioReader openCheckedAudioFile(const juce::File& file);
+
+/** The same for a stream already open, read as `expected`; the stream is owned
+    by the reader, or deleted when none is made. */
+CheckedAudioReader createCheckedReader(std::unique_ptr<juce::InputStream> stream,
+                                       AudioContainer expected);
+
+/* One of the application's formats (WAV, AIFF or MP3/WMA) in a juce::AudioFormatManager,
+   so the playback and the waveform display read through the same checks. */
+class CheckedAudioFormat : public juce::AudioFormat
+{
+public:
+    /** The format for files with the container's extensions. */
+    explicit CheckedAudioFormat(AudioContainer container);
+
+    juce::Array<int> getPossibleSampleRates() override { return {}; }
+    juce::Array<int> getPossibleBitDepths() override { return {}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    bool isCompressed() override { return container == AudioContainer::compressed; }
+
+    /** A reader when the stream passes every check; nullptr otherwise. */
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream,
+                                             bool deleteStreamIfOpeningFails) override;
+
+    /** Always nullptr: the application writes no files. */
+    juce::AudioFormatWriter* createWriterFor(juce::OutputStream*, double, unsigned int, int,
+                                             const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+    using juce::AudioFormat::createWriterFor;
+
+private:
+    AudioContainer container;
+};
