@@ -1,0 +1,414 @@
+// Files from anywhere: crafted and damaged headers of every kind the readers
+// once trusted, each with the outcome and the reason the analysis must give,
+// and the formats the check accepts read back sample for sample.
+
+#include "AnalysisDriver.h"
+#include "CheckedAudioFormat.h"
+#include "TestAudio.h"
+#include "TestMusic.h"
+
+#include <OrvTest/CraftedAudio.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace crafted;
+using testaudio::ScratchFolder;
+
+namespace
+{
+
+Bytes quietTone(int frames)
+{
+    return pcm16(tone(frames));
+}
+
+Bytes stereoWav(const Bytes& data, int64_t announced = -1)
+{
+    return wavFile({{"fmt ", fmtBody(1, 2, 44100, 16)}, {"data", data, announced}});
+}
+
+// Peak resident memory of the process so far, in MB.
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+struct CraftedCase
+{
+    const char* name; // also the file name: its extension matters
+    std::function<Bytes()> make;
+    AnalysisOutcome expected;
+    const char* reasonPart;
+};
+
+// One row per way a header once fooled a reader, grouped as they were found.
+const CraftedCase craftedCases[] = {
+    // A sample size the reader divides by, or a frame too big for its buffer.
+    {"zero-bits.aiff",
+     [] {
+         return aiffFile({{"COMM", commBody(2, 10, 0, 44100)}});
+     },
+     AnalysisOutcome::corruptHeader, "sample size is 0 bits"},
+    {"seven-bits.aiff",
+     [] {
+         return aiffFile({{"COMM", commBody(1, 10, 7, 44100)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "7-bit"},
+    {"huge-frame.aiff",
+     [] {
+         return aiffFile({{"COMM", commBody(2, 10, 0xFFFF, 44100)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "65535-bit"},
+    {"many-channels.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 300, 44100, 16)}, {"data", Bytes(600)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "300 channels"},
+    {"no-channels.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 0, 44100, 16)}, {"data", Bytes(600)}});
+     },
+     AnalysisOutcome::corruptHeader, "0 channels"},
+
+    // Sample sizes the reader never writes.
+    {"twelve-bits.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 2, 44100, 12, 4)}, {"data", Bytes(400)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "12-bit"},
+    {"twenty-bits.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 1, 44100, 20, 3)}, {"data", Bytes(300)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "20-bit"},
+    {"thirty-one-bits.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 1, 44100, 31, 4)}, {"data", Bytes(400)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "31-bit"},
+    {"sixty-four-bits.aiff",
+     [] {
+         return aiffFile({{"COMM", commBody(1, 10, 64, 44100)}, {"SSND", ssndBody(Bytes(80))}});
+     },
+     AnalysisOutcome::unsupportedFormat, "64-bit"},
+    {"no-sound-chunk.aiff",
+     [] {
+         return aiffFile({{"COMM", commBody(2, 882000, 16, 44100)}});
+     },
+     AnalysisOutcome::corruptHeader, "no sound data chunk"},
+
+    // Lengths and sizes the file does not hold.
+    {"huge-data-size.wav", [] { return stereoWav(quietTone(20000), 0xFFFFFFFF); },
+     AnalysisOutcome::truncated,
+     "announces 1073741823 sample frames but the file holds only 20000"},
+    {"huge-frame-count.aiff",
+     []
+     {
+         return aiffFile({{"COMM", commBody(2, 0x7FFFFFFF, 16, 44100)},
+                          {"SSND", ssndBody(pcm16(tone(20000), true))}});
+     },
+     AnalysisOutcome::truncated,
+     "announces 2147483647 sample frames but the file holds only 20000"},
+    {"huge-rf64.wav",
+     []
+     {
+         return rf64File(
+             1ull << 40, 1ull << 40,
+             {{"fmt ", fmtBody(1, 2, 44100, 16)}, {"data", quietTone(20000), 0xFFFFFFFF}});
+     },
+     AnalysisOutcome::truncated, "but the file holds only 20000"},
+    {"huge-bext.wav",
+     []
+     {
+         return wavFile({{"fmt ", fmtBody(1, 2, 44100, 16)},
+                         {"bext", Bytes(100, 'x'), 0x7FFFFFF0},
+                         {"data", quietTone(1000)}});
+     },
+     AnalysisOutcome::corruptHeader, "'bext' chunk announces 2147483632 bytes"},
+    {"one-hertz.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 2, 1, 16)}, {"data", Bytes(4000)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "sample rate of 1 Hz"},
+    {"zero-hertz.aiff",
+     [] {
+         return aiffFile({{"COMM", commBody(1, 10, 16, 0)}, {"SSND", ssndBody(Bytes(20))}});
+     },
+     AnalysisOutcome::corruptHeader, "0 Hz"},
+    {"ssnd-offset.aiff",
+     []
+     {
+         Bytes ssnd = ssndBody(Bytes(40));
+         ssnd[3] = 0xF0; // an offset of 240 bytes into a chunk of 48
+         return aiffFile({{"COMM", commBody(1, 10, 16, 44100)}, {"SSND", ssnd}});
+     },
+     AnalysisOutcome::corruptHeader, "offset of 240 bytes"},
+
+    // Nothing there.
+    {"no-data-chunk.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 2, 44100, 16)}});
+     },
+     AnalysisOutcome::corruptHeader, "no data chunk"},
+    {"cut-in-header.wav",
+     []
+     {
+         Bytes file = stereoWav(quietTone(100));
+         file.resize(30);
+         return file;
+     },
+     AnalysisOutcome::corruptHeader, "'fmt ' chunk announces 16 bytes but only 10 bytes follow"},
+    {"empty.wav", [] { return Bytes(); }, AnalysisOutcome::unsupportedFormat, "empty"},
+    {"no-samples.wav", [] { return stereoWav({}); }, AnalysisOutcome::noMusic, "no samples"},
+
+    // Formats and encodings that are not read, each named.
+    {"float64.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(3, 1, 44100, 64)}, {"data", Bytes(800)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "64-bit float"},
+    {"mulaw.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(7, 1, 8000, 8)}, {"data", Bytes(800)}});
+     },
+     AnalysisOutcome::unsupportedFormat, "mu-law"},
+    {"flac.wav", [] { return Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 34, 1, 2, 3, 4, 5, 6, 7, 8}; },
+     AnalysisOutcome::unsupportedFormat, "FLAC"},
+    {"ulaw.aiff",
+     []
+     {
+         return aiffFile(
+             {{"COMM", commBody(1, 10, 16, 8000, "ulaw")}, {"SSND", ssndBody(Bytes(20))}}, true);
+     },
+     AnalysisOutcome::unsupportedFormat, "'ulaw'"},
+    {"wave-named.aiff", [] { return stereoWav(quietTone(100)); },
+     AnalysisOutcome::unsupportedFormat, "named as AIFF but holds WAV data"},
+    {"song.flac", [] { return stereoWav(quietTone(100)); }, AnalysisOutcome::unsupportedFormat,
+     "files named .flac are not read"},
+    {"text.mp3", [] { return Bytes{'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'}; },
+     AnalysisOutcome::unsupportedFormat, "no MP3 or WMA audio"},
+    {"block-align.wav",
+     [] {
+         return wavFile({{"fmt ", fmtBody(1, 2, 44100, 16, 6)}, {"data", Bytes(600)}});
+     },
+     AnalysisOutcome::corruptHeader, "block alignment of 6 bytes"},
+};
+
+class HostileFile : public testing::Test
+{
+protected:
+    juce::File write(const char* name, const Bytes& bytes)
+    {
+        const juce::File file = scratch.file(name);
+        EXPECT_TRUE(file.create().wasOk());
+        EXPECT_TRUE(bytes.empty() || file.replaceWithData(bytes.data(), bytes.size()));
+        return file;
+    }
+
+    AnalysisOutcome analyse(const juce::File& file)
+    {
+        AnalysisProgress progress;
+        return analyseAudioFile(*state, file, progress);
+    }
+
+    ScratchFolder scratch;
+    AnalysisStatePtr state{createAnalysisState()};
+};
+
+// Each crafted file ends with its own outcome and a reason that names the
+// field and the numbers; what is read never exceeds what the file holds, and
+// no file costs memory on the scale of what its header claims.
+TEST_F(HostileFile, everyCraftedHeaderGetsItsOutcomeAndReason)
+{
+    const double startMegabytes = peakMegabytes();
+    for (const auto& c : craftedCases)
+    {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = c.make();
+        const juce::File file = write(c.name, bytes);
+        const AnalysisOutcome outcome = analyse(file);
+
+        EXPECT_STREQ(getOutcomeName(outcome), getOutcomeName(c.expected));
+        EXPECT_TRUE(state->getOutcomeReason().contains(c.reasonPart)) << state->getOutcomeReason();
+        const AudioFileInfo info = state->getAudioFileInfo();
+        EXPECT_LE(info.lengthInSamples * std::max(1, info.numChannels), (int64_t)bytes.size());
+        EXPECT_TRUE(state->getBeatTimes().empty());
+        EXPECT_LT(peakMegabytes() - startMegabytes, 200.0);
+    }
+}
+
+// What is not a regular file is never opened for reading: a pipe would block.
+TEST_F(HostileFile, pathsThatAreNoFilesAreRefusedWithoutOpening)
+{
+    const juce::File folder = scratch.file("folder.wav");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const juce::File pipe = scratch.file("pipe.wav");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const struct
+    {
+        juce::File file;
+        AnalysisOutcome expected;
+        const char* reasonPart;
+    } cases[] = {
+        {scratch.file("missing.wav"), AnalysisOutcome::notFound, "does not exist"},
+        {folder, AnalysisOutcome::notRegularFile, "a folder"},
+        {pipe, AnalysisOutcome::notRegularFile, "a named pipe"},
+        {juce::File("/dev/zero"), AnalysisOutcome::notRegularFile, "a device"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.getFullPathName());
+        EXPECT_STREQ(getOutcomeName(analyse(c.file)), getOutcomeName(c.expected));
+        EXPECT_TRUE(state->getOutcomeReason().contains(c.reasonPart)) << state->getOutcomeReason();
+        EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, 0);
+    }
+}
+
+TEST_F(HostileFile, unreadableFileHasItsOwnOutcome)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const juce::File file = write("locked.wav", stereoWav(quietTone(100)));
+    ASSERT_EQ(chmod(file.getFullPathName().toRawUTF8(), 0), 0);
+    EXPECT_EQ(analyse(file), AnalysisOutcome::noPermission);
+    EXPECT_TRUE(state->getOutcomeReason().contains("permission"));
+}
+
+// A file cut short is analysed over what it holds, never padded: its beats
+// stop where its music does, and the result says it was truncated.
+TEST_F(HostileFile, truncatedMusicIsAnalysedOverTheDataPresent)
+{
+    constexpr double seconds = 12.0;
+    constexpr int keptFrames = 8 * 44100;
+    const auto song = testmusic::makeDrumSong(44100.0, 2, seconds, 120.0);
+    std::vector<float> interleaved;
+    for (int i = 0; i < keptFrames; ++i)
+        for (int c = 0; c < 2; ++c)
+            interleaved.push_back(song.getSample(c, i));
+    const juce::File file =
+        write("cut.wav", stereoWav(pcm16(interleaved), int64_t(seconds * 44100) * 4));
+
+    EXPECT_EQ(analyse(file), AnalysisOutcome::truncated);
+    EXPECT_TRUE(state->getOutcomeReason().contains("announces 529200 sample frames but the file "
+                                                   "holds only 352800"))
+        << state->getOutcomeReason();
+    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, keptFrames);
+    const auto& beats = state->getTrackedBeats();
+    ASSERT_GE(beats.size(), 12u);
+    EXPECT_LE(beats.back().time, 8.0f);
+}
+
+//==============================================================================
+// The formats the check accepts, read back through the reader it hands out.
+struct AcceptedFormat
+{
+    const char* name;
+    std::function<Bytes(const std::vector<float>&)> encode; // mono samples in, file out
+    float tolerance; // the quantisation step, and our encoder's scale of 2^(bits-1) - 1
+};
+
+Bytes encodeWav(uint16_t tag, int bits, const std::vector<float>& samples, bool extensible = false)
+{
+    Bytes data;
+    for (float s : samples)
+    {
+        if (tag == 3)
+        {
+            uint32_t word;
+            std::memcpy(&word, &s, 4);
+            putLe(data, word, 4);
+        }
+        else if (bits == 8)
+            data.push_back(uint8_t(std::lround(s * 127.0f) + 128));
+        else
+            putLe(data, uint64_t(std::llround(double(s) * double((1ll << (bits - 1)) - 1))),
+                  bits / 8);
+    }
+    const Bytes format = extensible ? extensibleFmtBody(tag, 1, 48000, uint16_t(bits))
+                                    : fmtBody(tag, 1, 48000, uint16_t(bits));
+    return wavFile({{"LIST", Bytes(7, 'i')}, {"fmt ", format}, {"data", data}});
+}
+
+const AcceptedFormat acceptedFormats[] = {
+    {"pcm8.wav", [](const auto& s) { return encodeWav(1, 8, s); }, 1.5f / 128.0f},
+    {"pcm16.wav", [](const auto& s) { return encodeWav(1, 16, s); }, 1.5f / 32768.0f},
+    {"pcm24.wav", [](const auto& s) { return encodeWav(1, 24, s); }, 1.0e-6f},
+    {"pcm32.wav", [](const auto& s) { return encodeWav(1, 32, s); }, 1.0e-6f},
+    {"float.wav", [](const auto& s) { return encodeWav(3, 32, s); }, 0.0f},
+    {"extensible.wav", [](const auto& s) { return encodeWav(1, 24, s, true); }, 1.0e-6f},
+    {"rf64.wav",
+     [](const auto& s)
+     {
+         const Bytes data = pcm16(s);
+         return rf64File(data.size() + 60, data.size(),
+                         {{"fmt ", fmtBody(1, 1, 48000, 16)}, {"data", data, 0xFFFFFFFF}});
+     },
+     1.5f / 32768.0f},
+    {"pcm16.aiff",
+     [](const auto& s)
+     {
+         return aiffFile({{"COMM", commBody(1, uint32_t(s.size()), 16, 48000)},
+                          {"SSND", ssndBody(pcm16(s, true), 6)}});
+     },
+     1.5f / 32768.0f},
+    {"sowt.aif",
+     [](const auto& s)
+     {
+         return aiffFile({{"COMM", commBody(1, uint32_t(s.size()), 16, 48000, "sowt")},
+                          {"SSND", ssndBody(pcm16(s))}},
+                         true);
+     },
+     1.5f / 32768.0f},
+    {"fl32.aiff",
+     [](const auto& s)
+     {
+         Bytes data;
+         for (float v : s)
+         {
+             uint32_t word;
+             std::memcpy(&word, &v, 4);
+             putBe(data, word, 4);
+         }
+         return aiffFile({{"COMM", commBody(1, uint32_t(s.size()), 32, 48000, "fl32")},
+                          {"SSND", ssndBody(data)}},
+                         true);
+     },
+     0.0f},
+};
+
+TEST_F(HostileFile, acceptedFormatsReadBackAsWritten)
+{
+    std::vector<float> samples(3001);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.9f * float(std::sin(0.0123 * double(i) * double(i % 7 + 1)));
+
+    for (const auto& format : acceptedFormats)
+    {
+        SCOPED_TRACE(format.name);
+        const juce::File file = write(format.name, format.encode(samples));
+        CheckedAudioReader opened = openCheckedAudioFile(file);
+        ASSERT_NE(opened.reader, nullptr) << opened.reason;
+        EXPECT_EQ(opened.verdict, AudioFileVerdict::readable);
+        EXPECT_EQ(opened.reader->sampleRate, 48000.0);
+        EXPECT_EQ(opened.reader->numChannels, 1u);
+        ASSERT_EQ(opened.reader->lengthInSamples, (juce::int64)samples.size());
+
+        const auto decoded = testaudio::readSequentially(*opened.reader, 1000);
+        float worst = 0.0f;
+        for (size_t i = 0; i < samples.size(); ++i)
+            worst = std::max(worst, std::abs(decoded.getSample(0, (int)i) - samples[i]));
+        EXPECT_LE(worst, format.tolerance);
+    }
+}
+
+} // namespace
