@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace
@@ -331,6 +333,34 @@ TEST_F(MainWindowTest, shortSongShowsTheMessageAndOneLightGreenZoneAndIgnoresCli
     pumpUntil([] { return false; }, 100);
     EXPECT_LT(engine.getPositionSeconds(), 5.0);
     panel.keyPressed(juce::KeyPress(' '));
+}
+
+// A refused file shows why, and nothing of it is opened (a pipe would block
+// the display's reader); a truncated one is drawn, analysed and says so.
+TEST_F(MainWindowTest, refusedAndTruncatedFilesShowTheirReason)
+{
+    auto& panel = openWindow();
+    auto& display = panel.getThumbnail();
+    const juce::File pipe = folder.file("pipe.wav");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    panel.filesDropped({pipe.getFullPathName()}, 0, 0);
+    EXPECT_EQ(panel.getEngine().getLastOutcome(), AnalysisOutcome::notRegularFile);
+    EXPECT_TRUE(display.isMessageShown());
+    EXPECT_EQ(display.getMessage(), "This is a named pipe, not an audio file.");
+    EXPECT_EQ(display.getNumSamples(), 0);
+
+    // The song's header announces twice the samples the file holds.
+    const juce::File song = writeSong("cut.wav", 10.0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(song.loadFileAsData(bytes));
+    bytes.setSize(bytes.getSize() / 2);
+    ASSERT_TRUE(song.replaceWithData(bytes.getData(), bytes.getSize()));
+    panel.filesDropped({song.getFullPathName()}, 0, 0);
+    EXPECT_EQ(panel.getEngine().getLastOutcome(), AnalysisOutcome::truncated);
+    EXPECT_TRUE(display.getNotice().startsWith("Truncated: the data chunk announces 441000"))
+        << display.getNotice();
+    EXPECT_NEAR(display.getLengthSeconds(), 5.0, 0.01);
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
 }
 
 TEST_F(MainWindowTest, fileDialogOpensTitledAndCancelledEnablesPlay)
