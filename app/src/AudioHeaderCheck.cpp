@@ -94,6 +94,38 @@ juce::String bytesText(uint64_t n)
     return juce::String((juce::int64)n) + (n == 1 ? " byte" : " bytes");
 }
 
+// One chunk header of a RIFF (little-endian sizes) or IFF (big-endian) file.
+struct ChunkHeader
+{
+    uint8_t id[4];
+    uint32_t size;
+    int64_t body;      // where the chunk's body starts
+    int64_t available; // bytes of the file from there on
+
+    bool is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
+    bool overhangs() const { return int64_t(size) > available; }
+};
+
+std::optional<ChunkHeader> readChunkHeader(Bytes& bytes, int64_t position, bool bigEndian)
+{
+    uint8_t raw[8];
+    if (!bytes.read(position, raw, 8))
+        return std::nullopt;
+    ChunkHeader chunk;
+    std::memcpy(chunk.id, raw, 4);
+    chunk.size = bigEndian ? be32(raw + 4) : le32(raw + 4);
+    chunk.body = position + 8;
+    chunk.available = bytes.getSize() - chunk.body;
+    return chunk;
+}
+
+// Nothing after a chunk that runs past the end of the file can be found.
+AudioHeaderCheck overhanging(const ChunkHeader& chunk)
+{
+    return corrupt("the " + chunkName(chunk.id) + " chunk announces " + bytesText(chunk.size) +
+                   " but only " + bytesText(uint64_t(chunk.available)) + " follow");
+}
+
 // The rate, channel and sample-size checks both containers share.
 std::optional<AudioHeaderCheck> checkShape(int64_t rate, int64_t channels, int bits,
                                            const juce::String& encoding)
@@ -236,33 +268,25 @@ AudioHeaderCheck inspectWav(Bytes& bytes, const uint8_t* head)
     uint64_t statedBytes = 0;
     while (position + 8 <= end)
     {
-        uint8_t chunk[8];
-        if (!bytes.read(position, chunk, 8))
+        const std::optional<ChunkHeader> chunk = readChunkHeader(bytes, position, false);
+        if (!chunk)
             break;
-        const uint32_t size = le32(chunk + 4);
-        const int64_t body = position + 8;
-        const int64_t available = fileSize - body;
-
-        if (std::memcmp(chunk, "data", 4) == 0)
+        if (chunk->is("data"))
         {
-            statedBytes = rf64 && size == 0xFFFFFFFFu ? ds64DataSize : size;
-            dataStart = body;
+            statedBytes = rf64 && chunk->size == 0xFFFFFFFFu ? ds64DataSize : chunk->size;
+            dataStart = chunk->body;
             break; // the samples are all that is read; what follows does not matter
         }
-        if (int64_t(size) > available)
-        {
-            // Nothing after a chunk that runs past the end can be found.
-            return corrupt("the " + chunkName(chunk) + " chunk announces " + bytesText(size) +
-                           " but only " + bytesText(uint64_t(available)) + " follow");
-        }
-        if (std::memcmp(chunk, "fmt ", 4) == 0)
+        if (chunk->overhangs())
+            return overhanging(*chunk);
+        if (chunk->is("fmt "))
         {
             WavFormat parsed;
-            if (auto refused = parseWavFormat(bytes, body, size, parsed))
+            if (auto refused = parseWavFormat(bytes, chunk->body, chunk->size, parsed))
                 return *refused;
             format = parsed;
         }
-        position = body + int64_t(size) + (size & 1);
+        position = chunk->body + int64_t(chunk->size) + (chunk->size & 1);
     }
 
     if (!format)
@@ -299,6 +323,65 @@ std::optional<double> extendedToDouble(const uint8_t* p)
     return (p[0] & 0x80) != 0 ? -value : value;
 }
 
+// The common chunk: channels, frames, sample size, rate and, for AIFC, the
+// compression type.
+std::optional<AudioHeaderCheck> parseComm(Bytes& bytes, const ChunkHeader& chunk, bool aifc,
+                                          AudioStreamLayout& layout)
+{
+    uint8_t comm[22] = {};
+    if (chunk.size < 18 || (aifc && chunk.size < 22) ||
+        !bytes.read(chunk.body, comm, (int)std::min<uint32_t>(chunk.size, 22)))
+        return corrupt("the common chunk (COMM) holds " + bytesText(chunk.size) + " where " +
+                       (aifc ? "22" : "18") + " are needed");
+    const int channels = be16(comm);
+    const int bits = be16(comm + 6);
+    const std::optional<double> rate = extendedToDouble(comm + 8);
+    if (!rate || !(*rate >= 0.0))
+        return corrupt("the sample rate is not a positive number");
+    const double clampedRate = std::min(*rate, double(highestReadableRate) * 1000.0);
+    juce::String encoding = "PCM";
+    if (aifc)
+    {
+        const uint8_t* type = comm + 18;
+        const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
+        if (is("sowt"))
+            layout.littleEndian = true;
+        else if (is("fl32") || is("FL32"))
+            layout.isFloat = true, encoding = "float";
+        else if (!is("NONE") && !is("twos"))
+            return unsupported("AIFC compression " + chunkName(type) +
+                               " (uncompressed PCM and 32-bit float are read)");
+    }
+    if (auto refused = checkShape(int64_t(clampedRate), channels, bits, encoding))
+        return refused;
+    if (layout.isFloat && bits != 32)
+        return unsupported(juce::String(bits) + "-bit float AIFC samples");
+    layout.numChannels = channels;
+    layout.bitsPerSample = bits;
+    layout.sampleRate = int(clampedRate);
+    layout.statedFrames = int64_t(be32(comm + 2));
+    return std::nullopt;
+}
+
+// The sound data chunk: where its samples start and how many of its bytes the
+// file holds.
+std::optional<AudioHeaderCheck> parseSound(Bytes& bytes, const ChunkHeader& chunk,
+                                           int64_t& soundStart, uint64_t& soundBytes)
+{
+    uint8_t ssnd[8];
+    if (chunk.size < 8 || !bytes.read(chunk.body, ssnd, 8))
+        return corrupt("the sound data chunk (SSND) is " + bytesText(chunk.size) +
+                       " long, shorter than its own 8-byte header");
+    const uint32_t offset = be32(ssnd);
+    if (uint64_t(offset) > uint64_t(chunk.size) - 8)
+        return corrupt("the sound data chunk's offset of " + bytesText(offset) +
+                       " lies beyond its " + bytesText(chunk.size));
+    soundStart = chunk.body + 8 + offset;
+    soundBytes = std::min<uint64_t>(uint64_t(chunk.size) - 8 - offset,
+                                    uint64_t(std::max<int64_t>(0, bytes.getSize() - soundStart)));
+    return std::nullopt;
+}
+
 AudioHeaderCheck inspectAiff(Bytes& bytes, const uint8_t* head)
 {
     const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
@@ -316,76 +399,29 @@ AudioHeaderCheck inspectAiff(Bytes& bytes, const uint8_t* head)
 
     for (int64_t position = 12; position + 8 <= end;)
     {
-        uint8_t chunk[8];
-        if (!bytes.read(position, chunk, 8))
+        const std::optional<ChunkHeader> chunk = readChunkHeader(bytes, position, true);
+        if (!chunk)
             break;
-        const uint32_t size = be32(chunk + 4);
-        const int64_t body = position + 8;
-        const int64_t available = fileSize - body;
-
-        if (std::memcmp(chunk, "SSND", 4) == 0)
+        if (chunk->is("SSND"))
         {
-            uint8_t ssnd[8];
-            if (size < 8 || !bytes.read(body, ssnd, 8))
-                return corrupt("the sound data chunk (SSND) is " + bytesText(size) +
-                               " long, shorter than its own 8-byte header");
-            const uint32_t offset = be32(ssnd);
-            if (uint64_t(offset) > uint64_t(size) - 8)
-                return corrupt("the sound data chunk's offset of " + bytesText(offset) +
-                               " lies beyond its " + bytesText(size));
-            soundStart = body + 8 + offset;
-            soundBytes = std::min<uint64_t>(uint64_t(size) - 8 - offset,
-                                            uint64_t(std::max<int64_t>(0, fileSize - soundStart)));
-            if (haveComm)
-                break;
-        }
-        else if (int64_t(size) > available)
-        {
-            return corrupt("the " + chunkName(chunk) + " chunk announces " + bytesText(size) +
-                           " but only " + bytesText(uint64_t(available)) + " follow");
-        }
-        else if (std::memcmp(chunk, "COMM", 4) == 0)
-        {
-            uint8_t comm[22] = {};
-            if (size < 18 || (aifc && size < 22) ||
-                !bytes.read(body, comm, (int)std::min<uint32_t>(size, 22)))
-                return corrupt("the common chunk (COMM) holds " + bytesText(size) + " where " +
-                               (aifc ? "22" : "18") + " are needed");
-            const int channels = be16(comm);
-            const int bits = be16(comm + 6);
-            const std::optional<double> rate = extendedToDouble(comm + 8);
-            if (!rate || !(*rate >= 0.0))
-                return corrupt("the sample rate is not a positive number");
-            const double clampedRate = std::min(*rate, double(highestReadableRate) * 1000.0);
-            juce::String encoding = "PCM";
-            if (aifc)
-            {
-                const uint8_t* type = comm + 18;
-                const auto is = [type](const char* name)
-                { return std::memcmp(type, name, 4) == 0; };
-                if (is("sowt"))
-                    layout.littleEndian = true;
-                else if (is("fl32") || is("FL32"))
-                    layout.isFloat = true, encoding = "float";
-                else if (!is("NONE") && !is("twos"))
-                    return unsupported("AIFC compression " + chunkName(type) +
-                                       " (uncompressed PCM and 32-bit float are read)");
-            }
-            if (auto refused = checkShape(int64_t(clampedRate), channels, bits, encoding))
+            if (auto refused = parseSound(bytes, *chunk, soundStart, soundBytes))
                 return *refused;
-            if (layout.isFloat && bits != 32)
-                return unsupported(juce::String(bits) + "-bit float AIFC samples");
-            layout.numChannels = channels;
-            layout.bitsPerSample = bits;
-            layout.sampleRate = int(clampedRate);
-            layout.statedFrames = int64_t(be32(comm + 2));
+            if (haveComm || chunk->overhangs())
+                break; // a cut sound chunk is the file's last
+        }
+        else if (chunk->overhangs())
+        {
+            return overhanging(*chunk);
+        }
+        else if (chunk->is("COMM"))
+        {
+            if (auto refused = parseComm(bytes, *chunk, aifc, layout))
+                return *refused;
             haveComm = true;
             if (soundStart >= 0)
                 break;
         }
-        if (std::memcmp(chunk, "SSND", 4) == 0 && int64_t(size) > available)
-            break; // a cut sound chunk is the file's last
-        position = body + int64_t(size) + (size & 1);
+        position = chunk->body + int64_t(chunk->size) + (chunk->size & 1);
     }
 
     if (!haveComm)
