@@ -221,6 +221,7 @@ const std::vector<std::string> sseBuildsOnly = {
     "divConstScaledCS16",
     "divConstScaledU8",
     "divRevConstU16",
+    "divRevConstF32",
     "sqrtF64",
     "sqrtC32",
     "sqrtC64",
