@@ -366,6 +366,11 @@ TEST(SimdKernelSymbols, everyOtherNamedKernelOfTheFamiliesIsDefined)
         expected.push_back(base + "Sse3Alt");
     }
     expected.push_back("magnitudeC32Sse3Alt");
+    // The byte-range fills and copy.
+    for (const char* name :
+         {"zeroBytesSse3", "zeroBytesSse41", "zeroBytesAvx", "zeroBytesStreamingAvx",
+          "fillWords32Avx", "fillWords16Avx", "fillBytesAvx", "copyBytesVectorAvx"})
+        expected.push_back(name);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
 }
