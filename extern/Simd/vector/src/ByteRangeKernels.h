@@ -174,7 +174,7 @@ struct CopiedBytes
 /** Below 256 bytes at offset at: the pieces the set bits of r call for,
     largest first, each with unaligned stores. */
 template <typename Ops, typename Ops128, typename Bytes>
-void writePiecesAvx(unsigned char* start, long long at, long long r, const Bytes& bytes)
+void writePiecesAvx(unsigned char* start, long long at, long long r, Bytes bytes)
 {
     auto wide = [&](long long o)
     { Ops::storeU(reinterpret_cast<float*>(start + o), bytes.template wide<false>(o)); };
@@ -213,7 +213,7 @@ void writePiecesAvx(unsigned char* start, long long at, long long r, const Bytes
     64 bytes as two unaligned 32-byte stores when r is no multiple of 64, then
     64-byte blocks of aligned 16-byte stores down to at. */
 template <typename Ops, typename Ops128, typename Bytes, bool alignedSource>
-void writeAlignedRangeAvx(unsigned char* start, long long at, long long r, const Bytes& bytes)
+void writeAlignedRangeAvx(unsigned char* start, long long at, long long r, Bytes bytes)
 {
     if (r < Bytes::backwardFrom)
     {
@@ -248,7 +248,7 @@ void writeAlignedRangeAvx(unsigned char* start, long long at, long long r, const
     overlaps what follows) and the aligned part follows, with aligned loads
     where the copy's source is then aligned too. */
 template <typename Ops, typename Ops128, typename Bytes>
-void writeRangeAvx(void* dst, long long r, const Bytes& bytes)
+void writeRangeAvx(void* dst, long long r, Bytes bytes)
 {
     unsigned char* start = static_cast<unsigned char*>(dst);
     if (r < 256)
