@@ -26,6 +26,10 @@
     The body takes two groups per step and tests them with one mask
     extraction; only a step that holds such a lane looks at its groups one by
     one, so each group still goes exact or not on its own lanes alone.
+
+    The dividends come from an array or are one constant for every element
+    (c / a[i]); the loop is the same, so both get the same quotient for the
+    same pair of values.
 */
 namespace orvale::simd::kernels
 {
@@ -79,24 +83,50 @@ typename Ops::Vec divideGroup(typename Ops::Vec d, typename Ops::Vec x, bool& ze
     return divideExactly<Ops>(d, x, zeroSeen);
 }
 
+/** Dividends read from an array, one per element. */
+struct DividendArray
+{
+    const float* p;
+    template <typename Ops>
+    typename Ops::Vec group(int i) const
+    {
+        return Ops::loadU(p + i);
+    }
+    float at(int i) const { return loadScalar(p + i); }
+};
+
+/** One dividend for every element: the constant over each element. */
+struct DividendConstant
+{
+    float c;
+    template <typename Ops>
+    typename Ops::Vec group(int) const
+    {
+        return Ops::set1(c);
+    }
+    float at(int) const { return c; }
+};
+
 /** One partial group of k < width elements, idle lanes 1/1. */
-template <typename Ops>
-void divideStaged(const float* divisors, const float* dividends, float* dst, int k, bool& zeroSeen)
+template <typename Ops, typename Dividends>
+void divideStaged(const float* divisors, Dividends dividends, int from, float* dst, int k,
+                  bool& zeroSeen)
 {
     alignas(32) float d[Ops::width];
     alignas(32) float x[Ops::width];
     for (int j = 0; j < Ops::width; ++j)
     {
-        d[j] = j < k ? loadScalar(divisors + j) : 1.0f;
-        x[j] = j < k ? loadScalar(dividends + j) : 1.0f;
+        d[j] = j < k ? loadScalar(divisors + from + j) : 1.0f;
+        x[j] = j < k ? dividends.at(from + j) : 1.0f;
     }
     Ops::storeA(d, divideGroup<Ops>(Ops::loadA(d), Ops::loadA(x), zeroSeen));
-    std::memcpy(dst, d, sizeof(float) * static_cast<size_t>(k));
+    std::memcpy(dst + from, d, sizeof(float) * static_cast<size_t>(k));
 }
 
-/** Returns true when a divisor was zero. dst may be the dividends array. n >= 1. */
-template <typename Ops>
-bool divideFloats(const float* divisors, const float* dividends, float* dst, int n)
+/** dst[i] = dividend i / divisors[i]; returns true when a divisor was zero.
+    dst may be the divisors or the dividends array. n >= 1. */
+template <typename Ops, typename Dividends>
+bool divideFloatsFrom(const float* divisors, Dividends dividends, float* dst, int n)
 {
     constexpr int w = Ops::width;
     bool zeroSeen = false;
@@ -105,7 +135,7 @@ bool divideFloats(const float* divisors, const float* dividends, float* dst, int
     if (head > 0)
     {
         i = head < n ? head : n;
-        divideStaged<Ops>(divisors, dividends, dst, i, zeroSeen);
+        divideStaged<Ops>(divisors, dividends, 0, dst, i, zeroSeen);
     }
     using Vec = typename Ops::Vec;
     const bool aligned = (address(dst + i) & (Ops::alignment - 1)) == 0;
@@ -118,11 +148,11 @@ bool divideFloats(const float* divisors, const float* dividends, float* dst, int
     };
     for (; i + 2 * w <= n; i += 2 * w)
     {
-        // Every load comes before the stores: dst may be the dividends.
+        // Every load comes before the stores: dst may be either source.
         const Vec da = Ops::loadU(divisors + i);
         const Vec db = Ops::loadU(divisors + i + w);
-        const Vec xa = Ops::loadU(dividends + i);
-        const Vec xb = Ops::loadU(dividends + i + w);
+        const Vec xa = dividends.template group<Ops>(i);
+        const Vec xb = dividends.template group<Ops>(i + w);
         Vec standA, standB;
         Vec qa = estimateQuotients<Ops>(da, xa, standA);
         Vec qb = estimateQuotients<Ops>(db, xb, standB);
@@ -138,13 +168,28 @@ bool divideFloats(const float* divisors, const float* dividends, float* dst, int
     }
     if (i + w <= n)
     {
-        store(dst + i,
-              divideGroup<Ops>(Ops::loadU(divisors + i), Ops::loadU(dividends + i), zeroSeen));
+        store(dst + i, divideGroup<Ops>(Ops::loadU(divisors + i), dividends.template group<Ops>(i),
+                                        zeroSeen));
         i += w;
     }
     if (i < n)
-        divideStaged<Ops>(divisors + i, dividends + i, dst + i, n - i, zeroSeen);
+        divideStaged<Ops>(divisors, dividends, i, dst, n - i, zeroSeen);
     return zeroSeen;
+}
+
+/** Returns true when a divisor was zero. dst may be the dividends array. n >= 1. */
+template <typename Ops>
+bool divideFloats(const float* divisors, const float* dividends, float* dst, int n)
+{
+    return divideFloatsFrom<Ops>(divisors, DividendArray{dividends}, dst, n);
+}
+
+/** dst[i] = c / divisors[i], by the same rule element by element; returns
+    true when a divisor was zero. dst may be the divisors array. n >= 1. */
+template <typename Ops>
+bool divideConstantByFloats(const float* divisors, float c, float* dst, int n)
+{
+    return divideFloatsFrom<Ops>(divisors, DividendConstant{c}, dst, n);
 }
 
 } // namespace

@@ -14,6 +14,11 @@
     factor s last: dst[i] = b[i] / a[i] * 2^-s, rounded to nearest and
     saturated.
 
+    divRevConstF32Sse3 and divRevConstF32Sse41 (a, c, dst, n): dst[i] =
+    *c / a[i] by the float division's rule (DivideKernel.h), which the
+    three-operand float divisions of every build follow too; nonzero when
+    some a[i] was +0 or -0. dst may be a.
+
     divBlock4C32Sse3 and divBlock4C32Sse41 are the complex-float division's
     step for four values in registers: divisors and dividends as two vectors
     of two interleaved complex values each; *re and *im receive the four

@@ -1,4 +1,5 @@
 #include "ConstDivideKernel.h"
+#include "DivideKernel.h"
 #include "DivideWideExports.h"
 #include "DivideWideKernel.h"
 #include "OpsSse3.h"

@@ -2,9 +2,8 @@
 #include "ElementwiseEntries.h"
 #include "MagnitudeKernel.h"
 #include "OpsAvx.h"
-#include "ZeroFill.h"
-#include "ZeroFillKernels.h"
 
+#include <Simd/SimdByteRanges.h>
 #include <Simd/SimdElementwise.h>
 #include <Simd/SimdMagnitude.h>
 
@@ -15,16 +14,6 @@
 
 using namespace orvale::simd;
 using Ops = avx::Ops;
-
-void* zeroBytesAvx(void* dst, int bytes)
-{
-    return kernels::zeroBytesAvx<Ops, avx::Ops128>(dst, bytes);
-}
-
-void* zeroBytesStreamingAvx(void* dst, int bytes)
-{
-    return kernels::zeroBytesStreamingAvx<Ops, avx::Ops128>(dst, bytes);
-}
 
 int simdZeroAvx(float* dst, int n)
 {

@@ -1,8 +1,8 @@
+#include "ByteRangeKernels.h"
 #include "ElementwiseEntries.h"
 #include "OpsSse3.h"
-#include "ZeroFill.h"
-#include "ZeroFillKernels.h"
 
+#include <Simd/SimdByteRanges.h>
 #include <Simd/SimdElementwise.h>
 
 // The SSE3 build's element-wise entries, SSE2 only: the SSE2 processor level

@@ -1,10 +1,10 @@
 #include "ArithmeticExports.h"
+#include "ByteRangeKernels.h"
 #include "ElementwiseEntries.h"
 #include "MagnitudeKernel.h"
 #include "OpsSse41.h"
-#include "ZeroFill.h"
-#include "ZeroFillKernels.h"
 
+#include <Simd/SimdByteRanges.h>
 #include <Simd/SimdElementwise.h>
 #include <Simd/SimdMagnitude.h>
 

@@ -9,6 +9,10 @@
 
     - phaseSplitF32*: dst[i] = atan2(im[i], re[i]), exactly as the
       interleaved phase entries compute it; dst may be re or im.
+    - phaseC32Sse3, phaseC32Sse3Alt, magnitudeC32Sse3Alt: the kernels of
+      simdPhaseSse3, simdPhaseSse3Alt and simdMagnitudeSse3Alt (n interleaved
+      complex floats to n floats); the alternate build's equal the SSE3
+      build's bit for bit.
     - complexMulC32*: dst[k] = a[k] b[k] for n interleaved complex values;
       complexMulInPlaceC32*: srcDst[k] = src[k] srcDst[k] (the product
       behind simdMulPackedSpectra*).
@@ -37,6 +41,9 @@ extern "C"
     void phaseSplitF32Sse41(const float* re, const float* im, float* dst, long long n);
     void phaseSplitF32Sse3(const float* re, const float* im, float* dst, long long n);
     void phaseSplitF32Sse3Alt(const float* re, const float* im, float* dst, long long n);
+    void phaseC32Sse3(const float* src, float* dst, int n);
+    void phaseC32Sse3Alt(const float* src, float* dst, int n);
+    void magnitudeC32Sse3Alt(const float* src, float* dst, int n);
 
     void complexMulC32Avx(const float* a, const float* b, float* dst, int n);
     void complexMulC32Sse41(const float* a, const float* b, float* dst, int n);

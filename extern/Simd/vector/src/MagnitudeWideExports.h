@@ -4,10 +4,11 @@
 
 /** The SSE3 and SSE4.1 builds' absolute values of floats, doubles and
     saturated integers, the SSE3 build's element-wise maximum under its own
-    name, the SSE4.1 build's split, double and integer complex magnitudes, and
-    the AVX build's scaled 16-bit magnitudes and their block steps (MagnitudeWideKernel.h tells
-   the rules). They check nothing: n >= 1, valid pointers; the absolute values may work in place.
-   Interleaved complex arrays hold (re, im) pairs. */
+    name, the SSE3, alternate SSE3 and SSE4.1 builds' split, double and
+    integer complex magnitudes, and the AVX build's scaled 16-bit magnitudes
+    and their block steps (MagnitudeWideKernel.h tells the rules). They check
+    nothing: n >= 1, valid pointers; the absolute values may work in place.
+    Interleaved complex arrays hold (re, im) pairs. */
 extern "C"
 {
     void absDoublesSse41(const double* src, double* dst, int n);
@@ -48,4 +49,14 @@ extern "C"
     void magnitudeSplitFloatSse41(const float* re, const float* im, float* dst, int n);
     void magnitudeDoubleSse41(const double* src, double* dst, int n);
     void magnitudeSplitDoubleSse41(const double* re, const double* im, double* dst, int n);
+
+    /** The SSE3 build's and the alternate SSE3 build's split, double and
+        integer magnitudes (magnitudeSplitF32Sse3, magnitudeScaledCS32Sse3Alt,
+        ...): the same templates as the SSE4.1 build's kernels above, over
+        SSE2 alone, so all three give the same results bit for bit. */
+#define ORV_MAGNITUDE_SSE3(name, params, call)                                                     \
+    void name##Sse3 params;                                                                        \
+    void name##Sse3Alt params;
+#include "MagnitudeSse3Members.inc"
+#undef ORV_MAGNITUDE_SSE3
 }

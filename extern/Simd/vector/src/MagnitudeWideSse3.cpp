@@ -3,8 +3,9 @@
 #include "MaxMinKernel.h"
 #include "OpsSse3.h"
 
-// The SSE3 build's absolute values and element-wise maximum under their own
-// names: the kernel templates over this build's SSE2 lane sets.
+// The SSE3 build's absolute values, element-wise maximum and split, double
+// and integer magnitudes under their own names: the kernel templates over
+// this build's SSE2 lane sets.
 
 using namespace orvale::simd;
 using namespace orvale::simd::sse3;
@@ -29,3 +30,10 @@ void maxInPlaceF32Sse3(const float* src, float* srcDst, int n)
 {
     kernels::combineInPlace<Ops128, true>(src, srcDst, n);
 }
+
+#define ORV_MAGNITUDE_SSE3(name, params, call)                                                     \
+    void name##Sse3 params                                                                         \
+    {                                                                                              \
+        call;                                                                                      \
+    }
+#include "MagnitudeSse3Members.inc"

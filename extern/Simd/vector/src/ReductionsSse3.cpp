@@ -65,6 +65,10 @@ int simdPhaseSse3(const float* src, float* dst, int n)
 {
     return E::phase(src, dst, n);
 }
+void phaseC32Sse3(const float* src, float* dst, int n)
+{
+    orvale::simd::kernels::phaseInterleaved<orvale::simd::sse3::Ops128>(src, dst, n);
+}
 void phaseSplitF32Sse3(const float* re, const float* im, float* dst, long long n)
 {
     orvale::simd::kernels::phaseSplit<orvale::simd::sse3::Ops128>(re, im, dst, n);

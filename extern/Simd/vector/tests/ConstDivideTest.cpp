@@ -1,9 +1,15 @@
 #include "DivideWideExports.h"
 
+#include <OrvTest/FloatBits.h>
+#include <Simd/SimdElementwise.h>
+#include <Simd/SimdStatus.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -12,7 +18,9 @@
 // element and the rounded multiplier 2^-s / v, rounded to nearest and
 // saturated: that product is the reference (exact float arithmetic, no
 // estimate). The complex and reverse kernels are checked against exact
-// rational rounding.
+// rational rounding, the float reverse kernel against the double quotient
+// (2 ulp where the float division's estimate stands, exact elsewhere) and
+// against the build's own float division of an array of constants.
 
 namespace
 {
@@ -24,15 +32,20 @@ struct ConstBuild
     decltype(&divConstScaledCS16Sse3) cs16;
     decltype(&divConstScaledU8Sse3) u8;
     decltype(&divRevConstU16Sse3) revU16;
+    decltype(&divRevConstF32Sse3) revF32;
+    /** The build's float division entry, dividends in place. */
+    int (*divInPlace)(const float*, float*, int);
 };
 
 std::vector<ConstBuild> constBuilds()
 {
     std::vector<ConstBuild> builds{{"SSE3", divConstScaledS16Sse3, divConstScaledCS16Sse3,
-                                    divConstScaledU8Sse3, divRevConstU16Sse3}};
+                                    divConstScaledU8Sse3, divRevConstU16Sse3, divRevConstF32Sse3,
+                                    simdDivInPlaceSse3}};
     if (__builtin_cpu_supports("sse4.1"))
         builds.push_back({"SSE4.1", divConstScaledS16Sse41, divConstScaledCS16Sse41,
-                          divConstScaledU8Sse41, divRevConstU16Sse41});
+                          divConstScaledU8Sse41, divRevConstU16Sse41, divRevConstF32Sse41,
+                          simdDivInPlaceSse41});
     return builds;
 }
 
@@ -154,6 +167,95 @@ TEST(SimdConstDivide, theReverseDivisionRoundsEveryDivisorExactly)
             }
             EXPECT_EQ(0, build.revU16(a.data() + 1, static_cast<std::uint16_t>(v), q.data(), 9));
         }
+}
+
+/** The float quotient c / a in double precision, rounded once. */
+float referenceQuotient(float c, float a)
+{
+    return static_cast<float>(static_cast<double>(c) / static_cast<double>(a));
+}
+
+TEST(SimdConstDivide, theFloatConstantOverEachElementIsTheFloatDivisionsQuotient)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> mantissa(-2.0f, 2.0f);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    std::vector<float> a(64);
+    for (float& x : a)
+        x = std::ldexp(mantissa(rng), exponent(rng));
+    // Divisors that send their group to the exact division: zeros of both
+    // signs, a subnormal, huge, infinite and NaN divisors.
+    const float special[] = {0.0f, -0.0f, 1e-40f, 3e38f, -inf, nan};
+    for (const ConstBuild& build : constBuilds())
+        for (float c : {1.0f, -3.5f, 0.0f, 7e-30f, 1e30f, inf, nan})
+            for (int n : {1, 2, 3, 5, 8, 9, 16, 17, 40})
+                for (int offset : {0, 1, 2, 3})
+                    for (int specialAt : {-1, 0, n / 2, n - 1})
+                    {
+                        SCOPED_TRACE(::testing::Message()
+                                     << build.name << " c " << c << " n " << n << " offset "
+                                     << offset << " special at " << specialAt);
+                        alignas(16) float divisors[48], q[48], expected[48];
+                        std::memcpy(divisors + offset, a.data(), sizeof(float) * n);
+                        if (specialAt >= 0)
+                            divisors[offset + specialAt] =
+                                special[static_cast<size_t>(specialAt + n) % 6];
+                        std::fill(q, q + 48, 99.0f);
+                        std::fill(expected, expected + 48, c);
+                        const int flag = build.revF32(divisors + offset, &c, q + offset, n);
+                        const int status =
+                            build.divInPlace(divisors + offset, expected + offset, n);
+
+                        bool zero = false;
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const float d = divisors[offset + i];
+                            const float got = q[offset + i];
+                            zero = zero || d == 0.0f;
+                            // The same bits as the array division at the same alignment.
+                            EXPECT_EQ(orvtest::bitsOf(expected[offset + i]), orvtest::bitsOf(got))
+                                << "element " << i;
+                            const float exact = referenceQuotient(c, d);
+                            if (std::isnormal(exact) && std::isnormal(d))
+                            {
+                                EXPECT_LE(orvtest::ulps(got, static_cast<double>(c) / d), 2.0)
+                                    << c << " / " << d;
+                            }
+                            else if (std::isnan(exact))
+                            {
+                                EXPECT_TRUE(std::isnan(got)) << c << " / " << d;
+                            }
+                            else
+                            {
+                                EXPECT_EQ(orvtest::bitsOf(exact), orvtest::bitsOf(got))
+                                    << c << " / " << d;
+                            }
+                        }
+                        EXPECT_EQ(zero ? 1 : 0, flag);
+                        EXPECT_EQ(zero ? warnDivideByZero : statusOk, status);
+                        EXPECT_EQ(99.0f, q[offset + n]);
+                        if (offset > 0)
+                        {
+                            EXPECT_EQ(99.0f, q[offset - 1]);
+                        }
+                    }
+}
+
+TEST(SimdConstDivide, theFloatConstantOverEachElementMayOverwriteTheDivisors)
+{
+    for (const ConstBuild& build : constBuilds())
+    {
+        float a[19], q[19];
+        for (int i = 0; i < 19; ++i)
+            a[i] = i == 7 ? -0.0f : static_cast<float>(i + 1) * 0.37f;
+        const float c = 2.5f;
+        EXPECT_EQ(1, build.revF32(a, &c, q, 19)) << build.name;
+        EXPECT_EQ(1, build.revF32(a, &c, a, 19)) << build.name;
+        EXPECT_EQ(0, std::memcmp(a, q, sizeof a)) << build.name;
+        EXPECT_EQ(-std::numeric_limits<float>::infinity(), q[7]) << build.name << ": 2.5 / -0";
+    }
 }
 
 struct ConstCase

@@ -1,5 +1,6 @@
 #include "BuildSet.h"
 #include "KernelExports.h"
+#include "MagnitudeWideExports.h"
 
 #include <Simd/SimdDispatch.h>
 #include <Simd/SimdExpLnPhase.h>
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -94,6 +96,138 @@ TEST(SimdDispatch, stubsRunTheSse3BuildAndTheAlternateBuildMatchesItBitForBit)
     ASSERT_EQ(simdComplexAddDispatch(a, b, dst, 1), statusOk);
     EXPECT_EQ(dst[0], 11.0f);
     EXPECT_EQ(dst[1], 22.0f);
+}
+
+/** One kernel run on the shared inputs by the SSE3 build (alternate false) or
+    the alternate build, its results as bytes. */
+struct AlternatePair
+{
+    const char* name;
+    std::function<std::vector<unsigned char>(bool alternate)> run;
+};
+
+template <typename T>
+std::vector<unsigned char> bytesOf(const std::vector<T>& v)
+{
+    std::vector<unsigned char> b(sizeof(T) * v.size());
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
+// The alternate build's kernels: each gives its SSE3 counterpart's bits on
+// data that sends groups down every path (tiny, zero, infinite and NaN parts,
+// 16-bit extremes), with source and destination off their vector boundaries.
+TEST(SimdDispatch, everyAlternateKernelEqualsItsSse3CounterpartBitForBit)
+{
+    const int n = 37;
+    const std::vector<float> c32 = complexData(n + 1, 5);
+    const float* z = c32.data() + 1; // 4 bytes past the allocation's alignment
+    std::vector<float> re(n), im(n);
+    std::vector<double> c64(2 * n + 1), re64(n), im64(n);
+    std::vector<std::int16_t> cs16(2 * n + 1), re16(n), im16(n);
+    std::vector<std::int32_t> cs32(2 * n);
+    for (int k = 0; k < n; ++k)
+    {
+        re[k] = z[2 * k];
+        im[k] = z[2 * k + 1];
+        c64[2 * k + 1] = re64[k] = z[2 * k] * 1e150;
+        c64[2 * k + 2] = im64[k] = z[2 * k + 1] * 1e150;
+        cs16[2 * k + 1] = re16[k] = static_cast<std::int16_t>(k % 3 == 0 ? -32768 : 977 * k);
+        cs16[2 * k + 2] = im16[k] = static_cast<std::int16_t>(k % 5 == 0 ? -32768 : -331 * k);
+        cs32[2 * k] = k % 4 == 0 ? INT32_MIN : 123457 * k;
+        cs32[2 * k + 1] = k % 6 == 0 ? INT32_MIN : -98765 * k;
+    }
+    const AlternatePair pairs[] = {
+        {"magnitudeC32",
+         [&](bool alt)
+         {
+             std::vector<float> d(n + 1);
+             if (alt)
+                 magnitudeC32Sse3Alt(z, d.data() + 1, n);
+             else
+                 simdMagnitudeSse3(z, d.data() + 1, n);
+             return bytesOf(d);
+         }},
+        {"phaseC32",
+         [&](bool alt)
+         {
+             std::vector<float> d(n + 1);
+             (alt ? phaseC32Sse3Alt : phaseC32Sse3)(z, d.data() + 1, n);
+             return bytesOf(d);
+         }},
+        {"magnitudeSplitF32",
+         [&](bool alt)
+         {
+             std::vector<float> d(n + 1);
+             (alt ? magnitudeSplitF32Sse3Alt : magnitudeSplitF32Sse3)(re.data(), im.data(),
+                                                                      d.data() + 1, n);
+             return bytesOf(d);
+         }},
+        {"magnitudeC64",
+         [&](bool alt)
+         {
+             std::vector<double> d(n + 1);
+             (alt ? magnitudeC64Sse3Alt : magnitudeC64Sse3)(c64.data() + 1, d.data() + 1, n);
+             return bytesOf(d);
+         }},
+        {"magnitudeSplitF64",
+         [&](bool alt)
+         {
+             std::vector<double> d(n + 1);
+             (alt ? magnitudeSplitF64Sse3Alt : magnitudeSplitF64Sse3)(re64.data(), im64.data(),
+                                                                      d.data(), n);
+             return bytesOf(d);
+         }},
+        {"magnitudeCS16ToF32",
+         [&](bool alt)
+         {
+             std::vector<float> d(n + 1);
+             (alt ? magnitudeCS16ToF32Sse3Alt : magnitudeCS16ToF32Sse3)(cs16.data() + 1,
+                                                                        d.data() + 1, n);
+             return bytesOf(d);
+         }},
+        {"magnitudeScaledCS16",
+         [&](bool alt)
+         {
+             std::vector<std::int16_t> d;
+             for (int f : {-2, 0, 3})
+             {
+                 std::vector<std::int16_t> part(n);
+                 (alt ? magnitudeScaledCS16Sse3Alt : magnitudeScaledCS16Sse3)(cs16.data() + 1,
+                                                                              part.data(), n, f);
+                 d.insert(d.end(), part.begin(), part.end());
+             }
+             return bytesOf(d);
+         }},
+        {"magnitudeScaledSplitS16",
+         [&](bool alt)
+         {
+             std::vector<std::int16_t> d;
+             for (int f : {-2, 0, 3})
+             {
+                 std::vector<std::int16_t> part(n);
+                 (alt ? magnitudeScaledSplitS16Sse3Alt
+                      : magnitudeScaledSplitS16Sse3)(re16.data(), im16.data(), part.data(), n, f);
+                 d.insert(d.end(), part.begin(), part.end());
+             }
+             return bytesOf(d);
+         }},
+        {"magnitudeScaledCS32",
+         [&](bool alt)
+         {
+             std::vector<std::int32_t> d;
+             for (int f : {-1, 0, 5})
+             {
+                 std::vector<std::int32_t> part(n);
+                 (alt ? magnitudeScaledCS32Sse3Alt : magnitudeScaledCS32Sse3)(cs32.data(),
+                                                                              part.data(), n, f);
+                 d.insert(d.end(), part.begin(), part.end());
+             }
+             return bytesOf(d);
+         }},
+    };
+    for (const AlternatePair& pair : pairs)
+        EXPECT_EQ(pair.run(false), pair.run(true)) << pair.name;
 }
 
 TEST(SimdDispatch, complexEntriesCheckTheCountFirst)

@@ -1,11 +1,12 @@
 #include "BuildTable.h"
 #include "CacheProbe.h"
-#include "ZeroFill.h"
+#include <Simd/SimdByteRanges.h>
 
 #include <Simd/SimdStatus.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -343,6 +344,84 @@ TEST(SimdZeroFill, writesExactlyTheRangeAroundEveryThreshold)
         for (int bytes : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 256, 257, 32768 + 40})
             for (int offset : {0, 1, 4, 17, 33})
                 expectExactFill(z, bytes, offset);
+    }
+}
+
+// The AVX value fills and vector copy: the same range writer as the AVX zero
+// fill, checked byte for byte against a plain loop around its thresholds
+// (pieces below 256 bytes, the 32-byte head, 256-byte blocks, the backward
+// 64-byte blocks from 32 KiB for the fills and 16 KiB for the copy), at
+// destinations off every alignment and, for the copy, sources off theirs.
+
+struct ByteRange
+{
+    const char* name;
+    int elementBytes;
+    /** Writes n elements at dst and returns what the kernel returned. */
+    std::function<void*(void* dst, int n)> write;
+    /** The byte the range must hold i bytes into it. */
+    std::function<unsigned char(long long i)> expected;
+};
+
+void expectExactRange(const ByteRange& range, int n, int offset)
+{
+    const long long bytes = static_cast<long long>(range.elementBytes) * n;
+    std::vector<unsigned char> storage(static_cast<size_t>(bytes) + 256, 0xEE);
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage.data());
+    unsigned char* dst =
+        reinterpret_cast<unsigned char*>(((base + 63) & ~std::uintptr_t{63}) + offset);
+    ASSERT_EQ(range.write(dst, n), dst) << range.name;
+    for (unsigned char* p = storage.data(); p < storage.data() + storage.size(); ++p)
+    {
+        const bool inside = p >= dst && p < dst + bytes;
+        ASSERT_EQ(*p, inside ? range.expected(p - dst) : 0xEE)
+            << range.name << " " << n << " elements at offset " << offset << ": byte " << (p - dst);
+    }
+}
+
+TEST(SimdByteRanges, avxFillsAndCopyWriteExactlyTheirRangeAroundEveryThreshold)
+{
+    ASSERT_FALSE(!hasAvx()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
+    const int largest = 32768 + 200;
+    std::vector<unsigned char> source(largest + 64);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<unsigned char>(i * 37 + 11) == 0xEE
+                        ? 0x11
+                        : static_cast<unsigned char>(i * 37 + 11);
+    const unsigned char* src = source.data();
+    while ((reinterpret_cast<std::uintptr_t>(src) & 63) != 0)
+        ++src;
+
+    std::vector<ByteRange> ranges = {
+        {"fillWords32Avx", 4, [](void* d, int n) { return fillWords32Avx(0x89ABCDEF, d, n); },
+         [](long long i) { return static_cast<unsigned char>(0x89ABCDEFu >> (8 * (i % 4))); }},
+        {"fillWords16Avx", 2, [](void* d, int n) { return fillWords16Avx(0x1234ABCD, d, n); },
+         [](long long i) { return static_cast<unsigned char>(i % 2 == 0 ? 0xCD : 0xAB); }},
+        {"fillBytesAvx", 1, [](void* d, int n) { return fillBytesAvx(0x3A5, d, n); },
+         [](long long) { return static_cast<unsigned char>(0xA5); }},
+        {"fillWords32Avx of zero", 4, [](void* d, int n) { return fillWords32Avx(0, d, n); },
+         [](long long) { return static_cast<unsigned char>(0); }},
+    };
+    for (int srcOffset : {0, 1, 16, 35})
+        ranges.push_back({"copyBytesVectorAvx", 1,
+                          [src, srcOffset](void* d, int n)
+                          { return copyBytesVectorAvx(src + srcOffset, d, n); },
+                          [src, srcOffset](long long i) { return src[srcOffset + i]; }});
+    for (const ByteRange& range : ranges)
+    {
+        SCOPED_TRACE(range.name);
+        for (int bytes :
+             {1,          2,     3,     4,          7,          8,      9,     15,    16,
+              17,         31,    32,    33,         63,         64,     65,    127,   128,
+              129,        255,   256,   257,        300,        1000,   16383, 16384, 16384 + 40,
+              16384 + 64, 32767, 32768, 32768 + 40, 32768 + 64, largest})
+            for (int offset : {0, 1, 2, 4, 17, 34})
+            {
+                const int n = std::max(1, bytes / range.elementBytes);
+                expectExactRange(range, n, offset);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "BuildSet.h"
 #include "KernelExports.h"
+#include "LnWideExports.h"
 
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdStatus.h>
@@ -222,6 +223,71 @@ TEST(SimdLn, specialValuesAndTheChunkWarning)
             }
         }
     }
+}
+
+// The chunk kernels beneath the in-place entries (up to 256 values in place
+// with a 2 KiB scratch), each against the double-precision logarithm within
+// the entries' bound, and bit for bit against its build's entry on the same
+// values; the flag word names the first zero (2) or negative value (4).
+TEST(SimdLn, chunkKernelsAreWithinTheFittedBoundAndGiveTheirEntrysBits)
+{
+    using Chunk = int (*)(float*, int, void*);
+    const struct
+    {
+        const char* name;
+        Chunk chunk;
+        Build build;
+    } kernels[] = {{"lnInPlaceF32Sse3", lnInPlaceF32Sse3, Build::sse3},
+                   {"lnFloatsChunkSse41", lnFloatsChunkSse41, Build::sse41},
+                   {"lnFloatsChunkAvx", lnFloatsChunkAvx, Build::avx}};
+    const std::vector<Build> runnable = simdtest::runnableBuilds();
+    ASSERT_EQ(3u, runnable.size()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<unsigned> positive(1, 0x7F7FFFFFu); // subnormals included
+    alignas(16) unsigned char scratch[2048];
+    struct Special
+    {
+        int zeroAt, negativeAt, flag;
+    };
+    for (const auto& k : kernels)
+        for (int n : {1, 3, 7, 8, 9, 31, 64, 100, 255, 256})
+            for (int offset : {0, 1, 3})
+                for (Special special : {Special{-1, -1, 0}, Special{n / 2, -1, 2},
+                                        Special{-1, n - 1, 4}, Special{n - 1, n / 3, 4}})
+                {
+                    if (n == 1 && special.zeroAt == 0 && special.negativeAt == 0)
+                        continue;
+                    SCOPED_TRACE(::testing::Message()
+                                 << k.name << " n " << n << " offset " << offset << " zero at "
+                                 << special.zeroAt << " negative at " << special.negativeAt);
+                    alignas(16) float x[264], chunk[264], entry[264];
+                    for (int i = 0; i < n; ++i)
+                        x[offset + i] = fromBits(positive(rng));
+                    x[offset] = 1.0f; // ln 1 = 0 exactly
+                    if (special.zeroAt >= 0)
+                        x[offset + special.zeroAt] = 0.0f;
+                    if (special.negativeAt >= 0)
+                        x[offset + special.negativeAt] = -2.0f;
+                    std::memcpy(chunk, x, sizeof x);
+                    std::memcpy(entry, x, sizeof x);
+                    EXPECT_EQ(special.flag, k.chunk(chunk + offset, n, scratch));
+                    lnOf(k.build)(entry + offset, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float v = x[offset + i], got = chunk[offset + i];
+                        ASSERT_EQ(bitsOf(entry[offset + i]), bitsOf(got)) << "element " << i;
+                        if (v == 0.0f)
+                            EXPECT_EQ(-inf, got);
+                        else if (v < 0.0f)
+                            EXPECT_EQ(0xFFC00000u, bitsOf(got));
+                        else if (v == 1.0f)
+                            EXPECT_EQ(0.0f, got);
+                        else
+                            EXPECT_LE(ulps(got, std::log(static_cast<double>(v))),
+                                      v >= 0.70710677f && v < 1.41421354f ? 5.0 : 2.5)
+                                << "ln " << v;
+                    }
+                }
 }
 
 TEST(SimdPhase, withinAMillionthOfARadian)

@@ -9,14 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include <xmmintrin.h>
 
-// The integer complex magnitudes: the scaled 16-bit kernels equal
-// R(sqrt(re^2 + im^2) 2^-scaleFactor) limited to 32767 exactly (R: nearest,
-// ties to even; the reference finds roots by binary search in 128-bit
-// integers) over a grid of all part pairs; the float and 32-bit forms are
-// within their stated tolerances.
+// The integer complex magnitudes of every build that holds them: the scaled
+// 16-bit kernels equal R(sqrt(re^2 + im^2) 2^-scaleFactor) limited to 32767
+// exactly (R: nearest, ties to even; the reference finds roots by binary
+// search in 128-bit integers) over a grid of all part pairs; the float and
+// 32-bit forms are within their stated tolerances.
 
 namespace
 {
@@ -52,16 +53,20 @@ struct ScaledBuild
     const char* name;
     decltype(&magnitudeInt16ScaledSse41) interleaved;
     decltype(&magnitudeSplitInt16ScaledSse41) split;
+    /** The block steps under their own names; the SSE3 builds export none. */
     decltype(&magnitudeInt16BlockSse41) block;
     decltype(&magnitudeSplitInt16BlockSse41) splitBlock;
 };
 
-/** Both builds: every test machine runs AVX, so a missing one fails. */
+/** Every build: every test machine runs AVX, so a missing one fails. */
 std::vector<ScaledBuild> scaledBuilds()
 {
     EXPECT_TRUE(haveSse41() && __builtin_cpu_supports("avx"))
         << "every test machine runs the SSE3, SSE4.1 and AVX builds";
-    return {{"SSE4.1", magnitudeInt16ScaledSse41, magnitudeSplitInt16ScaledSse41,
+    return {{"SSE3", magnitudeScaledCS16Sse3, magnitudeScaledSplitS16Sse3, nullptr, nullptr},
+            {"SSE3 alternate", magnitudeScaledCS16Sse3Alt, magnitudeScaledSplitS16Sse3Alt, nullptr,
+             nullptr},
+            {"SSE4.1", magnitudeInt16ScaledSse41, magnitudeSplitInt16ScaledSse41,
              magnitudeInt16BlockSse41, magnitudeSplitInt16BlockSse41},
             {"AVX", magnitudeInt16ScaledAvx, magnitudeSplitInt16ScaledAvx, magnitudeInt16BlockAvx,
              magnitudeSplitInt16BlockAvx}};
@@ -117,7 +122,7 @@ TEST(SimdIntMagnitude, blockStepsGiveTheKernelsValuesAndWriteOnlyTheirCount)
     }
     for (const ScaledBuild& build : scaledBuilds())
         for (int f : {-17, -3, -1, 0, 1, 2, 3, 16, 40})
-            for (int count = 1; count <= 4; ++count)
+            for (int count = 1; count <= 4 && build.block != nullptr; ++count)
             {
                 SCOPED_TRACE(::testing::Message()
                              << build.name << " f " << f << " count " << count);
@@ -151,12 +156,22 @@ struct MagnitudeCase
 TEST(SimdIntMagnitude, edgeCasesGiveTheirValues)
 {
     const MagnitudeCase cases[] = {{3, 4, 0, 5},
-                                   {3, 4, 1, 2},
+                                   {3, 4, 1, 2}, // 2.5 to even
                                    {5, 12, 1, 6},
-                                   {3, 0, 1, 2},
+                                   {3, 0, 1, 2}, // 1.5 to even
+                                   {7, 0, 1, 4}, // 3.5 to even
+                                   {1, 0, 1, 0},
+                                   {1, 1, 1, 1},
                                    {-32768, -32768, 0, 32767},
                                    {-32768, -32768, 1, 23170},
                                    {-32768, -32768, -1, 32767},
+                                   {3, 4, -1, 10},
+                                   {1, 1, -1, 3},
+                                   {100, 100, 3, 18},
+                                   {30000, 30000, 16, 1},
+                                   {1, 0, 16, 0},
+                                   {1, 0, -16, 32767},
+                                   {-32768, -32768, -16, 32767},
                                    {0, 0, 0, 0},
                                    {0, 0, -20, 0},
                                    {1, 1, -3, 11}};
@@ -165,17 +180,38 @@ TEST(SimdIntMagnitude, edgeCasesGiveTheirValues)
         {
             const std::int16_t z[2] = {static_cast<std::int16_t>(c.re),
                                        static_cast<std::int16_t>(c.im)};
-            std::int16_t out[2] = {0, 99};
+            std::int16_t out[2] = {0, 99}, split[2] = {0, 99};
             build.interleaved(z, out, 1, c.f);
+            build.split(z, z + 1, split, 1, c.f);
             EXPECT_EQ(c.expected, out[0])
                 << build.name << " (" << c.re << ", " << c.im << ") f " << c.f;
+            EXPECT_EQ(c.expected, split[0])
+                << build.name << " split (" << c.re << ", " << c.im << ") f " << c.f;
             EXPECT_EQ(99, out[1]);
+            EXPECT_EQ(99, split[1]);
         }
+}
+
+struct FloatAndWideBuild
+{
+    const char* name;
+    void (*toFloat)(const std::int16_t*, float*, int);
+    void (*scaled32)(const std::int32_t*, std::int32_t*, int, int);
+};
+
+std::vector<FloatAndWideBuild> floatAndWideBuilds()
+{
+    EXPECT_TRUE(haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
+    std::vector<FloatAndWideBuild> builds{
+        {"SSE3", magnitudeCS16ToF32Sse3, magnitudeScaledCS32Sse3},
+        {"SSE3 alternate", magnitudeCS16ToF32Sse3Alt, magnitudeScaledCS32Sse3Alt}};
+    if (haveSse41())
+        builds.push_back({"SSE4.1", magnitudeInt16ToFloatSse41, magnitudeInt32ScaledSse41});
+    return builds;
 }
 
 TEST(SimdIntMagnitude, floatAndThirtyTwoBitMagnitudesAreWithinTheirTolerances)
 {
-    ASSERT_FALSE(!haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     // Floats: the estimate with one Newton step, within 2^-21 relative.
     std::vector<std::int16_t> z;
     for (int x = -32768; x <= 32767; x += 97)
@@ -187,37 +223,59 @@ TEST(SimdIntMagnitude, floatAndThirtyTwoBitMagnitudesAreWithinTheirTolerances)
     z.push_back(0);
     z.push_back(0);
     const int n = static_cast<int>(z.size() / 2);
-    std::vector<float> m(static_cast<size_t>(n));
-    magnitudeInt16ToFloatSse41(z.data(), m.data(), n);
-    for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+    std::vector<float> first;
+    for (const FloatAndWideBuild& build : floatAndWideBuilds())
     {
-        const double exact = std::sqrt(static_cast<double>(z[2 * k]) * z[2 * k] +
-                                       static_cast<double>(z[2 * k + 1]) * z[2 * k + 1]);
-        EXPECT_LE(std::fabs(m[k] - exact), exact * 0x1p-21) << z[2 * k] << " " << z[2 * k + 1];
-    }
-    EXPECT_EQ(0u, orvtest::bitsOf(m.back()));
+        SCOPED_TRACE(build.name);
+        std::vector<float> m(static_cast<size_t>(n));
+        build.toFloat(z.data(), m.data(), n);
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+        {
+            const double exact = std::sqrt(static_cast<double>(z[2 * k]) * z[2 * k] +
+                                           static_cast<double>(z[2 * k + 1]) * z[2 * k + 1]);
+            EXPECT_LE(std::fabs(m[k] - exact), exact * 0x1p-21) << z[2 * k] << " " << z[2 * k + 1];
+        }
+        EXPECT_EQ(0u, orvtest::bitsOf(m.back()));
+        if (first.empty())
+            first = m;
+        EXPECT_EQ(0, std::memcmp(first.data(), m.data(), sizeof(float) * m.size()))
+            << "differs from the SSE3 build";
 
-    // 32 bits: the double computation rounded to nearest, even under truncation.
-    const std::int32_t big[8] = {2147483647, 2147483647, 3, 4, -7, 24, 2, 2};
-    std::int32_t out[4];
-    const unsigned after =
-        orvtest::withMxcsr(0x1F80u | 0x6000u, [&] { magnitudeInt32ScaledSse41(big, out, 4, 0); });
-    EXPECT_EQ(0x6000u, after & 0x6000u); // the caller's truncation is back
-    EXPECT_EQ(2147483647, out[0]);
-    EXPECT_EQ(5, out[1]);
-    EXPECT_EQ(25, out[2]);
-    EXPECT_EQ(3, out[3]); // 2.83: truncation would give 2
-    magnitudeInt32ScaledSse41(big, out, 4, 1);
-    EXPECT_EQ(2, out[1]);  // 2.5 ties to even
-    EXPECT_EQ(12, out[2]); // 12.5 ties to even
-    magnitudeInt32ScaledSse41(big, out, 4, -3);
-    EXPECT_EQ(23, out[3]); // 16 sqrt 2 = 22.6
-    EXPECT_EQ(2147483647, out[0]);
-    const std::int32_t odd[2] = {-6, 8};
-    std::int32_t one[2] = {0, 99};
-    magnitudeInt32ScaledSse41(odd, one, 1, 0);
-    EXPECT_EQ(10, one[0]);
-    EXPECT_EQ(99, one[1]);
+        // (-32768, -32768) wraps to -2^31 in the exact sum and must still give sqrt(2^31).
+        const std::int16_t wrapped[2] = {-32768, -32768};
+        float w[2] = {0, 99};
+        build.toFloat(wrapped, w, 1);
+        EXPECT_NEAR(46340.950, w[0], 46340.95 * 0x1p-21);
+        EXPECT_EQ(99.0f, w[1]);
+
+        // 32 bits: the double computation rounded to nearest, even under truncation.
+        const std::int32_t big[8] = {2147483647, 2147483647, 3, 4, -7, 24, 2, 2};
+        std::int32_t out[4];
+        const unsigned after =
+            orvtest::withMxcsr(0x1F80u | 0x6000u, [&] { build.scaled32(big, out, 4, 0); });
+        EXPECT_EQ(0x6000u, after & 0x6000u); // the caller's truncation is back
+        EXPECT_EQ(2147483647, out[0]);
+        EXPECT_EQ(5, out[1]);
+        EXPECT_EQ(25, out[2]);
+        EXPECT_EQ(3, out[3]); // 2.83: truncation would give 2
+        build.scaled32(big, out, 4, 1);
+        EXPECT_EQ(2, out[1]);  // 2.5 ties to even
+        EXPECT_EQ(12, out[2]); // 12.5 ties to even
+        build.scaled32(big, out, 4, -3);
+        EXPECT_EQ(23, out[3]); // 16 sqrt 2 = 22.6
+        EXPECT_EQ(2147483647, out[0]);
+        const std::int32_t odd[2] = {-6, 8};
+        std::int32_t one[2] = {0, 99};
+        build.scaled32(odd, one, 1, 0);
+        EXPECT_EQ(10, one[0]);
+        EXPECT_EQ(99, one[1]);
+        const std::int32_t lowest[2] = {INT32_MIN, INT32_MIN};
+        build.scaled32(lowest, one, 1, 0);
+        EXPECT_EQ(2147483647, one[0]);
+        build.scaled32(lowest, one, 1, 1);
+        EXPECT_EQ(1518500250, one[0]); // 2^30.5 = 1518500249.99
+        EXPECT_EQ(99, one[1]);
+    }
 }
 
 } // namespace

@@ -221,6 +221,7 @@ const std::vector<std::string> sseBuildsOnly = {
     "divConstScaledCS16",
     "divConstScaledU8",
     "divRevConstU16",
+    "divRevConstF32",
     "sqrtF64",
     "sqrtC32",
     "sqrtC64",
@@ -344,11 +345,33 @@ const std::vector<std::string> namedKernels = {
     "minValueCheckedF32Sse3",
 };
 
+/** Kernels the SSE3 build and its alternate copy both hold, without the
+    suffix. */
+const std::vector<std::string> sse3AndAlternate = {
+    "magnitudeSplitF32",   "magnitudeC64",
+    "magnitudeSplitF64",   "magnitudeCS16ToF32",
+    "magnitudeScaledCS16", "magnitudeScaledSplitS16",
+    "magnitudeScaledCS32", "phaseC32",
+    "phaseSplitF32",
+};
+
 TEST(SimdKernelSymbols, everyOtherNamedKernelOfTheFamiliesIsDefined)
 {
     const std::set<std::string> defined = definedSymbols();
     ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
-    for (const std::string& name : namedKernels)
+    std::vector<std::string> expected = namedKernels;
+    for (const std::string& base : sse3AndAlternate)
+    {
+        expected.push_back(base + "Sse3");
+        expected.push_back(base + "Sse3Alt");
+    }
+    expected.push_back("magnitudeC32Sse3Alt");
+    // The byte-range fills and copy.
+    for (const char* name :
+         {"zeroBytesSse3", "zeroBytesSse41", "zeroBytesAvx", "zeroBytesStreamingAvx",
+          "fillWords32Avx", "fillWords16Avx", "fillBytesAvx", "copyBytesVectorAvx"})
+        expected.push_back(name);
+    for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
 }
 

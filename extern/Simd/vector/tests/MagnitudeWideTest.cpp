@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,10 +12,11 @@
 #include <random>
 #include <vector>
 
-// The SSE4.1 build's absolute values of doubles and integers (against a
-// per-element reference, bit for bit) and its split and double magnitudes
-// (against long-double hypot: float estimates within 2^-21 relative, doubles
-// within 1 ulp).
+// The SSE3 and SSE4.1 builds' absolute values of doubles and integers
+// (against a per-element reference, bit for bit) and the split and double
+// magnitudes of the SSE3, alternate SSE3 and SSE4.1 builds (against
+// long-double hypot: float estimates within 2^-21 relative, doubles within
+// 1 ulp; the builds equal the SSE3 build bit for bit).
 
 namespace
 {
@@ -172,42 +174,97 @@ long double referenceMagnitude(long double x, long double y)
     return std::hypot(x, y);
 }
 
-TEST(SimdMagnitudeWide, magnitudesAreWithinTheirToleranceAtEveryCount)
+/** The split and double magnitudes of the builds that hold them: one
+    template each, so every build gives the SSE3 build's bits. */
+struct WideMagnitudeBuild
 {
-    ASSERT_FALSE(!haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
+    const char* name;
+    void (*splitF32)(const float*, const float*, float*, int);
+    void (*c64)(const double*, double*, int);
+    void (*splitF64)(const double*, const double*, double*, int);
+};
+
+std::vector<WideMagnitudeBuild> wideMagnitudeBuilds()
+{
+    EXPECT_TRUE(haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
+    std::vector<WideMagnitudeBuild> builds{
+        {"SSE3", magnitudeSplitF32Sse3, magnitudeC64Sse3, magnitudeSplitF64Sse3},
+        {"SSE3 alternate", magnitudeSplitF32Sse3Alt, magnitudeC64Sse3Alt,
+         magnitudeSplitF64Sse3Alt}};
+    if (haveSse41())
+        builds.push_back(
+            {"SSE4.1", magnitudeSplitFloatSse41, magnitudeDoubleSse41, magnitudeSplitDoubleSse41});
+    return builds;
+}
+
+/** The n results at dst, which starts offset elements into a 32-byte aligned
+    buffer; the elements around them must keep their guard value 7. */
+template <typename T, typename Call>
+std::vector<T> guardedResults(int n, int offset, Call call)
+{
+    alignas(32) T buffer[48];
+    std::fill(buffer, buffer + 48, T(7));
+    call(buffer + 8 + offset);
+    for (int i = 0; i < 48; ++i)
+    {
+        if (i < 8 + offset || i >= 8 + offset + n)
+        {
+            EXPECT_EQ(T(7), buffer[i]) << "written outside the " << n << " results at " << i;
+        }
+    }
+    return std::vector<T>(buffer + 8 + offset, buffer + 8 + offset + n);
+}
+
+TEST(SimdMagnitudeWide, magnitudesAreWithinTheirToleranceAtEveryCountAndAlignment)
+{
     std::mt19937 rng(113);
     std::uniform_real_distribution<double> exponent(-40, 40);
     std::bernoulli_distribution negative(0.5);
     auto value = [&] { return (negative(rng) ? -1 : 1) * std::exp2(exponent(rng)); };
+    const std::vector<WideMagnitudeBuild> builds = wideMagnitudeBuilds();
     for (int n = 1; n <= 17; ++n)
-    {
-        std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n)), z;
-        for (int i = 0; i < n; ++i)
+        for (int offset = 0; offset < 4; ++offset)
         {
-            re[static_cast<size_t>(i)] = value();
-            im[static_cast<size_t>(i)] = value();
-            z.push_back(re[static_cast<size_t>(i)]);
-            z.push_back(im[static_cast<size_t>(i)]);
+            std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n)), z;
+            for (int i = 0; i < n; ++i)
+            {
+                re[static_cast<size_t>(i)] = value();
+                im[static_cast<size_t>(i)] = value();
+                z.push_back(re[static_cast<size_t>(i)]);
+                z.push_back(im[static_cast<size_t>(i)]);
+            }
+            const std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
+            std::vector<float> firstF;
+            std::vector<double> firstD;
+            for (const WideMagnitudeBuild& build : builds)
+            {
+                SCOPED_TRACE(::testing::Message()
+                             << build.name << " n " << n << " offset " << offset);
+                const std::vector<float> mf = guardedResults<float>(
+                    n, offset, [&](float* d) { build.splitF32(ref.data(), imf.data(), d, n); });
+                const std::vector<double> md = guardedResults<double>(
+                    n, offset % 2, [&](double* d) { build.c64(z.data(), d, n); });
+                const std::vector<double> ms = guardedResults<double>(
+                    n, offset % 2, [&](double* d) { build.splitF64(re.data(), im.data(), d, n); });
+                for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+                {
+                    const long double ef = referenceMagnitude(ref[k], imf[k]);
+                    EXPECT_LE(std::fabs(mf[k] - ef) / ef, 0x1p-21L);
+                    const long double ed = referenceMagnitude(re[k], im[k]);
+                    EXPECT_LE(std::fabs(md[k] - ed) / ed, 0x1p-52L);
+                    EXPECT_EQ(md[k], ms[k]);
+                }
+                if (firstF.empty())
+                {
+                    firstF = mf;
+                    firstD = md;
+                }
+                EXPECT_EQ(0, std::memcmp(firstF.data(), mf.data(), sizeof(float) * mf.size()))
+                    << "the float magnitudes differ from the SSE3 build's";
+                EXPECT_EQ(0, std::memcmp(firstD.data(), md.data(), sizeof(double) * md.size()))
+                    << "the double magnitudes differ from the SSE3 build's";
+            }
         }
-        std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
-        std::vector<float> mf(static_cast<size_t>(n + 1), 7.0f);
-        std::vector<double> md(static_cast<size_t>(n + 1), 7.0),
-            ms(static_cast<size_t>(n + 1), 7.0);
-        magnitudeSplitFloatSse41(ref.data(), imf.data(), mf.data(), n);
-        magnitudeDoubleSse41(z.data(), md.data(), n);
-        magnitudeSplitDoubleSse41(re.data(), im.data(), ms.data(), n);
-        EXPECT_EQ(7.0f, mf.back());
-        EXPECT_EQ(7.0, md.back());
-        EXPECT_EQ(7.0, ms.back());
-        for (size_t k = 0; k < static_cast<size_t>(n); ++k)
-        {
-            const long double ef = referenceMagnitude(ref[k], imf[k]);
-            EXPECT_LE(std::fabs(mf[k] - ef) / ef, 0x1p-21L);
-            const long double ed = referenceMagnitude(re[k], im[k]);
-            EXPECT_LE(std::fabs(md[k] - ed) / ed, 0x1p-52L);
-            EXPECT_EQ(md[k], ms[k]);
-        }
-    }
 }
 
 struct MagnitudeCase
@@ -228,50 +285,59 @@ const MagnitudeCase magnitudeCases[] = {
 
 TEST(SimdMagnitudeWide, magnitudeEdgeCasesGiveTheTrueMagnitudeAtEveryPosition)
 {
-    ASSERT_FALSE(!haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
-    for (const MagnitudeCase& c : magnitudeCases)
-        for (int position = 0; position < 6; ++position)
-        {
-            SCOPED_TRACE(::testing::Message() << c.what << " at " << position);
-            std::vector<double> re(6, 1.0), im(6, 2.0), z;
-            re[static_cast<size_t>(position)] = c.re;
-            im[static_cast<size_t>(position)] = c.im;
-            for (size_t k = 0; k < 6; ++k)
+    for (const WideMagnitudeBuild& build : wideMagnitudeBuilds())
+    {
+        for (const MagnitudeCase& c : magnitudeCases)
+            for (int position = 0; position < 6; ++position)
             {
-                z.push_back(re[k]);
-                z.push_back(im[k]);
+                SCOPED_TRACE(::testing::Message()
+                             << build.name << ": " << c.what << " at " << position);
+                std::vector<double> re(6, 1.0), im(6, 2.0), z;
+                re[static_cast<size_t>(position)] = c.re;
+                im[static_cast<size_t>(position)] = c.im;
+                for (size_t k = 0; k < 6; ++k)
+                {
+                    z.push_back(re[k]);
+                    z.push_back(im[k]);
+                }
+                double md[6], ms[6];
+                build.c64(z.data(), md, 6);
+                build.splitF64(re.data(), im.data(), ms, 6);
+                const long double exact = referenceMagnitude(c.re, c.im);
+                const size_t at = static_cast<size_t>(position);
+                EXPECT_LE(std::fabs(md[at] - exact), exact * 0x1p-52L) << md[at];
+                EXPECT_EQ(md[at], ms[at]);
+                if (exact == 0)
+                {
+                    EXPECT_FALSE(std::signbit(md[at]));
+                }
+                if (exact == 5)
+                {
+                    EXPECT_EQ(5.0, md[at]) << "exactly";
+                }
+                if (!c.floatsToo)
+                    continue;
+                std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
+                float mf[6];
+                build.splitF32(ref.data(), imf.data(), mf, 6);
+                const long double exactFloat = referenceMagnitude(ref[at], imf[at]);
+                EXPECT_LE(std::fabs(mf[at] - exactFloat), exactFloat * 0x1p-21L) << mf[at];
+                if (exact == 0)
+                {
+                    EXPECT_EQ(0u, orvtest::bitsOf(mf[at]));
+                }
             }
-            double md[6], ms[6];
-            magnitudeDoubleSse41(z.data(), md, 6);
-            magnitudeSplitDoubleSse41(re.data(), im.data(), ms, 6);
-            const long double exact = referenceMagnitude(c.re, c.im);
-            const size_t at = static_cast<size_t>(position);
-            EXPECT_LE(std::fabs(md[at] - exact), exact * 0x1p-52L) << md[at];
-            EXPECT_EQ(md[at], ms[at]);
-            if (exact == 0)
-            {
-                EXPECT_FALSE(std::signbit(md[at]));
-            }
-            if (!c.floatsToo)
-                continue;
-            std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
-            float mf[6];
-            magnitudeSplitFloatSse41(ref.data(), imf.data(), mf, 6);
-            const long double exactFloat = referenceMagnitude(ref[at], imf[at]);
-            EXPECT_LE(std::fabs(mf[at] - exactFloat), exactFloat * 0x1p-21L) << mf[at];
-            if (exact == 0)
-            {
-                EXPECT_EQ(0u, orvtest::bitsOf(mf[at]));
-            }
-        }
-    const float nanRe[1] = {NAN}, zero[1] = {0};
-    float m[1];
-    magnitudeSplitFloatSse41(nanRe, zero, m, 1);
-    EXPECT_TRUE(std::isnan(m[0]));
-    const double nanZ[2] = {NAN, 0};
-    double md[1];
-    magnitudeDoubleSse41(nanZ, md, 1);
-    EXPECT_TRUE(std::isnan(md[0]));
+        const float nanRe[1] = {NAN}, zero[1] = {0};
+        float m[1];
+        build.splitF32(nanRe, zero, m, 1);
+        EXPECT_TRUE(std::isnan(m[0])) << build.name;
+        const double nanZ[2] = {NAN, 0}, nanPart[1] = {NAN}, zeroPart[1] = {0};
+        double md[1];
+        build.c64(nanZ, md, 1);
+        EXPECT_TRUE(std::isnan(md[0])) << build.name;
+        build.splitF64(zeroPart, nanPart, md, 1);
+        EXPECT_TRUE(std::isnan(md[0])) << build.name;
+    }
 }
 
 } // namespace
