@@ -202,8 +202,7 @@ void lastColumnPass(float* data, int64_t span, const float* twiddles)
     using Ops = typename Build::Ops;
     using Vec = typename Ops::Vec;
     constexpr int w = Ops::width;
-    // 0x3F3504F3, the float nearest sqrt(1/2).
-    const Vec s = Ops::set1(0.70710677f);
+    const Vec s = Ops::set1(nearestSigma);
     const int64_t half = span / 2;
     for (int64_t p = 0; p < span; p += w)
     {
@@ -253,8 +252,8 @@ void columnPass(float* data, int64_t span, int64_t groups, const float* twiddles
     if (radix == 4 && groups == 1)
         lastColumnPass<Build, inverse>(data, span, twiddles);
     else
-        radixStage<typename Build::Ops, radix, inverse, w, w>(data, 0, groups * radix * span, span,
-                                                              twiddles);
+        radixStage<typename Build::Ops, radix, inverse, w, w, true>(data, 0, groups * radix * span,
+                                                                    span, twiddles);
 }
 
 /** The V column stages of one gathered chunk of 2^V rows of C columns:

@@ -593,4 +593,33 @@ TEST(SimdFftBlockedSteps, columnPassesCombineBitReversedSubTransformsIntoTheWhol
             }
         }
 }
+
+TEST(SimdFftBlockedSteps, radixEightPassesTurnByTheFloatNearestTheRootOfOneHalf)
+{
+    // Y_1 = 1 in column 0, every other input 0: X_1 = e^(-i pi/4) (inverse
+    // e^(+i pi/4)) and X_3 = e^(-3i pi/4), each part exactly the constant.
+    const uint32_t nearest = 0x3F3504F3;
+    for (const Steps* steps : usableSteps())
+        for (bool inverse : {false, true})
+        {
+            const int w = steps->width;
+            std::vector<float> blocks(16 * size_t(w), 0.0f);
+            blocks[size_t(4 * 2 * w)] = 1.0f; // sub-block rev(1) = 4, column 0
+            auto data = alignedCopy(blocks);
+            auto twiddles = alignedCopy(columnTwiddles(8, w, w, false));
+            (inverse ? steps->radix8Inverse : steps->radix8Forward)(data->floats(), data->floats(),
+                                                                    w, 1, twiddles->floats());
+            const float* x = data->floats();
+            const float parts[4] = {x[2 * w], x[3 * w], x[6 * w], x[7 * w]}; // X_1, X_3
+            const float signs[4] = {1.0f, inverse ? 1.0f : -1.0f, -1.0f, inverse ? 1.0f : -1.0f};
+            for (int i = 0; i < 4; ++i)
+            {
+                const float magnitude = std::fabs(parts[i]);
+                uint32_t bits = 0;
+                std::memcpy(&bits, &magnitude, sizeof bits);
+                EXPECT_EQ(bits, nearest) << steps->name << " inverse " << inverse << " part " << i;
+                EXPECT_EQ(std::signbit(parts[i]), signs[i] < 0) << steps->name << " part " << i;
+            }
+        }
+}
 } // namespace
