@@ -78,6 +78,15 @@ void blockedLevelAt(const SimdFftSpec* spec, float* data, int c, int level, floa
                                                        static_cast<float*>(work));                 \
     }
 
+#define ORV_FFT_DEFINE_LEVEL_SIZES(name, Build)                                                    \
+    void name(int c, int level, int* specBytes, int* initBytes, int* workBytes)                    \
+    {                                                                                              \
+        const auto sizes = orvale::simd::fft::blockedLevelSizes<Build>(c, level);                  \
+        *specBytes = sizes.specBytes;                                                              \
+        *initBytes = sizes.initBytes;                                                              \
+        *workBytes = sizes.workBytes;                                                              \
+    }
+
 /** The blocked set of an SSE build. */
 #define ORV_FFT_SSE_BLOCKED_STEPS(suffix, Build)                                                   \
     ORV_FFT_DEFINE_BLOCKED_STEPS(suffix, Build, float)                                             \
@@ -92,14 +101,7 @@ void blockedLevelAt(const SimdFftSpec* spec, float* data, int c, int level, floa
         return orvale::simd::fft::buildBlockedTwiddlesAt<Build>(spec, c, sineTable, tableOrder,    \
                                                                 level, tableMemory);               \
     }                                                                                              \
-    void blockedFftLevelSizes##suffix(int c, int level, int* specBytes, int* initBytes,            \
-                                      int* workBytes)                                              \
-    {                                                                                              \
-        const auto sizes = orvale::simd::fft::blockedLevelSizes<Build>(c, level);                  \
-        *specBytes = sizes.specBytes;                                                              \
-        *initBytes = sizes.initBytes;                                                              \
-        *workBytes = sizes.workBytes;                                                              \
-    }                                                                                              \
+    ORV_FFT_DEFINE_LEVEL_SIZES(blockedFftLevelSizes##suffix, Build)                                \
     ORV_FFT_DEFINE_COLUMN_PASS(fftColumnRadix4Forward##suffix, Build, 4, false)                    \
     ORV_FFT_DEFINE_COLUMN_PASS(fftColumnRadix8Forward##suffix, Build, 8, false)                    \
     ORV_FFT_DEFINE_COLUMN_PASS(fftColumnRadix4Inverse##suffix, Build, 4, true)                     \
@@ -119,6 +121,7 @@ void blockedLevelAt(const SimdFftSpec* spec, float* data, int c, int level, floa
         return orvale::simd::fft::buildBlockedTwiddlesAt<Build>(spec, k, sines, sineOrder, depth,  \
                                                                 tables);                           \
     }                                                                                              \
+    ORV_FFT_DEFINE_LEVEL_SIZES(blockedFftSizesLevelAvx, Build)                                     \
     ORV_FFT_DEFINE_COLUMN_PASS(radix4ColumnPassForwardAvx, Build, 4, false)                        \
     ORV_FFT_DEFINE_COLUMN_PASS(radix8ColumnPassForwardAvx, Build, 8, false)                        \
     ORV_FFT_DEFINE_COLUMN_PASS(radix4ColumnPassInverseAvx, Build, 4, true)                         \

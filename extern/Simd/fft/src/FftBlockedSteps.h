@@ -48,6 +48,7 @@ extern "C"
 
     /** The share of the level of order c at depth level and of everything
         below it: leaf twiddles and level tables, leaf and chunk work. */
+    void blockedFftSizesLevelAvx(int k, int depth, int* specBytes, int* initBytes, int* workBytes);
     void blockedFftLevelSizesSse41(int c, int level, int* specBytes, int* initBytes,
                                    int* workBytes);
     void blockedFftLevelSizesSse3(int c, int level, int* specBytes, int* initBytes, int* workBytes);

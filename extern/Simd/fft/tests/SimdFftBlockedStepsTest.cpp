@@ -31,7 +31,7 @@ struct Steps
     const char* name;
     int width; ///< values per block-split group
     void (*sizes)(int, int*, int*, int*);
-    void (*levelSizes)(int, int, int*, int*, int*); ///< null where the build has none
+    void (*levelSizes)(int, int, int*, int*, int*);
     float* (*init)(SimdFftSpec*, int, const float*, int, int32_t*);
     float* (*twiddles)(SimdFftSpec*, int, const float*, int, int, float*);
     void (*forward)(const SimdFftSpec*, const float*, float*, int, float*);
@@ -48,7 +48,7 @@ struct Steps
 const std::vector<Steps>& allSteps()
 {
     static const std::vector<Steps> all = {
-        {"Avx", 8, blockedFftSizesAvx, nullptr,
+        {"Avx", 8, blockedFftSizesAvx, blockedFftSizesLevelAvx,
          [](SimdFftSpec* s, int c, const float* t, int o, int32_t* m)
          { return initBlockedFftAvx(s, c, t, o, m, nullptr); },
          buildBlockedTwiddlesAvx,
@@ -273,14 +273,11 @@ TEST(SimdFftBlockedSteps, aLowerLevelGivesTheTopTransformInBlockSplitGroups)
                   0)
             << steps->name;
         EXPECT_EQ(lower->workBytes, int(std::max<int64_t>(8 * n >> 4, 8192))) << steps->name;
-        if (steps->levelSizes != nullptr)
-        {
-            int s = 0, i = -1, w = 0;
-            steps->levelSizes(c, 1, &s, &i, &w);
-            EXPECT_LE(reinterpret_cast<char*>(end) - reinterpret_cast<char*>(tables.floats()), s);
-            EXPECT_EQ(i, 0);
-            EXPECT_EQ(w, lower->workBytes) << steps->name;
-        }
+        int s = 0, i = -1, w = 0;
+        steps->levelSizes(c, 1, &s, &i, &w);
+        EXPECT_LE(reinterpret_cast<char*>(end) - reinterpret_cast<char*>(tables.floats()), s);
+        EXPECT_EQ(i, 0);
+        EXPECT_EQ(w, lower->workBytes) << steps->name;
 
         const std::vector<float> z = randomSignal(2 * int(n), 77u);
         for (bool inverse : {false, true})
@@ -319,7 +316,9 @@ TEST(SimdFftBlockedSteps, levelSharesAreTheTablesAndWorkOfTheLevelsBelow)
         {"Sse3", 20, 0, 524320 + 4194304, 524288},           // (20, 4, 64), leaf 16
         {"Sse41", 18, 1, 131104 + 1048576, 131072},          // (18, 4, 64), leaf 14
         {"Sse41", 26, 0, 131104 + 1048576 + 268435456, 131072},
-        {"Sse41", 20, 1, 32800 + 4194304, 131072}, // (20, 8, 64), leaf 12
+        {"Sse41", 20, 1, 32800 + 4194304, 131072},             // (20, 8, 64), leaf 12
+        {"Avx", 19, 1, 262176 + 2097152, 262144},              // (19, 4, 64), leaf 15
+        {"Avx", 28, 0, 524320 + 4194304 + 1073741824, 524288}, // (28, 8, 64), (20, 4, 64)
     };
     for (const auto& row : table)
         for (const Steps& steps : allSteps())
@@ -335,8 +334,6 @@ TEST(SimdFftBlockedSteps, levelSharesAreTheTablesAndWorkOfTheLevelsBelow)
     // The whole share is the top level's plus the bit-reversal table.
     for (const Steps& steps : allSteps())
     {
-        if (steps.levelSizes == nullptr)
-            continue;
         const int tilesFrom = std::string(steps.name) == "Sse3" ? 20 : 19;
         for (int c = steps.firstOrder; c <= 28; ++c)
         {
