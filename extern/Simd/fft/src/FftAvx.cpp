@@ -1,4 +1,5 @@
 #include "FftBlockedRoutines.h"
+#include "FftBlockedStepWrappers.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftOpsAvx.h"
@@ -101,6 +102,7 @@ int simdFftInverseAvx(const float* src, float* dst, const SimdFftSpec* spec, voi
 }
 
 ORV_FFT_AVX_LIBRARY_ROUTINES(AvxBuild)
+ORV_FFT_AVX_BLOCKED_STEPS(AvxBuild)
 
 void blockedFftSizesAvx(int c, int* specBytes, int* initBytes, int* workBytes)
 {

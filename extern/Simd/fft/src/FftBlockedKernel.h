@@ -44,7 +44,8 @@ constexpr int kMaxBlockedLevels = 3;
 constexpr int64_t kTileValues = int64_t(1) << (2 * kTileBits);
 
 /** Orders of the levels of a blocked transform of order c, top first, and
-    the leaf order below the deepest. */
+    the leaf order below the deepest; a level at depth `first` has the
+    levels below it only. */
 template <typename Build>
 struct BlockedPlan
 {
@@ -52,10 +53,10 @@ struct BlockedPlan
     int order[4] = {};
     int leaf = 0;
 
-    explicit BlockedPlan(int c)
+    explicit BlockedPlan(int c, int first = 0)
     {
         int k = c;
-        while (levels < kMaxBlockedLevels)
+        while (levels < kMaxBlockedLevels - first)
         {
             order[levels++] = k;
             k -= Build::outerOrder(k);
@@ -66,13 +67,13 @@ struct BlockedPlan
     }
 };
 
-/** The blocked part of the three sizes for complex order c: the leaf
-    twiddles, each level's twiddle table and the permutation table; the work
-    buffer holds a leaf, a chunk and two tiles. */
+/** The share of the level of order c at depth `level` and of everything
+    below it: the leaf twiddles and each level's twiddle table; the work
+    buffer holds a leaf and a chunk. */
 template <typename Build>
-FftSizes blockedSizes(int c)
+FftSizes blockedLevelSizes(int c, int level)
 {
-    const BlockedPlan<Build> plan(c);
+    const BlockedPlan<Build> plan(c, level);
     int64_t spec = 8 * (int64_t(1) << plan.leaf) + 32;
     int64_t work = 8 * (int64_t(1) << plan.leaf);
     for (int l = plan.levels - 1; l >= 0; --l)
@@ -82,6 +83,17 @@ FftSizes blockedSizes(int c)
         const int64_t chunk = 8 * (int64_t(1) << Build::chunkOrder(k));
         work = work > chunk ? work : chunk;
     }
+    return {int(spec), 0, int(work)};
+}
+
+/** The blocked part of the three sizes for complex order c: the levels'
+    share and the permutation table; the work buffer also holds two tiles. */
+template <typename Build>
+FftSizes blockedSizes(int c)
+{
+    const FftSizes levels = blockedLevelSizes<Build>(c, 0);
+    int64_t spec = levels.specBytes;
+    int64_t work = levels.workBytes;
     if (c >= Build::blockTableFrom)
     {
         spec += 4 * (int64_t(1) << (c - 2 * kTileBits)) + 4128;
@@ -190,8 +202,7 @@ void lastColumnPass(float* data, int64_t span, const float* twiddles)
     using Ops = typename Build::Ops;
     using Vec = typename Ops::Vec;
     constexpr int w = Ops::width;
-    // 0x3F3504F3, the float nearest sqrt(1/2).
-    const Vec s = Ops::set1(0.70710677f);
+    const Vec s = Ops::set1(nearestSigma);
     const int64_t half = span / 2;
     for (int64_t p = 0; p < span; p += w)
     {
@@ -228,37 +239,44 @@ void lastColumnPass(float* data, int64_t span, const float* twiddles)
     }
 }
 
+/** One column pass over groups of R sub-blocks of span values each, in
+    place: every group combines its sub-blocks, which hold the partial
+    transforms in bit-reversed order, with the same twiddles. A radix-4 pass
+    of a single group is the chunk's last and reads the reduced table. */
+template <typename Build, int radix, bool inverse>
+void columnPass(float* data, int64_t span, int64_t groups, const float* twiddles)
+{
+    constexpr int w = Build::Ops::width;
+    if (groups < 1)
+        return;
+    if (radix == 4 && groups == 1)
+        lastColumnPass<Build, inverse>(data, span, twiddles);
+    else
+        radixStage<typename Build::Ops, radix, inverse, w, w, true>(data, 0, groups * radix * span,
+                                                                    span, twiddles);
+}
+
 /** The V column stages of one gathered chunk of 2^V rows of C columns:
     radix 4 while 2, 4 or 6 bits remain, else radix 8. The twiddle pointer
     runs on through the chunk's passes. */
 template <typename Build, bool inverse>
 void columnPasses(float* chunk, int v, int64_t columns, const float*& twiddles)
 {
-    constexpr int w = Build::Ops::width;
     int64_t groups = int64_t(1) << v, span = columns;
-    const int64_t total = groups * columns;
     for (int remaining = v; remaining > 0;)
     {
         if (remaining == 2 || remaining == 4 || remaining == 6)
         {
             groups /= 4;
-            if (groups == 1)
-            {
-                lastColumnPass<Build, inverse>(chunk, span, twiddles);
-                twiddles += 2 * span;
-            }
-            else
-            {
-                radixStage<typename Build::Ops, 4, inverse, w, w>(chunk, 0, total, span, twiddles);
-                twiddles += 6 * span;
-            }
+            columnPass<Build, 4, inverse>(chunk, span, groups, twiddles);
+            twiddles += (groups == 1 ? 2 : 6) * span;
             span *= 4;
             remaining -= 2;
         }
         else
         {
             groups /= 8;
-            radixStage<typename Build::Ops, 8, inverse, w, w>(chunk, 0, total, span, twiddles);
+            columnPass<Build, 8, inverse>(chunk, span, groups, twiddles);
             twiddles += 14 * span;
             span *= 8;
             remaining -= 3;

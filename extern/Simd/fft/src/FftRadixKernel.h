@@ -103,6 +103,9 @@ ORV_FFT_INLINE void butterfly4(const Cx<Ops>* a, Cx<Ops>* y)
 
 /** sqrt(1/2) one unit in the last place above the nearest float (0x3F3504F4). */
 constexpr float radix8Sigma = 0.70710683f;
+/** The float nearest sqrt(1/2) (0x3F3504F3): the blocked transform's column
+    passes turn by this one, the radix stages by radix8Sigma. */
+constexpr float nearestSigma = 0.70710677f;
 
 /** Where value index sits in block-split layout of block width B (real part;
     the imaginary part is B floats further). */
@@ -127,8 +130,10 @@ static constexpr int reversedInput(int j)
     twiddle, store(q, y) takes output q. Every input is loaded before the
     first store, so a step may write over its own inputs. The radix-8 step
     finishes its even half before loading the odd one, which keeps four-lane
-    builds within their sixteen registers. */
-template <typename Ops, int radix, bool inverse, typename Load, typename Store>
+    builds within their sixteen registers. The odd quarter turns use
+    nearestSigma when nearest is set, else radix8Sigma. */
+template <typename Ops, int radix, bool inverse, bool nearest = false, typename Load,
+          typename Store>
 ORV_FFT_INLINE void stageStep(Load load, Store store)
 {
     using Vec = typename Ops::Vec;
@@ -153,13 +158,14 @@ ORV_FFT_INLINE void stageStep(Load load, Store store)
         store(4, e0 - o0);
         store(2, rotateA<Ops, inverse>(e2, o2));
         store(6, rotateB<Ops, inverse>(e2, o2));
-        const Vec c = Ops::set1(radix8Sigma);
+        constexpr float sigma = nearest ? nearestSigma : radix8Sigma;
+        const Vec c = Ops::set1(sigma);
         const Vec c1r = Ops::mul(c, o1.re), c1i = Ops::mul(c, o1.im);
         const Cx<Ops> t1 = inverse ? Cx<Ops>{Ops::sub(c1r, c1i), Ops::add(c1i, c1r)}
                                    : Cx<Ops>{Ops::add(c1r, c1i), Ops::sub(c1i, c1r)};
         store(1, e1 + t1);
         store(5, e1 - t1);
-        const Vec minusC = Ops::set1(-radix8Sigma);
+        const Vec minusC = Ops::set1(-sigma);
         const Vec c3r = Ops::mul(minusC, o3.re), c3i = Ops::mul(minusC, o3.im);
         const Cx<Ops> t3 = inverse ? Cx<Ops>{Ops::add(c3r, c3i), Ops::sub(c3i, c3r)}
                                    : Cx<Ops>{Ops::sub(c3r, c3i), Ops::add(c3i, c3r)};
@@ -177,8 +183,9 @@ ORV_FFT_INLINE Cx<Ops> loadInput(const float* data, int64_t g, int64_t span, int
 }
 
 /** One stage of radix R and span L over the values [begin, end) of data, in
-    place, reading block width inBlock and writing outBlock. */
-template <typename Ops, int radix, bool inverse, int inBlock, int outBlock>
+    place, reading block width inBlock and writing outBlock; nearest as in
+    stageStep. */
+template <typename Ops, int radix, bool inverse, int inBlock, int outBlock, bool nearest = false>
 void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const float* twiddles)
 {
     using Vec = typename Ops::Vec;
@@ -207,7 +214,7 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
                 Ops::storeA(at, y.re);
                 Ops::storeA(at + outBlock, y.im);
             };
-            stageStep<Ops, radix, inverse>(load, store);
+            stageStep<Ops, radix, inverse, nearest>(load, store);
         }
         return;
     }
@@ -230,7 +237,7 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
                 Ops::storeA(at, y.re);
                 Ops::storeA(at + outBlock, y.im);
             };
-            stageStep<Ops, radix, inverse>(load, store);
+            stageStep<Ops, radix, inverse, nearest>(load, store);
         }
     }
 }

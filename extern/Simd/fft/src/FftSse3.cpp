@@ -1,4 +1,5 @@
 #include "FftBlockedRoutines.h"
+#include "FftBlockedStepWrappers.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
@@ -102,5 +103,6 @@ int simdFftInverseSse3(const float* src, float* dst, const SimdFftSpec* spec, vo
 }
 
 ORV_FFT_SSE_BLOCK_ROUTINES(Sse3, Sse3Build)
+ORV_FFT_SSE_BLOCKED_STEPS(Sse3, Sse3Build)
 
 ORV_FFT_SSE_LIBRARY_ROUTINES(Sse3, Sse3Build)

@@ -1,4 +1,5 @@
 #include "FftBlockedRoutines.h"
+#include "FftBlockedStepWrappers.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftOpsSse.h"
@@ -92,6 +93,7 @@ int simdFftInverseSse41(const float* src, float* dst, const SimdFftSpec* spec, v
 }
 
 ORV_FFT_SSE_BLOCK_ROUTINES(Sse41, Sse41Build)
+ORV_FFT_SSE_BLOCKED_STEPS(Sse41, Sse41Build)
 
 ORV_FFT_SSE_LIBRARY_ROUTINES(Sse41, Sse41Build)
 ORV_FFT_SSE41_LIBRARY_ROUTINES(Sse41Build)
