@@ -2,6 +2,7 @@
 
 #include "FftRadixKernel.h"
 #include "FftSharedTables.h"
+#include "FftSmallComplexPairs.h"
 #include "FftSmallComplexVector.h"
 #include "FftTableBuilders.h"
 
@@ -30,9 +31,10 @@
     outputs in both. All inputs are read before the first store, so src may be
     dst. The kernels check nothing.
 
-    The AVX build's tables hold the vector form of orders 4 to 6
-    (SmallComplexVector), which gives the bits of the scalar form here; the
-    scalar form stays as its model.
+    The tables hold vector forms that give the bits of the scalar form here,
+    which stays as their model: the AVX build's orders 4 to 6 in vectors of
+    four complex values (SmallComplexVector), the SSE builds' orders 3 to 5
+    in vectors of two (SmallComplexPairs).
 */
 namespace orvale::simd::fft
 {
@@ -59,7 +61,7 @@ struct SmallComplexStyleSse
     static constexpr bool eightPointFlow = false;
     static constexpr bool scaleOrder4Operands = true;
     static constexpr int scaleInputsFrom = 7;
-    static constexpr int firstVectorOrder = 7; // none: every order is scalar
+    static constexpr int firstVectorOrder = 3;
 };
 
 /** Everything is a member of a template over the build, so no build's
@@ -295,8 +297,10 @@ template <typename Build, int order, bool inverse, bool scaled>
 ORV_FFT_INLINE void smallComplexRun(const float* src, float* dst, float scale)
 {
     using Style = typename Build::SmallStyle;
-    if constexpr (order >= Style::firstVectorOrder)
+    if constexpr (order >= Style::firstVectorOrder && Build::Ops::width == 8)
         SmallComplexVector<Build>::template kernel<order, inverse, scaled>(src, dst, scale);
+    else if constexpr (order >= Style::firstVectorOrder)
+        SmallComplexPairs<Build>::template kernel<order, inverse, scaled>(src, dst, scale);
     else
         SmallComplex<Build>::template run<Style, order, inverse, scaled>(src, dst, scale);
 }

@@ -41,15 +41,12 @@ inline constexpr float kSmallQuarterWave64[17] = {
     0.923879504f, 0.956940353f,  0.980785251f, 0.99518472f,  1.0f,
 };
 
+/** The twiddle vectors of the vector kernels, built at compile time. A
+    template over the build like the kernels, so that nothing here is ever
+    code one build shares with another. */
 template <typename Build>
-struct SmallComplexVector
+struct SmallTwiddles
 {
-    using Ops = typename Build::Ops;
-    using Vec = typename Ops::Vec;
-    static_assert(Ops::width == 8, "four complex values per vector");
-
-    static constexpr float c4 = 0.70710677f; // 0x3F3504F3, cos(pi/4)
-
     /** cos and sin of 2 pi t / 64, folded from the quarter wave exactly as
         the scalar form folds its table. */
     static constexpr void cosSin64(int t, float& c, float& s)
@@ -77,35 +74,52 @@ struct SmallComplexVector
         }
     }
 
-    static constexpr int groupsOf(int order) { return order == 4 ? 1 : 2; }
-    static constexpr int turnsOf(int order) { return order == 6 ? 7 : 3; }
-
-    /** Per group g and row k = 1 .. turns: the cosine vector (cos t, cos t)
-        and the sine vector (sin t, -sin t) of the lanes j = 4 g .. 4 g + 3,
-        t = 2 pi j k / 2^order. */
-    template <int order>
-    static constexpr std::array<float, 16 * groupsOf(order) * turnsOf(order)> makeTwiddles()
+    /** For vectors of perVector complex values, per group g and row
+        k = 1 .. rows: the cosine vector (cos t, cos t, ..) and the sine
+        vector (sin t, -sin t, ..) of the lanes j = perVector g .. perVector
+        (g + 1) - 1, t = 2 pi j k / 2^order. */
+    template <int order, int perVector, int groups, int rows>
+    static constexpr std::array<float, 4 * perVector * groups * rows> make()
     {
-        std::array<float, 16 * groupsOf(order) * turnsOf(order)> w{};
-        for (int g = 0; g < groupsOf(order); ++g)
-            for (int k = 1; k <= turnsOf(order); ++k)
-                for (int lane = 0; lane < 4; ++lane)
+        std::array<float, 4 * perVector * groups * rows> w{};
+        for (int g = 0; g < groups; ++g)
+            for (int k = 1; k <= rows; ++k)
+                for (int lane = 0; lane < perVector; ++lane)
                 {
-                    const int j = 4 * g + lane;
+                    const int j = perVector * g + lane;
                     float c = 0.0f, s = 0.0f;
                     cosSin64(j * k * (64 >> order), c, s);
-                    const int at = 16 * (g * turnsOf(order) + k - 1) + 2 * lane;
+                    const int at = 4 * perVector * (g * rows + k - 1) + 2 * lane;
                     w[at] = c;
                     w[at + 1] = c;
-                    w[at + 8] = s;
-                    w[at + 9] = -s;
+                    w[at + 2 * perVector] = s;
+                    w[at + 2 * perVector + 1] = -s;
                 }
         return w;
     }
 
+    template <int order, int perVector, int groups, int rows>
+    alignas(32) static constexpr std::array<float, 4 * perVector * groups * rows> table =
+        make<order, perVector, groups, rows>();
+};
+
+template <typename Build>
+struct SmallComplexVector
+{
+    using Ops = typename Build::Ops;
+    using Vec = typename Ops::Vec;
+    static_assert(Ops::width == 8, "four complex values per vector");
+
+    static constexpr float c4 = 0.70710677f; // 0x3F3504F3, cos(pi/4)
+
+    static constexpr int groupsOf(int order) { return order == 4 ? 1 : 2; }
+    static constexpr int turnsOf(int order) { return order == 6 ? 7 : 3; }
+
+    /** Per group g of lanes j = 4 g .. 4 g + 3 and row k = 1 .. turns: the
+        cosine vector, then the sine vector of w^(j k). */
     template <int order>
-    alignas(32) static constexpr std::array<float, 16 * groupsOf(order) * turnsOf(order)> twiddles =
-        makeTwiddles<order>();
+    static constexpr const auto& twiddles =
+        SmallTwiddles<Build>::template table<order, 4, groupsOf(order), turnsOf(order)>;
 
     /** Flips the imaginary parts, repeated in both halves of a vector. */
     alignas(16) static constexpr float imaginarySigns[4] = {0.0f, -0.0f, 0.0f, -0.0f};

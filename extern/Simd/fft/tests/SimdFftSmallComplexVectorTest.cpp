@@ -1,7 +1,8 @@
-// The AVX build's complex kernels of orders 4 to 6 run four complex values per
-// vector; they must give bit for bit what the scalar form of the same
-// operation order gives (compiled here for the baseline), on both load paths
-// and in place, and stay within the accuracy bound of the double DFT.
+// The vector complex kernels (orders 4 to 6 of the AVX build, four complex
+// values a vector; orders 3 to 5 of the SSE builds, two a vector) must give bit
+// for bit what the scalar form of their build's operation order gives
+// (compiled here for the baseline), on both load paths and in place, and stay
+// within the accuracy bound of the double DFT.
 
 #include "SimdFftTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <complex>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace simdffttest;
@@ -29,31 +31,38 @@ struct ModelBuild
 
 using ScaledKernel = void (*)(const float* src, float* dst, float scale);
 
-template <int order, bool inverse, bool scaled>
+template <typename Style, int order, bool inverse, bool scaled>
 void scalarModel(const float* src, float* dst, float scale)
 {
-    fft::SmallComplex<ModelBuild>::run<fft::SmallComplexStyleAvx, order, inverse, scaled>(src, dst,
-                                                                                          scale);
+    fft::SmallComplex<ModelBuild>::run<Style, order, inverse, scaled>(src, dst, scale);
 }
 
+/** One vector kernel of a build's table beside the scalar form of its style. */
 struct Member
 {
+    const char* build;
+    const SimdFftSmallKernel* table;
+    int lastComplexOrder;
     int order;
     bool inverse, scaled;
     ScaledKernel model;
 
     int floats() const { return 2 << order; }
-    /** Its place in the AVX table: 26 slots per direction, the complex
-        kernels from 12, their scaled twins from 19. */
-    int slot() const { return (inverse ? 26 : 0) + (scaled ? 19 : 12) + order; }
+    /** Its slot: the complex kernels from 12, their scaled twins after them,
+        12 + 2 (last order + 1) slots per direction. */
+    int slot() const
+    {
+        const int orders = lastComplexOrder + 1;
+        return (inverse ? 12 + 2 * orders : 0) + 12 + (scaled ? orders : 0) + order;
+    }
     std::string name() const
     {
-        return std::string(inverse ? "inverse" : "forward") + (scaled ? " scaled" : "") +
-               " order " + std::to_string(order);
+        return std::string(build) + (inverse ? " inverse" : " forward") +
+               (scaled ? " scaled" : "") + " order " + std::to_string(order);
     }
     void runVector(const float* src, float* dst, float scale) const
     {
-        const SimdFftSmallKernel& kernel = fft::simdFftSmallKernelsAvx[slot()];
+        const SimdFftSmallKernel& kernel = table[slot()];
         if (scaled)
             kernel.scaled(src, dst, scale);
         else
@@ -61,14 +70,38 @@ struct Member
     }
 };
 
-const Member members[] = {
-    {4, false, false, scalarModel<4, false, false>}, {4, false, true, scalarModel<4, false, true>},
-    {4, true, false, scalarModel<4, true, false>},   {4, true, true, scalarModel<4, true, true>},
-    {5, false, false, scalarModel<5, false, false>}, {5, false, true, scalarModel<5, false, true>},
-    {5, true, false, scalarModel<5, true, false>},   {5, true, true, scalarModel<5, true, true>},
-    {6, false, false, scalarModel<6, false, false>}, {6, false, true, scalarModel<6, false, true>},
-    {6, true, false, scalarModel<6, true, false>},   {6, true, true, scalarModel<6, true, true>},
-};
+template <typename Style, int order>
+void addOrder(std::vector<Member>& members, const char* build, const SimdFftSmallKernel* table,
+              int lastComplexOrder)
+{
+    members.push_back({build, table, lastComplexOrder, order, false, false,
+                       scalarModel<Style, order, false, false>});
+    members.push_back({build, table, lastComplexOrder, order, false, true,
+                       scalarModel<Style, order, false, true>});
+    members.push_back({build, table, lastComplexOrder, order, true, false,
+                       scalarModel<Style, order, true, false>});
+    members.push_back(
+        {build, table, lastComplexOrder, order, true, true, scalarModel<Style, order, true, true>});
+}
+
+/** The vector kernels: orders 4 to 6 of the AVX build, four complex values
+    a vector; orders 3 to 5 of the SSE builds, two a vector. */
+std::vector<Member> vectorMembers()
+{
+    std::vector<Member> members;
+    const SimdFftSmallKernel* avx = fft::simdFftSmallKernelsAvx.data();
+    addOrder<fft::SmallComplexStyleAvx, 4>(members, "Avx", avx, 6);
+    addOrder<fft::SmallComplexStyleAvx, 5>(members, "Avx", avx, 6);
+    addOrder<fft::SmallComplexStyleAvx, 6>(members, "Avx", avx, 6);
+    for (const auto& [build, table] : {std::pair{"Sse41", fft::simdFftSmallKernelsSse41.data()},
+                                       std::pair{"Sse3", fft::simdFftSmallKernelsSse3.data()}})
+    {
+        addOrder<fft::SmallComplexStyleSse, 3>(members, build, table, 5);
+        addOrder<fft::SmallComplexStyleSse, 4>(members, build, table, 5);
+        addOrder<fft::SmallComplexStyleSse, 5>(members, build, table, 5);
+    }
+    return members;
+}
 
 /** The inputs: noise, and values from {+-0, +-1, +-2} whose sums cancel to
     zeros of both signs, where a product or a sum taken in another order would
@@ -142,14 +175,15 @@ TEST(SimdFftSmallComplexVector, givesTheScalarFormsBitsOnBothLoadPathsAndInPlace
 {
     ASSERT_FALSE(findBuild("Avx") == nullptr)
         << "every test machine runs the SSE3, SSE4.1 and AVX builds";
-    for (const Member& member : members)
+    for (const Member& member : vectorMembers())
         for (const std::vector<float>& z : signalsOf(member.floats()))
             for (const float scale : {1.0f / 3.0f, 0.375f})
             {
                 const int n = member.floats();
                 std::vector<float> want(n);
                 member.model(z.data(), want.data(), scale);
-                // Offset 0 takes the 32-byte path; 4 and 16 bytes the halves.
+                // Offset 0 takes the aligned path of every build, 16 bytes
+                // the AVX build's halves, 4 bytes the unaligned path of all.
                 for (const int offset : {0, 4, 16})
                 {
                     GuardedBlock src(sizeof(float) * n, offset), dst(sizeof(float) * n, offset);
@@ -170,7 +204,7 @@ TEST(SimdFftSmallComplexVector, staysWithinTheAccuracyBoundOfTheDoubleDft)
     ASSERT_FALSE(findBuild("Avx") == nullptr)
         << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     // Relative to the signal's spectrum energy: 4 x 2^-24 x (order + 1).
-    for (const Member& member : members)
+    for (const Member& member : vectorMembers())
         for (unsigned seed = 0; seed < 4; ++seed)
         {
             const std::vector<float> z = randomSignal(member.floats(), 400u + seed);
