@@ -23,7 +23,8 @@
     operands of order 4's last butterflies.
 
     16-byte aligned loads and stores when src and dst are both 16-byte
-    aligned, unaligned ones otherwise; the arithmetic is the same either way.
+    aligned (orders 4 and 5), unaligned ones otherwise; the arithmetic is the
+    same either way.
     Every input is loaded before the first store, so src may be dst. SSE and
     SSE2 instructions only.
 */
@@ -198,10 +199,13 @@ struct SmallComplexPairs
         }
     }
 
+    /** Orders 4 and 5 choose their loads by alignment; order 3, which no
+        entry runs, always takes the unaligned ones. */
     template <int order, bool inverse, bool scaled>
     ORV_FFT_INLINE static void kernel(const float* src, float* dst, float s)
     {
-        if (((reinterpret_cast<uintptr_t>(src) | reinterpret_cast<uintptr_t>(dst)) & 15) == 0)
+        const auto address = reinterpret_cast<uintptr_t>(src) | reinterpret_cast<uintptr_t>(dst);
+        if (order > 3 && (address & 15) == 0)
             run<order, inverse, scaled, true>(src, dst, s);
         else
             run<order, inverse, scaled, false>(src, dst, s);
