@@ -119,5 +119,38 @@ struct AvxFftOps
     {
         return _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
     }
+
+    // The small complex kernels hold four complex values per vector.
+    [[gnu::always_inline]] static Vec xorBits(Vec a, Vec b) { return _mm256_xor_ps(a, b); }
+    /** Eight floats from two unaligned 16-byte halves. */
+    [[gnu::always_inline]] static Vec loadHalvesU(const float* p)
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 4),
+                                    1);
+    }
+    /** Eight floats as two unaligned 16-byte halves. */
+    [[gnu::always_inline]] static void storeHalvesU(float* p, Vec v)
+    {
+        _mm_storeu_ps(p, _mm256_castps256_ps128(v));
+        _mm_storeu_ps(p + 4, _mm256_extractf128_ps(v, 1));
+    }
+    /** The first complex value (lanes 0, 1) of keep, the others of v. */
+    [[gnu::always_inline]] static Vec keepFirstPair(Vec v, Vec keep)
+    {
+        return _mm256_blend_ps(v, keep, 0x03);
+    }
+    /** A 4 x 4 transpose of complex values (lane pairs): pairs are matched
+        inside each 16-byte half, then the halves are exchanged. */
+    [[gnu::always_inline]] static void transposePairs(Vec& a, Vec& b, Vec& c, Vec& d)
+    {
+        const Vec ab0 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));
+        const Vec ab1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2));
+        const Vec cd0 = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(1, 0, 1, 0));
+        const Vec cd1 = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(3, 2, 3, 2));
+        a = _mm256_permute2f128_ps(ab0, cd0, 0x20);
+        b = _mm256_permute2f128_ps(ab1, cd1, 0x20);
+        c = _mm256_permute2f128_ps(ab0, cd0, 0x31);
+        d = _mm256_permute2f128_ps(ab1, cd1, 0x31);
+    }
 };
 } // namespace orvale::simd::fft

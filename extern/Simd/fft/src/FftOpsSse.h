@@ -80,6 +80,21 @@ struct SseFftOps
     /** Stores lanes 4h .. 4h+3 (16-byte aligned). */
     [[gnu::always_inline]] static void storeQuad(float* p, Vec v, int /*h*/) { _mm_store_ps(p, v); }
 
+    // The small complex kernels hold two complex values per vector.
+    [[gnu::always_inline]] static Vec xorBits(Vec a, Vec b) { return _mm_xor_ps(a, b); }
+    /** The first complex value (lanes 0, 1) of keep, the other of v. */
+    [[gnu::always_inline]] static Vec keepFirstPair(Vec v, Vec keep)
+    {
+        return _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(v), _mm_castps_pd(keep)));
+    }
+    /** A 2 x 2 transpose of complex values (lane pairs). */
+    [[gnu::always_inline]] static void transposePairs(Vec& a, Vec& b)
+    {
+        const Vec low = _mm_movelh_ps(a, b);
+        b = _mm_movehl_ps(b, a);
+        a = low;
+    }
+
     /** The processor's reciprocal-square-root estimate (about 12 bits). */
     [[gnu::always_inline]] static float rsqrtEstimate(float x)
     {

@@ -2,6 +2,8 @@
 
 #include "FftRadixKernel.h"
 #include "FftSharedTables.h"
+#include "FftSmallComplexPairs.h"
+#include "FftSmallComplexVector.h"
 #include "FftTableBuilders.h"
 
 /** The straight-line complex FFT kernels of orders 1 to 6, written once for
@@ -28,6 +30,11 @@
     butterflies and orders 3 and 5 on the outputs. Orders 1 and 2 scale the
     outputs in both. All inputs are read before the first store, so src may be
     dst. The kernels check nothing.
+
+    The tables hold vector forms that give the bits of the scalar form here,
+    which stays as their model: the AVX build's orders 4 to 6 in vectors of
+    four complex values (SmallComplexVector), the SSE builds' orders 3 to 5
+    in vectors of two (SmallComplexPairs).
 */
 namespace orvale::simd::fft
 {
@@ -44,6 +51,7 @@ struct SmallComplexStyleAvx
     static constexpr bool eightPointFlow = true;
     static constexpr bool scaleOrder4Operands = false;
     static constexpr int scaleInputsFrom = 5;
+    static constexpr int firstVectorOrder = 4;
 };
 
 struct SmallComplexStyleSse
@@ -53,6 +61,7 @@ struct SmallComplexStyleSse
     static constexpr bool eightPointFlow = false;
     static constexpr bool scaleOrder4Operands = true;
     static constexpr int scaleInputsFrom = 7;
+    static constexpr int firstVectorOrder = 3;
 };
 
 /** Everything is a member of a template over the build, so no build's
@@ -282,19 +291,30 @@ struct SmallComplex
 };
 
 /** A complex kernel as a table holds it (orders 0 to 6; the unscaled order 0
-    is the common copy below). */
+    is the common copy below): the vector form from the style's first vector
+    order, the scalar form below it. */
+template <typename Build, int order, bool inverse, bool scaled>
+ORV_FFT_INLINE void smallComplexRun(const float* src, float* dst, float scale)
+{
+    using Style = typename Build::SmallStyle;
+    if constexpr (order >= Style::firstVectorOrder && Build::Ops::width == 8)
+        SmallComplexVector<Build>::template kernel<order, inverse, scaled>(src, dst, scale);
+    else if constexpr (order >= Style::firstVectorOrder)
+        SmallComplexPairs<Build>::template kernel<order, inverse, scaled>(src, dst, scale);
+    else
+        SmallComplex<Build>::template run<Style, order, inverse, scaled>(src, dst, scale);
+}
+
 template <typename Build, int order, bool inverse>
 void smallComplexKernel(const float* src, float* dst)
 {
-    SmallComplex<Build>::template run<typename Build::SmallStyle, order, inverse, false>(src, dst,
-                                                                                         1.0f);
+    smallComplexRun<Build, order, inverse, false>(src, dst, 1.0f);
 }
 
 template <typename Build, int order, bool inverse>
 void smallComplexScaledKernel(const float* src, float* dst, float scale)
 {
-    SmallComplex<Build>::template run<typename Build::SmallStyle, order, inverse, true>(src, dst,
-                                                                                        scale);
+    smallComplexRun<Build, order, inverse, true>(src, dst, scale);
 }
 
 /** The order-0 kernels of every build: one value (real) or one pair
