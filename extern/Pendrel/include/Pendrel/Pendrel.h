@@ -82,4 +82,8 @@ PendrelStatus resetPendrel(PendrelHandle* handle);
 /** Destroys the instance, if any, and empties the handle. */
 void destroyPendrel(PendrelHandle* handle);
 
+/** The status in a few words for messages, such as "invalid argument" for
+    PendrelStatus::invalidArgument; "unknown status" for a code outside the list. */
+const char* getPendrelStatusName(PendrelStatus status) noexcept;
+
 } // namespace orvale
