@@ -23,6 +23,8 @@ Runs the beat tracker over INPUT.wav in blocks of 1024 samples (60 to 240 BPM,
 bars of 3 or 4 beats, as the application does) and writes one beat per line:
 time in seconds, a tab, the beat's position in its bar (1 = downbeat), a tab,
 the number of beats in its bar. Writes to OUTPUT, or to standard output.
+Where the tracker finds no beat (silence, a constant signal, noise) it writes
+nothing, says so on standard error and exits with 0. Errors exit with 1.
 )";
 
 constexpr int blockSize = 1024;
@@ -30,8 +32,9 @@ constexpr int blockSize = 1024;
 void check(orvale::PendrelStatus status, const char* what)
 {
     if (status != orvale::PendrelStatus::ok)
-        throw std::runtime_error(std::string(what) + " failed with status " +
-                                 std::to_string(static_cast<int>(status)));
+        throw std::runtime_error(std::string(what) +
+                                 " failed: " + orvale::getPendrelStatusName(status) + " (" +
+                                 std::to_string(static_cast<int>(status)) + ")");
 }
 
 std::vector<orvale::PendrelBeat> trackBeats(const orvale::WavAudio& audio)
@@ -88,6 +91,9 @@ int main(int argc, char** argv)
     try
     {
         const auto beats = trackBeats(orvale::readWavFile(argv[1]));
+        if (beats.empty())
+            std::cerr << "pendrel-beats: no beats found in " << argv[1]
+                      << " (silence, a constant signal or noise has none)\n";
         FILE* out = argc == 3 ? std::fopen(argv[2], "w") : stdout;
         if (out == nullptr)
             throw std::runtime_error(std::string("cannot write ") + argv[2]);

@@ -1,6 +1,7 @@
 #include "PendrelImpl.h"
 
 #include "PendrelBeatList.h"
+#include "PendrelMusicPresence.h"
 #include "VectorFft/VectorOps.h"
 
 #include <algorithm>
@@ -96,10 +97,15 @@ PendrelStatus PendrelImpl::analyse()
         return PendrelStatus::noNetworkOutput;
     downbeatTimes.clear();
     beatTimes.clear();
-    PendrelDecodeResult result;
-    core.decode(result);
-    downbeatTimes = std::move(result.downbeatTimes);
-    beatTimes = std::move(result.beatTimes);
+    // Without music the decoder would still lay a beat every second; no beats is the
+    // answer, and the decoding is skipped.
+    if (pendrelHearsMusic(core.getNetworkOutput()))
+    {
+        PendrelDecodeResult result;
+        core.decode(result);
+        downbeatTimes = std::move(result.downbeatTimes);
+        beatTimes = std::move(result.beatTimes);
+    }
     analysed = true;
     return PendrelStatus::ok;
 }
@@ -111,7 +117,10 @@ PendrelStatus PendrelImpl::getBeats(std::vector<PendrelBeat>* beats) const
     if (!analysed)
         return PendrelStatus::notAnalysed;
     if (beatTimes.empty())
+    {
+        beats->clear();
         return PendrelStatus::noBeats;
+    }
     buildBeatList(beatTimes, downbeatTimes, *beats);
     return PendrelStatus::ok;
 }

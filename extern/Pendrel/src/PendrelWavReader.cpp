@@ -1,9 +1,11 @@
 #include "PendrelWavReader.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <system_error>
 
 namespace orvale
 {
@@ -177,13 +179,29 @@ WavAudio parseWav(const std::vector<unsigned char>& bytes)
 
 WavAudio readWavFile(const std::string& path)
 {
+    // Looked at before opening: opening a FIFO blocks until a writer comes, and a
+    // device such as /dev/zero never ends.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error)
+        throw std::runtime_error("WAV: cannot open " + path + ": " + error.message());
+    if (!std::filesystem::is_regular_file(status))
+        throw std::runtime_error("WAV: " + path + " is not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        throw std::runtime_error("WAV: cannot open " + path + ": " + error.message());
+    if (size > std::numeric_limits<std::streamsize>::max())
+        throw std::runtime_error("WAV: " + path + " is too large to read");
+
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw std::runtime_error("WAV: cannot open " + path);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                           std::istreambuf_iterator<char>());
+    // Never more than the size seen above, however the file grows meanwhile.
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (file.bad())
         throw std::runtime_error("WAV: cannot read " + path);
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
     try
     {
         return parseWav(bytes);

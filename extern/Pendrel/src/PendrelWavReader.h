@@ -21,7 +21,9 @@ struct WavAudio
     extensible format. Unknown chunks are skipped.
 
     Everything it does not understand, and every file that ends before its chunks say,
-    raises std::runtime_error with a message that names the problem.
+    raises std::runtime_error with a message that names the problem. readWavFile
+    refuses what is not a regular file (a directory, a FIFO, a device) before opening
+    it, and reads no more bytes than the file's size.
 
     @code
     WavAudio audio = readWavFile ("take.wav");

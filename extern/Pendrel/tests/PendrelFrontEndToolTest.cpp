@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace orvale;
 
 namespace
@@ -243,6 +245,30 @@ TEST(PendrelFrontEndTool, refusesBrokenFilesWithAMessage)
         }
     }
     EXPECT_THROW(readWavFile(tempPath("does_not_exist.wav")), std::runtime_error);
+}
+
+// Refused before they are opened: opening a FIFO would wait for a writer, and
+// /dev/zero would be read until memory runs out.
+TEST(PendrelFrontEndTool, refusesWhatIsNotARegularFile)
+{
+    const std::string fifo = tempPath("fifo.wav");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, ::testing::TempDir(), std::string("/dev/zero")})
+    {
+        SCOPED_TRACE(path);
+        try
+        {
+            readWavFile(path);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos)
+                << e.what();
+        }
+    }
+    std::remove(fifo.c_str());
 }
 
 TEST(PendrelFrontEndTool, refusesAudioTheTrackerWouldRefuse)

@@ -155,6 +155,28 @@ TEST(PendrelInterface, statusCodesHaveTheirNumbers)
         EXPECT_EQ(static_cast<int>(status), number);
 }
 
+TEST(PendrelInterface, everyStatusHasANameForMessages)
+{
+    const std::pair<PendrelStatus, const char*> names[] = {
+        {PendrelStatus::ok, "ok"},
+        {PendrelStatus::outOfMemory, "out of memory"},
+        {PendrelStatus::invalidArgument, "invalid argument"},
+        {PendrelStatus::noInstance, "no instance"},
+        {PendrelStatus::nothingProcessed, "nothing processed"},
+        {PendrelStatus::alreadyFinished, "already finished"},
+        {PendrelStatus::noNetworkOutput, "no network output"},
+        {PendrelStatus::notAnalysed, "not analysed"},
+        {PendrelStatus::noBeats, "no beats"},
+        {PendrelStatus::invalidTempoRange, "invalid tempo range"},
+        {PendrelStatus::invalidBeatsPerBar, "invalid beats per bar"},
+        {PendrelStatus::unexpectedException, "unexpected exception"},
+        {static_cast<PendrelStatus>(9), "unknown status"},
+        {static_cast<PendrelStatus>(-1), "unknown status"},
+    };
+    for (const auto& [status, name] : names)
+        EXPECT_STREQ(getPendrelStatusName(status), name) << static_cast<int>(status);
+}
+
 TEST(PendrelInterface, emptyBarListMeansBarsOfThreeAndFour)
 {
     Tracker t;

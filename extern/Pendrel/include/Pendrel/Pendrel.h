@@ -42,7 +42,7 @@ enum class PendrelStatus : int
     alreadyFinished = 5,     ///< process or flush after the final flush (until a reset)
     noNetworkOutput = 6,     ///< analyse before any flush
     notAnalysed = 7,         ///< beats asked for before an analysis
-    noBeats = 8,             ///< the analysis found no beat
+    noBeats = 8,             ///< the analysis found no beat, or heard no music
     invalidTempoRange = 12,  ///< tempo bounds outside 50 ... 250 BPM, NaN, or under 1.5 BPM apart
     invalidBeatsPerBar = 13, ///< a bar length outside 1 ... 10, or one given twice
     unexpectedException = 15 ///< any other failure
@@ -67,10 +67,12 @@ PendrelStatus processPendrel(PendrelHandle* handle, const float* const* channels
     signal; after a non-final one more blocks may follow. */
 PendrelStatus flushPendrel(PendrelHandle* handle, bool isFinal);
 
-/** Decodes the output of the last flush into beats. */
+/** Decodes the output of the last flush into beats. Where the network hears no music
+    (silence, a constant signal, noise) there is nothing to decode and no beat. */
 PendrelStatus analysePendrel(PendrelHandle* handle);
 
-/** Replaces the content of *beats with the beats of the last analysis. */
+/** Replaces the content of *beats with the beats of the last analysis; with none,
+    empties it and returns noBeats. */
 PendrelStatus getPendrelBeats(PendrelHandle* handle, std::vector<PendrelBeat>* beats);
 
 /** Starts a new signal on the same instance; the output of the last flush stays
@@ -79,5 +81,9 @@ PendrelStatus resetPendrel(PendrelHandle* handle);
 
 /** Destroys the instance, if any, and empties the handle. */
 void destroyPendrel(PendrelHandle* handle);
+
+/** The status in a few words for messages, such as "invalid argument" for
+    PendrelStatus::invalidArgument; "unknown status" for a code outside the list. */
+const char* getPendrelStatusName(PendrelStatus status) noexcept;
 
 } // namespace orvale

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Algorithms/VectorView.h"
+
+#include <cstdint>
+
+namespace orvale
+{
+
+/** Whether the network heard music at all, decided from its activations before any
+    decoding.
+
+    The decoder always finds a beat path: over silence, a constant signal or noise it
+    lays beats at its slowest tempo, one a second, with bar positions. The network
+    itself knows better. Over music a frame near every beat gets a clear beat or
+    downbeat activation; over silence, DC, tones and white noise the two stay low
+    everywhere but where the signal starts or stops abruptly.
+
+    The rule: leaving out the frames at either end, the beat plus downbeat activation
+    must reach musicBeatActivation in at least one frame per musicSecondsPerFrame
+    seconds (and in at least one frame however short the signal). One pass, no
+    allocation.
+
+    @code
+    if (pendrelHearsMusic (core.getNetworkOutput()))
+        core.decode (result);
+    @endcode
+*/
+
+/** Frames left out at each end of the signal (0.1 s). An abrupt start or end, as
+    where a constant signal meets the silence before it or the flush's zeros after
+    it, makes the network see an onset within five frames of the edge: up to 0.41
+    for DC and 0.51 for a sine at full scale. */
+constexpr std::uint64_t musicEdgeFrames = 10;
+
+/** The beat plus downbeat activation that marks a frame as heard beat. Measured
+    with the tracker on 20-30 s signals, as the activation reached by one frame in
+    every two seconds: silence 0.010, DC (0.1 to 1.0) 0.006, white noise at any
+    level from 0 to -60 dBFS at most 0.043 (at -20 dBFS; 0.007 at full scale), sine
+    tones at most 0.020; real recorded music at -40 dBFS at least 0.13, the
+    generated drum songs at -40 and -50 dBFS at least 0.19, both well above 0.3 at
+    normal level. 0.075 lies about a factor 1.75 from both sides. Not told apart:
+    pink and brown noise between -10 and -30 dBFS (0.10 to 0.31: the network hears
+    beats in their swells), white noise at -20 dBFS shorter than about 3 s, and music
+    below about -50 dBFS (where the decoder already loses beats). */
+constexpr float musicBeatActivation = 0.075f;
+
+/** One frame of heard beat per this many seconds of signal: half the rate of the
+    slowest tempo (60 BPM) with one frame per beat, so that music at 120 BPM whose
+    beats each light two frames still counts when it fills an eighth of a file. */
+constexpr std::uint64_t musicSecondsPerFrame = 2;
+
+/** True when the activations (frames x 3: beat, downbeat, no beat; 10 ms frames)
+    hold music by the rule above. */
+bool pendrelHearsMusic(VectorView<const float> activations) noexcept;
+
+} // namespace orvale
