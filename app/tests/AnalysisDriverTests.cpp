@@ -288,7 +288,7 @@ TEST_F(AnalysisDriver, unreadableFilesGiveEmptyListsAndZeroInfo)
         EXPECT_EQ(state->getBestMatchTime(12.0f, 3.0f), 12.0f);
 
         // The next bad file follows a readable one.
-        ASSERT_EQ(analyseRecording(*state, tone).outcome, AnalysisOutcome::completed);
+        ASSERT_TRUE(wasAnalysed(analyseRecording(*state, tone).outcome));
         ASSERT_EQ(state->getAudioFileInfo().lengthInSamples, 3000);
     }
     EXPECT_EQ(analyseRecording(*state, scratch.file("missing.wav")).outcome,

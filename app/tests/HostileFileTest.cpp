@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 
 using namespace crafted;
 using testaudio::ScratchFolder;
@@ -306,6 +308,58 @@ TEST_F(HostileFile, truncatedMusicIsAnalysedOverTheDataPresent)
     const auto& beats = state->getTrackedBeats();
     ASSERT_GE(beats.size(), 12u);
     EXPECT_LE(beats.back().time, 8.0f);
+}
+
+// Silence, a constant signal and noise hold no music: no beats, and an outcome
+// of their own; music at -40 dBFS keeps every beat it has at full level.
+TEST_F(HostileFile, silenceConstantAndNoiseGiveNoBeats)
+{
+    constexpr int frames = 8 * 44100;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> noise(size_t(frames) * 2);
+    for (auto& s : noise)
+        s = uniform(random);
+    const struct
+    {
+        const char* name;
+        std::vector<float> samples;
+    } cases[] = {
+        {"silence.wav", std::vector<float>(size_t(frames) * 2, 0.0f)},
+        {"constant.wav", std::vector<float>(size_t(frames) * 2, 0.5f)},
+        {"noise.wav", noise},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(analyse(write(c.name, stereoWav(pcm16(c.samples)))), AnalysisOutcome::noMusic);
+        EXPECT_TRUE(state->getTrackedBeats().empty());
+        EXPECT_TRUE(state->getOutcomeReason().contains("No beat was found"));
+        EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, frames);
+    }
+
+    // The drum song's beats fall every half second from 0 s on; all but the
+    // first and the last must be found at both levels.
+    const auto song = testmusic::makeDrumSong(44100.0, 2, 20.0, 120.0);
+    for (float gain : {1.0f, 0.01f})
+    {
+        SCOPED_TRACE(testing::Message() << "gain " << gain);
+        std::vector<float> samples;
+        for (int i = 0; i < song.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                samples.push_back(song.getSample(c, i) * gain);
+        ASSERT_EQ(analyse(write("song.wav", stereoWav(pcm16(samples)))),
+                  AnalysisOutcome::completed);
+        const auto& beats = state->getTrackedBeats();
+        for (int k = 1; k < 39; ++k)
+        {
+            const float truth = 0.5f * float(k);
+            const bool found = std::any_of(beats.begin(), beats.end(),
+                                           [truth](const auto& beat)
+                                           { return std::abs(beat.time - truth) <= 0.07f; });
+            EXPECT_TRUE(found) << "beat at " << truth << " s";
+        }
+    }
 }
 
 //==============================================================================
