@@ -42,8 +42,10 @@ struct SmallComplexPairs
     /** Per group g of the inputs r = 2 g, 2 g + 1 and row k = 1 .. 3: the
         cosine vector, then the sine vector of w^(r k). */
     template <int order>
-    static constexpr const auto& twiddles =
-        SmallTwiddles<Build>::template table<order, 2, (1 << (order - 3)), 3>;
+    static const float* twiddles()
+    {
+        return SmallTwiddles<Build>::template table<order, 2, (1 << (order - 3)), 3>.data();
+    }
 
     /** The eighth turns of the eight points: w8 and w8^3. */
     alignas(16) static constexpr float eighthTurns[16] = {
@@ -136,7 +138,7 @@ struct SmallComplexPairs
         static_assert(order >= 3 && order <= 5, "orders 3 to 5");
         constexpr int vectors = 1 << (order - 1);
         constexpr int groups = vectors / 4; // L / 2: the pairs of inputs r, r + 1
-        const float* w = twiddles<order>.data();
+        const float* w = twiddles<order>();
         const Vec signs = Ops::loadA(imaginarySigns);
         const Vec scale = Ops::set1(s);
         Vec v[vectors];

@@ -118,8 +118,10 @@ struct SmallComplexVector
     /** Per group g of lanes j = 4 g .. 4 g + 3 and row k = 1 .. turns: the
         cosine vector, then the sine vector of w^(j k). */
     template <int order>
-    static constexpr const auto& twiddles =
-        SmallTwiddles<Build>::template table<order, 4, groupsOf(order), turnsOf(order)>;
+    static const float* twiddles()
+    {
+        return SmallTwiddles<Build>::template table<order, 4, groupsOf(order), turnsOf(order)>.data();
+    }
 
     /** Flips the imaginary parts, repeated in both halves of a vector. */
     alignas(16) static constexpr float imaginarySigns[4] = {0.0f, -0.0f, 0.0f, -0.0f};
@@ -199,7 +201,7 @@ struct SmallComplexVector
         static_assert(order >= 4 && order <= 6, "orders 4 to 6");
         constexpr int vectors = 1 << (order - 2);
         constexpr int turns = turnsOf(order);
-        const float* w = twiddles<order>.data();
+        const float* w = twiddles<order>();
         const Vec signs = Ops::broadcastHalf(imaginarySigns);
         const Vec scale = Ops::set1(s);
         Vec v[vectors];
