@@ -63,8 +63,8 @@ void PendrelTrackerCore::buildDecoder()
         pendrelNumTempi(parameters.minBpm, parameters.maxBpm), bars, true);
     auto newTransitions = std::make_unique<PendrelTransitionModel>(
         *newSpace, parameters.transitionLambda, parameters.meterStayProbability);
-    auto newObservations =
-        std::make_unique<PendrelObservationModel>(*newSpace, parameters.observationLambda);
+    auto newObservations = std::make_unique<PendrelObservationModel>(
+        *newSpace, parameters.observationLambda, parameters.downbeatContrast);
     auto newHmm = std::make_unique<PendrelHmm>(*newTransitions, *newObservations);
 
     hmm = std::move(newHmm);
