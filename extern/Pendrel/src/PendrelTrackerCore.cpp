@@ -90,17 +90,22 @@ void PendrelTrackerCore::runNetwork(bool isFinal)
 
 void PendrelTrackerCore::decode(PendrelDecodeResult& result)
 {
+    decode(networkOutput, result);
+}
+
+void PendrelTrackerCore::decode(VectorView<const float> activations, PendrelDecodeResult& result)
+{
     if (!hmm)
         throw std::logic_error("the tracker core decodes only after setParameters");
     path = Vector<int>();
     if (constraints.empty())
     {
-        hmm->decode(networkOutput, path);
+        hmm->decode(activations, path);
     }
     else
     {
-        const PendrelConstraintSet set(constraints, *space, networkOutput);
-        hmm->decodeConstrained(networkOutput, path, set);
+        const PendrelConstraintSet set(constraints, *space, activations);
+        hmm->decodeConstrained(activations, path, set);
     }
     result.downbeatTimes = space->getDownbeatTimes(path);
     result.beatTimes = space->getBeatTimes(path);
