@@ -23,9 +23,10 @@ struct PendrelParameters
     /// (1 = as the network splits it). Slow songs without drums often get beat
     /// activations of 0.2-0.4 on their off-beats, which pull the decoder to twice the
     /// tempo; such a path must also put a downbeat on every second true beat, and
-    /// squaring the split makes that cost count: with 2, 129 instead of 122 of 169
-    /// real validation songs and 247 instead of 237 of 261 drum-less sweep songs
-    /// kept their tempo (1.5 / 2.5 / 4: 125 / 127 / 123 real).
+    /// squaring the split makes that cost count: with 2, 132 instead of 125 of 172
+    /// real validation songs and 273 instead of 264 of 288 drum-less sweep songs
+    /// kept their tempo (1.5 and 2.5 kept fewer real songs, 3 and more lost them to
+    /// half the tempo and 3:2).
     float downbeatContrast = 2.0f;
 };
 
