@@ -55,7 +55,8 @@ void decodeFiveMinutes(benchmark::State& state)
         orvale::pendrelNumTempi(parameters.minBpm, parameters.maxBpm), {3, 4}, true);
     const orvale::PendrelTransitionModel transitions(space, parameters.transitionLambda,
                                                      parameters.meterStayProbability);
-    const orvale::PendrelObservationModel observations(space, parameters.observationLambda);
+    const orvale::PendrelObservationModel observations(space, parameters.observationLambda,
+                                                       parameters.downbeatContrast);
     orvale::PendrelHmm hmm(transitions, observations);
     const orvale::Vector<float> activations = madeUpActivations();
     const double beforeDecoding = orvbench::peakResidentMiB();

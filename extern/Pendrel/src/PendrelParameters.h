@@ -19,6 +19,15 @@ struct PendrelParameters
     float transitionLambda = 70.0f;
     float meterStayProbability = 0.95f; ///< weight of keeping the bar length at a bar end
     float observationLambda = 40.0f;    ///< the no-beat activation is divided by this minus 1
+    /// How sharply a beat frame's evidence is split between beat and downbeat states
+    /// (1 = as the network splits it). Slow songs without drums often get beat
+    /// activations of 0.2-0.4 on their off-beats, which pull the decoder to twice the
+    /// tempo; such a path must also put a downbeat on every second true beat, and
+    /// squaring the split makes that cost count: with 2, 132 instead of 125 of 172
+    /// real validation songs and 273 instead of 264 of 288 drum-less sweep songs
+    /// kept their tempo (1.5 and 2.5 kept fewer real songs, 3 and more lost them to
+    /// half the tempo and 3:2).
+    float downbeatContrast = 2.0f;
 };
 
 /** How many tempi the decoder's state space asks for: one per whole beat interval of

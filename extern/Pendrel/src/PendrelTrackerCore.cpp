@@ -63,8 +63,8 @@ void PendrelTrackerCore::buildDecoder()
         pendrelNumTempi(parameters.minBpm, parameters.maxBpm), bars, true);
     auto newTransitions = std::make_unique<PendrelTransitionModel>(
         *newSpace, parameters.transitionLambda, parameters.meterStayProbability);
-    auto newObservations =
-        std::make_unique<PendrelObservationModel>(*newSpace, parameters.observationLambda);
+    auto newObservations = std::make_unique<PendrelObservationModel>(
+        *newSpace, parameters.observationLambda, parameters.downbeatContrast);
     auto newHmm = std::make_unique<PendrelHmm>(*newTransitions, *newObservations);
 
     hmm = std::move(newHmm);
@@ -90,17 +90,22 @@ void PendrelTrackerCore::runNetwork(bool isFinal)
 
 void PendrelTrackerCore::decode(PendrelDecodeResult& result)
 {
+    decode(networkOutput, result);
+}
+
+void PendrelTrackerCore::decode(VectorView<const float> activations, PendrelDecodeResult& result)
+{
     if (!hmm)
         throw std::logic_error("the tracker core decodes only after setParameters");
     path = Vector<int>();
     if (constraints.empty())
     {
-        hmm->decode(networkOutput, path);
+        hmm->decode(activations, path);
     }
     else
     {
-        const PendrelConstraintSet set(constraints, *space, networkOutput);
-        hmm->decodeConstrained(networkOutput, path, set);
+        const PendrelConstraintSet set(constraints, *space, activations);
+        hmm->decodeConstrained(activations, path, set);
     }
     result.downbeatTimes = space->getDownbeatTimes(path);
     result.beatTimes = space->getBeatTimes(path);

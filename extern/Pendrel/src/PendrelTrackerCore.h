@@ -75,6 +75,10 @@ public:
     /** Decodes the last network output into beat and downbeat times. */
     void decode(PendrelDecodeResult& result);
 
+    /** Decodes activations given by the caller (frames x 3, as the network's output)
+        instead; for tools that compare decoder settings on kept network outputs. */
+    void decode(VectorView<const float> activations, PendrelDecodeResult& result);
+
     /** Starts a new signal: features and front end emptied; parameters, network output
         and decoder stay. */
     void reset();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -360,6 +361,56 @@ TEST(PendrelObservationModel, scoresActivationsAndKeepsThemAboveTheFloor)
     EXPECT_EQ(classes[96], PendrelObservationModel::beatClass);
     EXPECT_EQ(classes[336], PendrelObservationModel::noBeatClass);
     EXPECT_THROW(PendrelObservationModel(decoder().space, 1.0f), std::invalid_argument);
+}
+
+// A sharper split of a beat frame between beat and downbeat: s = beat + downbeat
+// is kept and shared as s * (1 - q)^k and s * q^k with q = downbeat / s, checked
+// against the same formula in double precision (std::pow: a tolerance, not bits).
+TEST(PendrelObservationModel, sharpensTheSplitBetweenBeatAndDownbeat)
+{
+    const float floor = PendrelObservationModel::observationFloor;
+    struct Case
+    {
+        float contrast, beat, downbeat, noBeat;
+    };
+    const Case cases[] = {
+        {2.0f, 0.2f, 0.3f, 0.5f},   // unsure: both lose weight
+        {2.0f, 0.05f, 0.75f, 0.2f}, // clearly a downbeat: keeps nearly all
+        {2.0f, 0.4f, 0.01f, 0.59f}, // clearly a beat
+        {3.0f, 0.3f, 0.1f, 0.6f},   //
+        {0.5f, 0.3f, 0.1f, 0.6f},   // below 1: a softer split
+        {2.0f, 0.0f, 0.0f, 1.0f},   // no beat evidence: floored as before
+        {2.0f, 0.0f, 0.6f, 0.4f},   // all of it on one class
+        {2.0f, 1e-30f, 0.0f, 1.0f}, // below the floor
+    };
+    for (const Case& c : cases)
+    {
+        const PendrelObservationModel model(decoder().space, 40.0f, c.contrast);
+        EXPECT_EQ(model.getDownbeatContrast(), c.contrast);
+        const std::vector<float> activations = {c.beat, c.downbeat, c.noBeat};
+        const Vector<float> rows =
+            model.getObservationProbabilities({activations.data(), activations.size()});
+        const double sum = static_cast<double>(c.beat) + static_cast<double>(c.downbeat);
+        const double share = sum > 0.0 ? c.downbeat / sum : 0.0;
+        const double beat = sum * std::pow(1.0 - share, static_cast<double>(c.contrast));
+        const double downbeat = sum * std::pow(share, static_cast<double>(c.contrast));
+        const auto expected = [floor](double v) { return std::max(v, static_cast<double>(floor)); };
+        EXPECT_NEAR(rows[0], expected(beat), 1e-6 * expected(beat)) << c.beat << " " << c.downbeat;
+        EXPECT_NEAR(rows[1], expected(downbeat), 1e-6 * expected(downbeat))
+            << c.beat << " " << c.downbeat;
+        EXPECT_EQ(rows[2], c.noBeat * (1.0f / 39.0f));
+    }
+
+    // Contrast 1 is the network's own split, bit for bit.
+    const PendrelObservationModel plain(decoder().space, 40.0f, 1.0f);
+    const std::vector<float> row = {0.2f, 0.3f, 0.5f};
+    const Vector<float> plainRows = plain.getObservationProbabilities({row.data(), row.size()});
+    EXPECT_EQ(plainRows[0], 0.2f);
+    EXPECT_EQ(plainRows[1], 0.3f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float bad : {0.0f, -1.0f, nan, std::numeric_limits<float>::infinity()})
+        EXPECT_THROW(PendrelObservationModel(decoder().space, 40.0f, bad), std::invalid_argument);
 }
 
 // Saturated network rows (all weight on one class) make whole classes of
