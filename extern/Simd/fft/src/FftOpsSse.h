@@ -2,7 +2,8 @@
 
 #include <emmintrin.h>
 
-/** Four-lane float operations of the FFT kernels, SSE and SSE2 only.
+/** Four-lane float operations of the FFT kernels, in SSE and SSE2
+    instructions, so every build may use them.
 
     A template over a build tag that each build's translation unit defines in
     its own unnamed namespace, so the SSE3 build, the SSE4.1 build and the AVX

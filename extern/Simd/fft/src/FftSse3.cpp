@@ -7,7 +7,7 @@
 
 #include <Simd/SimdElementwise.h>
 
-// The SSE3 build of the real FFT, SSE and SSE2 only: small kernels up to
+// The SSE3 build of the real FFT: small kernels up to
 // order 6, four-lane stages with their own plan and split twiddles in
 // four-bin blocks from order 7 to 17. Order 17 permutes its data in chunks
 // first and runs the block kernel, as the gathering first pass walks 512 KiB

@@ -7,9 +7,8 @@
 
 #include <Simd/SimdElementwise.h>
 
-// The SSE4.1 build of the real FFT. It uses no SSE4.1 instruction: the same
-// four-lane code as the SSE3 build with its own stage plan (radix 4 until the
-// remaining order is a multiple of 3, then radix 8), orders 7 to 18, the
+// The SSE4.1 build of the real FFT: the same four-lane code as the SSE3 build with its own stage
+// plan (radix 4 until the remaining order is a multiple of 3, then radix 8), orders 7 to 18, the
 // same small kernels below and the blocked path from order 19.
 
 namespace orvale::simd::sse41

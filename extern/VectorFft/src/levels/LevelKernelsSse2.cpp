@@ -2,8 +2,7 @@
 
 #include <emmintrin.h>
 
-// Compiled for the x86-64 baseline: levels 3 to 5 run this code, and level 3
-// promises SSE2 alone.
+// The kernels of levels 3 to 5.
 namespace orvale::levels::sse2
 {
 namespace
