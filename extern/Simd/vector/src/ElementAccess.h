@@ -34,32 +34,14 @@ void writeAt(T* p, typename Exactly<T>::type x)
     std::memcpy(p, &x, sizeof x);
 }
 
-inline std::uint32_t bitsOfFloat(float x)
+/** The bits of x as a To of the same size, or the reverse. */
+template <typename To, typename From>
+To bitCast(From x)
 {
-    std::uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-inline float floatOfBits(std::uint32_t u)
-{
-    float x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-inline std::uint64_t bitsOfDouble(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-inline double doubleOfBits(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
+    static_assert(sizeof(To) == sizeof(From), "a bit cast keeps the size");
+    To y;
+    std::memcpy(&y, &x, sizeof y);
+    return y;
 }
 
 inline std::uintptr_t address(const void* p)

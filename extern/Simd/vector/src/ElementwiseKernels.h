@@ -167,7 +167,10 @@ struct Abs
     {
         return Ops::andBits(d, Ops::fromBits(0x7FFFFFFF));
     }
-    float scalar(float d, int) const { return floatOfBits(bitsOfFloat(d) & 0x7FFFFFFFu); }
+    float scalar(float d, int) const
+    {
+        return bitCast<float>(bitCast<std::uint32_t>(d) & 0x7FFFFFFFu);
+    }
 };
 
 /** Values below level, and NaN, become value (level <= x keeps x). */

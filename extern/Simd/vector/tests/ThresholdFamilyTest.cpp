@@ -37,25 +37,17 @@ struct Member
     Model model; // null: checked for accuracy elsewhere, here only for consistency
 };
 
-template <typename T>
-T load(const void* p)
-{
-    T x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-template <typename T>
-void save(void* p, T x)
-{
-    std::memcpy(p, &x, sizeof x);
-}
-
 /** A model over one scalar element. */
 template <typename T, typename F>
 Model scalar(F f)
 {
-    return [f](const void* in, void* out) { save<T>(out, f(load<T>(in))); };
+    return [f](const void* in, void* out)
+    {
+        T x;
+        std::memcpy(&x, in, sizeof x);
+        x = f(x);
+        std::memcpy(out, &x, sizeof x);
+    };
 }
 
 /** A model over one complex element {re, im}. */
