@@ -2,6 +2,7 @@
 #include "KernelExports.h"
 #include "ThresholdExports.h"
 
+#include <OrvTest/GuardedArray.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -570,9 +571,6 @@ std::vector<unsigned char> sample(char type, int count, std::mt19937& rng)
     return bytes;
 }
 
-constexpr unsigned char guard = 0xA5;
-constexpr int guardBytes = 32;
-
 TEST(ThresholdFamily, everyMemberEqualsItsRuleAtEveryCountOffsetAndPlacement)
 {
     std::mt19937 rng(26);
@@ -608,10 +606,10 @@ TEST(ThresholdFamily, everyMemberEqualsItsRuleAtEveryCountOffsetAndPlacement)
                     {
                         if (member.inPlace && !inPlace)
                             continue;
-                        alignas(64) unsigned char dst[guardBytes + 16 + 17 * 16 + guardBytes];
+                        orvtest::GuardedBytes dst(static_cast<size_t>(bytes),
+                                                  static_cast<size_t>(offset));
                         alignas(64) unsigned char src[16 + 17 * 16];
-                        std::memset(dst, guard, sizeof dst);
-                        unsigned char* d = dst + guardBytes + offset;
+                        unsigned char* d = dst.bytes();
                         std::memcpy(d, input.data(), bytes);
                         const unsigned char* s = d;
                         if (!inPlace)
@@ -625,10 +623,7 @@ TEST(ThresholdFamily, everyMemberEqualsItsRuleAtEveryCountOffsetAndPlacement)
                                      std::to_string(n) + " offset " + std::to_string(offset) +
                                      (inPlace ? " in place" : " out of place"));
                         EXPECT_EQ(0, std::memcmp(d, expected.data(), bytes));
-                        for (unsigned char* p = dst; p < d; ++p)
-                            ASSERT_EQ(guard, *p) << "written before the array";
-                        for (unsigned char* p = d + bytes; p < dst + sizeof dst; ++p)
-                            ASSERT_EQ(guard, *p) << "written past the array";
+                        ASSERT_TRUE(dst.guardsIntact()) << "written outside the array";
                     }
             }
         }
