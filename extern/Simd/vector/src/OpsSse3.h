@@ -17,6 +17,7 @@
 #error "OpsSse3.h belongs to the SSE2-only build; include it only from files ending in Sse3"
 #endif
 
+#include <SimdLanes/Float128.h>
 #include <emmintrin.h>
 
 namespace orvale::simd::sse3
