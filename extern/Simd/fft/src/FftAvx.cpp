@@ -76,30 +76,8 @@ struct Build
 
 using AvxBuild = orvale::simd::avx::Build;
 
-const std::array<SimdFftSmallKernel, 52> orvale::simd::fft::simdFftSmallKernelsAvx =
-    orvale::simd::fft::smallKernelTable<AvxBuild>();
-
-int simdFftQuerySizesAvx(int order, int flag, int hint, int* specBytes, int* initBytes,
-                         int* workBytes)
-{
-    return orvale::simd::fft::querySizes<AvxBuild>(order, flag, hint, specBytes, initBytes,
-                                                   workBytes);
-}
-
-int simdFftInitAvx(SimdFftSpec** spec, int order, int flag, int hint, void* specMem, void* initBuf)
-{
-    return orvale::simd::fft::initRecord<AvxBuild>(spec, order, flag, hint, specMem, initBuf);
-}
-
-int simdFftForwardAvx(const float* src, float* dst, const SimdFftSpec* spec, void* work)
-{
-    return orvale::simd::fft::forwardTransform<AvxBuild>(src, dst, spec, work);
-}
-
-int simdFftInverseAvx(const float* src, float* dst, const SimdFftSpec* spec, void* work)
-{
-    return orvale::simd::fft::inverseTransform<AvxBuild>(src, dst, spec, work);
-}
+ORV_FFT_ENTRIES(AvxBuild, simdFftSmallKernelsAvx, simdFftQuerySizesAvx, simdFftInitAvx,
+                simdFftForwardAvx, simdFftInverseAvx)
 
 ORV_FFT_AVX_LIBRARY_ROUTINES(AvxBuild)
 ORV_FFT_AVX_BLOCKED_STEPS(AvxBuild)

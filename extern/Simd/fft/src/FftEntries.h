@@ -272,3 +272,28 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
 }
 
 } // namespace orvale::simd::fft
+
+/** Defines a build's four entries and its small-kernel table, for the build's
+    own translation unit (whose traits live in its unnamed namespace). The
+    exported names are spelled out, so a search finds where each is made. */
+#define ORV_FFT_ENTRIES(Build, smallKernels, querySizesName, initName, forwardName, inverseName)   \
+    decltype(orvale::simd::fft::smallKernels) orvale::simd::fft::smallKernels =                    \
+        orvale::simd::fft::smallKernelTable<Build>();                                              \
+    int querySizesName(int order, int flag, int hint, int* specBytes, int* initBytes,              \
+                       int* workBytes)                                                             \
+    {                                                                                              \
+        return orvale::simd::fft::querySizes<Build>(order, flag, hint, specBytes, initBytes,       \
+                                                    workBytes);                                    \
+    }                                                                                              \
+    int initName(SimdFftSpec** spec, int order, int flag, int hint, void* specMem, void* initBuf)  \
+    {                                                                                              \
+        return orvale::simd::fft::initRecord<Build>(spec, order, flag, hint, specMem, initBuf);    \
+    }                                                                                              \
+    int forwardName(const float* src, float* dst, const SimdFftSpec* spec, void* work)             \
+    {                                                                                              \
+        return orvale::simd::fft::forwardTransform<Build>(src, dst, spec, work);                   \
+    }                                                                                              \
+    int inverseName(const float* src, float* dst, const SimdFftSpec* spec, void* work)             \
+    {                                                                                              \
+        return orvale::simd::fft::inverseTransform<Build>(src, dst, spec, work);                   \
+    }

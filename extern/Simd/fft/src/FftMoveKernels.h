@@ -14,8 +14,7 @@
     between a strided array and the work buffer, and the bit reversal by swap
     list (the reversals by the plain table are FftBlockKernel.h's).
 
-    16-byte SSE2 moves throughout, so that the SSE3 build, which also runs on
-    processors with SSE2 alone, stays within SSE2. Templates over the build,
+    16-byte SSE2 moves throughout, so every build may use them. Templates over the build,
     so each build's translation unit gets its own copy. Complex values are
     pairs of floats; counts are in complex values unless they say bytes.
 
@@ -193,7 +192,8 @@ void scatterRows(float* dst, const float* src, int64_t stride, int64_t rows, int
 }
 
 /** Exchanges the 8-byte values at a and b. */
-inline void swapValues(float* a, float* b)
+template <typename Build>
+void swapValues(float* a, float* b)
 {
     uint64_t x, y;
     std::memcpy(&x, a, 8);
@@ -249,15 +249,15 @@ void bitReverseBySwapList(float* data, int64_t n, const int32_t* list)
         float* b = high + list[0];
         float* c = data + list[1];
         float* d = high + list[1];
-        swapValues(a, c);
-        swapValues(a + 2, d);
-        swapValues(b, c + 2);
-        swapValues(b + 2, d + 2);
+        swapValues<Build>(a, c);
+        swapValues<Build>(a + 2, d);
+        swapValues<Build>(b, c + 2);
+        swapValues<Build>(b + 2, d + 2);
     }
     const int32_t* self = list;
     do
     {
-        swapValues(data + self[0] + 2, high + self[0]);
+        swapValues<Build>(data + self[0] + 2, high + self[0]);
         ++self;
     } while (self[0] != 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SimdLanes/Float256.h>
+
 #include <immintrin.h>
 
 /** Eight-lane float operations of the FFT kernels, AVX (no AVX2, no FMA).
@@ -11,20 +13,10 @@
 namespace orvale::simd::fft
 {
 template <typename BuildTag>
-struct AvxFftOps
+struct AvxFftOps : lanes::Float256<BuildTag>
 {
-    using Vec = __m256;
-    static constexpr int width = 8;
-
-    [[gnu::always_inline]] static Vec loadA(const float* p) { return _mm256_load_ps(p); }
-    [[gnu::always_inline]] static Vec loadU(const float* p) { return _mm256_loadu_ps(p); }
-    [[gnu::always_inline]] static void storeA(float* p, Vec v) { _mm256_store_ps(p, v); }
-    [[gnu::always_inline]] static void storeU(float* p, Vec v) { _mm256_storeu_ps(p, v); }
-    [[gnu::always_inline]] static Vec set1(float x) { return _mm256_set1_ps(x); }
-    [[gnu::always_inline]] static Vec zero() { return _mm256_setzero_ps(); }
-    [[gnu::always_inline]] static Vec add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
-    [[gnu::always_inline]] static Vec sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
-    [[gnu::always_inline]] static Vec mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
+    using Base = lanes::Float256<BuildTag>;
+    using typename Base::Vec;
 
     /** Lanes 0, 2, .. 14 of the sixteen floats a, b. */
     [[gnu::always_inline]] static Vec evenLanes(Vec a, Vec b)
@@ -121,7 +113,6 @@ struct AvxFftOps
     }
 
     // The small complex kernels hold four complex values per vector.
-    [[gnu::always_inline]] static Vec xorBits(Vec a, Vec b) { return _mm256_xor_ps(a, b); }
     /** Eight floats from two unaligned 16-byte halves. */
     [[gnu::always_inline]] static Vec loadHalvesU(const float* p)
     {

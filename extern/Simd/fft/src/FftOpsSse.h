@@ -1,8 +1,11 @@
 #pragma once
 
+#include <SimdLanes/Float128.h>
+
 #include <emmintrin.h>
 
-/** Four-lane float operations of the FFT kernels, SSE and SSE2 only.
+/** Four-lane float operations of the FFT kernels, in SSE and SSE2
+    instructions, so every build may use them.
 
     A template over a build tag that each build's translation unit defines in
     its own unnamed namespace, so the SSE3 build, the SSE4.1 build and the AVX
@@ -12,41 +15,15 @@
 namespace orvale::simd::fft
 {
 template <typename BuildTag>
-struct SseFftOps
+struct SseFftOps : lanes::Float128<BuildTag>
 {
-    using Vec = __m128;
-    static constexpr int width = 4;
+    using Base = lanes::Float128<BuildTag>;
+    using Base::evenLanes;
+    using Base::interleaveHigh;
+    using Base::interleaveLow;
+    using Base::oddLanes;
+    using typename Base::Vec;
 
-    [[gnu::always_inline]] static Vec loadA(const float* p) { return _mm_load_ps(p); }
-    [[gnu::always_inline]] static Vec loadU(const float* p) { return _mm_loadu_ps(p); }
-    [[gnu::always_inline]] static void storeA(float* p, Vec v) { _mm_store_ps(p, v); }
-    [[gnu::always_inline]] static void storeU(float* p, Vec v) { _mm_storeu_ps(p, v); }
-    [[gnu::always_inline]] static Vec set1(float x) { return _mm_set1_ps(x); }
-    [[gnu::always_inline]] static Vec zero() { return _mm_setzero_ps(); }
-    [[gnu::always_inline]] static Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
-    [[gnu::always_inline]] static Vec sub(Vec a, Vec b) { return _mm_sub_ps(a, b); }
-    [[gnu::always_inline]] static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
-
-    /** Lanes 0, 2, 4, 6 of the eight floats a, b (the real parts of four pairs). */
-    [[gnu::always_inline]] static Vec evenLanes(Vec a, Vec b)
-    {
-        return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-    }
-    /** Lanes 1, 3, 5, 7 (the imaginary parts). */
-    [[gnu::always_inline]] static Vec oddLanes(Vec a, Vec b)
-    {
-        return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    }
-    /** The first four floats of re, im interleaved. */
-    [[gnu::always_inline]] static Vec interleaveLow(Vec re, Vec im)
-    {
-        return _mm_unpacklo_ps(re, im);
-    }
-    /** The last four floats of re, im interleaved. */
-    [[gnu::always_inline]] static Vec interleaveHigh(Vec re, Vec im)
-    {
-        return _mm_unpackhi_ps(re, im);
-    }
     [[gnu::always_inline]] static Vec reverse(Vec v)
     {
         return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
@@ -81,7 +58,6 @@ struct SseFftOps
     [[gnu::always_inline]] static void storeQuad(float* p, Vec v, int /*h*/) { _mm_store_ps(p, v); }
 
     // The small complex kernels hold two complex values per vector.
-    [[gnu::always_inline]] static Vec xorBits(Vec a, Vec b) { return _mm_xor_ps(a, b); }
     /** The first complex value (lanes 0, 1) of keep, the other of v. */
     [[gnu::always_inline]] static Vec keepFirstPair(Vec v, Vec keep)
     {

@@ -48,6 +48,7 @@ struct ElementMover
     }
 };
 
+template <typename Build>
 constexpr int reverseTwoBits(int v)
 {
     return ((v & 1) << 1) | ((v >> 1) & 1);
@@ -87,8 +88,10 @@ void bitReverseByTableOf(const void* src, void* dst, int64_t n, const int32_t* t
         for (int q = 0; q < 4; ++q)
             for (int e = 0; e < 4; ++e)
             {
-                Move::store(dst, at(reverseTwoBits(e), partner, reverseTwoBits(q)), mine[q][e]);
-                Move::store(dst, at(reverseTwoBits(e), c, reverseTwoBits(q)), theirs[q][e]);
+                Move::store(dst, at(reverseTwoBits<Build>(e), partner, reverseTwoBits<Build>(q)),
+                            mine[q][e]);
+                Move::store(dst, at(reverseTwoBits<Build>(e), c, reverseTwoBits<Build>(q)),
+                            theirs[q][e]);
             }
     }
 }

@@ -2,12 +2,12 @@
 #include "FftBlockedStepWrappers.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
-#include "FftOpsSse.h"
 #include "FftSseBlockWrappers.h"
+#include "FftSseBuild.h"
 
 #include <Simd/SimdElementwise.h>
 
-// The SSE3 build of the real FFT, SSE and SSE2 only: small kernels up to
+// The SSE3 build of the real FFT: small kernels up to
 // order 6, four-lane stages with their own plan and split twiddles in
 // four-bin blocks from order 7 to 17. Order 17 permutes its data in chunks
 // first and runs the block kernel, as the gathering first pass walks 512 KiB
@@ -21,18 +21,10 @@ struct Tag
 {
 };
 
-struct Build
+struct Build : fft::SseBuildBase<Tag>
 {
-    using Ops = fft::SseFftOps<Tag>;
-    using Quad = Ops;
-    static constexpr int firstOrder = 0;
-    static constexpr int firstRadixOrder = 7;
-    static constexpr int lastSmallComplexOrder = 5;
-    using SmallStyle = fft::SmallComplexStyleSse;
     static constexpr int bitReversedOrder = 17;
-    static constexpr int lastOrder = 29;
     static constexpr int twoLevelFrom = 19;
-    static constexpr int pieceValues = 0;
     static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::quadBlocks;
 
     /** Radix 8 where three orders remain; the first stage is radix 8 for
@@ -64,7 +56,6 @@ struct Build
     static constexpr int blockTableFrom = 20;
     static constexpr int directGatherLast = 17;
     static constexpr int64_t copyPieceBytes = 8388608;
-    static constexpr int copyStringFrom = 0;
     static constexpr int copyStreamingFrom = 524288;
     static constexpr int copyTouchStride = 128;
     static constexpr bool copyCachePerCore = true;
@@ -77,30 +68,8 @@ struct Build
 
 using Sse3Build = orvale::simd::sse3::Build;
 
-const std::array<SimdFftSmallKernel, 48> orvale::simd::fft::simdFftSmallKernelsSse3 =
-    orvale::simd::fft::smallKernelTable<Sse3Build>();
-
-int simdFftQuerySizesSse3(int order, int flag, int hint, int* specBytes, int* initBytes,
-                          int* workBytes)
-{
-    return orvale::simd::fft::querySizes<Sse3Build>(order, flag, hint, specBytes, initBytes,
-                                                    workBytes);
-}
-
-int simdFftInitSse3(SimdFftSpec** spec, int order, int flag, int hint, void* specMem, void* initBuf)
-{
-    return orvale::simd::fft::initRecord<Sse3Build>(spec, order, flag, hint, specMem, initBuf);
-}
-
-int simdFftForwardSse3(const float* src, float* dst, const SimdFftSpec* spec, void* work)
-{
-    return orvale::simd::fft::forwardTransform<Sse3Build>(src, dst, spec, work);
-}
-
-int simdFftInverseSse3(const float* src, float* dst, const SimdFftSpec* spec, void* work)
-{
-    return orvale::simd::fft::inverseTransform<Sse3Build>(src, dst, spec, work);
-}
+ORV_FFT_ENTRIES(Sse3Build, simdFftSmallKernelsSse3, simdFftQuerySizesSse3, simdFftInitSse3,
+                simdFftForwardSse3, simdFftInverseSse3)
 
 ORV_FFT_SSE_BLOCK_ROUTINES(Sse3, Sse3Build)
 ORV_FFT_SSE_BLOCKED_STEPS(Sse3, Sse3Build)

@@ -2,14 +2,13 @@
 #include "FftBlockedStepWrappers.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
-#include "FftOpsSse.h"
 #include "FftSseBlockWrappers.h"
+#include "FftSseBuild.h"
 
 #include <Simd/SimdElementwise.h>
 
-// The SSE4.1 build of the real FFT. It uses no SSE4.1 instruction: the same
-// four-lane code as the SSE3 build with its own stage plan (radix 4 until the
-// remaining order is a multiple of 3, then radix 8), orders 7 to 18, the
+// The SSE4.1 build of the real FFT: the same four-lane code as the SSE3 build with its own stage
+// plan (radix 4 until the remaining order is a multiple of 3, then radix 8), orders 7 to 18, the
 // same small kernels below and the blocked path from order 19.
 
 namespace orvale::simd::sse41
@@ -20,18 +19,10 @@ struct Tag
 {
 };
 
-struct Build
+struct Build : fft::SseBuildBase<Tag>
 {
-    using Ops = fft::SseFftOps<Tag>;
-    using Quad = Ops;
-    static constexpr int firstOrder = 0;
-    static constexpr int firstRadixOrder = 7;
-    static constexpr int lastSmallComplexOrder = 5;
-    using SmallStyle = fft::SmallComplexStyleSse;
     static constexpr int bitReversedOrder = 0;
-    static constexpr int lastOrder = 29;
     static constexpr int twoLevelFrom = 21;
-    static constexpr int pieceValues = 0;
     static constexpr fft::SplitLayout splitLayout = fft::SplitLayout::pairwise;
 
     static int radixOf(int c, int done, int /*index*/) { return (c - done) % 3 != 0 ? 4 : 8; }
@@ -53,7 +44,6 @@ struct Build
     static constexpr int blockTableFrom = 19;
     static constexpr int directGatherLast = 22;
     static constexpr int64_t copyPieceBytes = 67108864;
-    static constexpr int copyStringFrom = 0;
     static constexpr int copyStreamingFrom = 1048576;
     static constexpr int copyTouchStride = 64;
     static constexpr bool copyCachePerCore = false;
@@ -66,31 +56,8 @@ struct Build
 
 using Sse41Build = orvale::simd::sse41::Build;
 
-const std::array<SimdFftSmallKernel, 48> orvale::simd::fft::simdFftSmallKernelsSse41 =
-    orvale::simd::fft::smallKernelTable<Sse41Build>();
-
-int simdFftQuerySizesSse41(int order, int flag, int hint, int* specBytes, int* initBytes,
-                           int* workBytes)
-{
-    return orvale::simd::fft::querySizes<Sse41Build>(order, flag, hint, specBytes, initBytes,
-                                                     workBytes);
-}
-
-int simdFftInitSse41(SimdFftSpec** spec, int order, int flag, int hint, void* specMem,
-                     void* initBuf)
-{
-    return orvale::simd::fft::initRecord<Sse41Build>(spec, order, flag, hint, specMem, initBuf);
-}
-
-int simdFftForwardSse41(const float* src, float* dst, const SimdFftSpec* spec, void* work)
-{
-    return orvale::simd::fft::forwardTransform<Sse41Build>(src, dst, spec, work);
-}
-
-int simdFftInverseSse41(const float* src, float* dst, const SimdFftSpec* spec, void* work)
-{
-    return orvale::simd::fft::inverseTransform<Sse41Build>(src, dst, spec, work);
-}
+ORV_FFT_ENTRIES(Sse41Build, simdFftSmallKernelsSse41, simdFftQuerySizesSse41, simdFftInitSse41,
+                simdFftForwardSse41, simdFftInverseSse41)
 
 ORV_FFT_SSE_BLOCK_ROUTINES(Sse41, Sse41Build)
 ORV_FFT_SSE_BLOCKED_STEPS(Sse41, Sse41Build)

@@ -4,6 +4,7 @@
 // the three buffers at exactly the queried sizes between guard zones, and
 // double-precision references.
 
+#include <OrvTest/GuardedArray.h>
 #include <Simd/SimdFft.h>
 #include <Simd/SimdStatus.h>
 #include <VectorFft/CpuFeatures.h>
@@ -88,37 +89,14 @@ inline std::string buildName(const testing::TestParamInfo<Build>& info)
     return info.param.name;
 }
 
-constexpr int guardBytes = 64;
-constexpr unsigned char guardByte = 0xA5;
-
-/** bytes usable bytes at offset (0 .. 31) past a 32-byte boundary, with guard
-    zones of a known pattern on both sides. */
-class GuardedBlock
+/** bytes usable bytes, zero at first, at offset past a 64-byte boundary,
+    with guard zones of a known pattern on both sides. */
+class GuardedBlock : public orvtest::GuardedBytes
 {
 public:
-    GuardedBlock(size_t bytes, int offset = 0)
-        : size(bytes), storage(bytes + 2 * guardBytes + 64 + static_cast<size_t>(offset), 0)
-    {
-        auto base = reinterpret_cast<std::uintptr_t>(storage.data()) + guardBytes;
-        base = (base + 31) & ~std::uintptr_t(31);
-        start = reinterpret_cast<unsigned char*>(base) + offset;
-        std::memset(start - guardBytes, guardByte, guardBytes);
-        std::memset(start + size, guardByte, guardBytes);
-    }
-    void* data() { return size == 0 ? nullptr : start; }
-    float* floats() { return reinterpret_cast<float*>(start); }
-    bool guardsIntact() const
-    {
-        for (int i = 0; i < guardBytes; ++i)
-            if (start[-1 - i] != guardByte || start[size + i] != guardByte)
-                return false;
-        return true;
-    }
-
-private:
-    size_t size;
-    std::vector<unsigned char> storage;
-    unsigned char* start;
+    GuardedBlock(size_t bytes, int offset = 0) : GuardedBytes(bytes, static_cast<size_t>(offset)) {}
+    void* data() { return byteCount() == 0 ? nullptr : bytes(); }
+    float* floats() { return reinterpret_cast<float*>(bytes()); }
 };
 
 /** A record of one build and order in guarded blocks of the queried sizes. */

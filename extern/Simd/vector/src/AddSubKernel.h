@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KernelAlignment.h"
+#include "ElementAccess.h"
 
 #include <Simd/SimdStatus.h>
 
@@ -44,7 +44,7 @@ void addSubNarrow(const float* a, const float* b, float* dst, int n)
     auto singles = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
-            writeFloat(dst + i, addSubOne<subtract>(readFloat(a + i), readFloat(b + i)));
+            writeAt(dst + i, addSubOne<subtract>(readAt(a + i), readAt(b + i)));
     };
     if (n < 11)
     {
@@ -52,7 +52,7 @@ void addSubNarrow(const float* a, const float* b, float* dst, int n)
         return;
     }
     const bool aligned = fourByteAligned(dst);
-    const int head = aligned ? elementsToBoundary(dst, 16) : 0;
+    const int head = aligned ? elementsToByteBoundary(dst, 16) : 0;
     singles(0, head);
     const int blocks = (n - head) / 8;
     const bool streaming = aligned && blocks > streamingBlocks;
@@ -78,9 +78,9 @@ void addSubWide(const float* a, const float* b, float* dst, int n)
     auto singles = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
-            writeFloat(dst + i, addSubOne<subtract>(readFloat(a + i), readFloat(b + i)));
+            writeAt(dst + i, addSubOne<subtract>(readAt(a + i), readAt(b + i)));
     };
-    const int head = fourByteAligned(dst) ? elementsToBoundary(dst, 32) : n;
+    const int head = fourByteAligned(dst) ? elementsToByteBoundary(dst, 32) : n;
     if (n < head + 8)
     {
         singles(0, n);

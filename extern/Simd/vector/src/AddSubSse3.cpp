@@ -3,8 +3,8 @@
 
 #include <Simd/SimdDispatch.h>
 
-// The SSE3 build's three-operand add and subtract and their complex forms
-// (SSE2 only), the entries of the complex dispatch tables' first positions.
+// The SSE3 build's three-operand add and subtract and their complex forms,
+// the entries of the complex dispatch tables' first positions.
 
 using namespace orvale::simd;
 

@@ -10,7 +10,7 @@
 
 // The alternate SSE3 build that positions 2 and 3 of the dispatch tables
 // lead to: a second compilation of the SSE3 build's subtract, magnitudes and
-// phase (SSE2 only), computing exactly what the SSE3 kernels compute.
+// phase, computing exactly what the SSE3 kernels compute.
 
 using namespace orvale::simd;
 using namespace orvale::simd::sse3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ElementAccess.h"
 #include "ScaledDivideKernel.h"
 
 #include <cstdint>
@@ -32,10 +33,7 @@ namespace
 /** 2^e in single precision for -126 <= e <= 127, built in the exponent field. */
 inline float powerOfTwoFloat(int e)
 {
-    const std::uint32_t bits = static_cast<std::uint32_t>(127 + e) << 23;
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
+    return bitCast<float>(static_cast<std::uint32_t>(127 + e) << 23);
 }
 
 template <typename L, typename T, int lowest, int highest>

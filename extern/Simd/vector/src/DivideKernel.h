@@ -92,7 +92,7 @@ struct DividendArray
     {
         return Ops::loadU(p + i);
     }
-    float at(int i) const { return loadScalar(p + i); }
+    float at(int i) const { return readAt(p + i); }
 };
 
 /** One dividend for every element: the constant over each element. */
@@ -116,7 +116,7 @@ void divideStaged(const float* divisors, Dividends dividends, int from, float* d
     alignas(32) float x[Ops::width];
     for (int j = 0; j < Ops::width; ++j)
     {
-        d[j] = j < k ? loadScalar(divisors + from + j) : 1.0f;
+        d[j] = j < k ? readAt(divisors + from + j) : 1.0f;
         x[j] = j < k ? dividends.at(from + j) : 1.0f;
     }
     Ops::storeA(d, divideGroup<Ops>(Ops::loadA(d), Ops::loadA(x), zeroSeen));
@@ -131,7 +131,7 @@ bool divideFloatsFrom(const float* divisors, Dividends dividends, float* dst, in
     constexpr int w = Ops::width;
     bool zeroSeen = false;
     int i = 0;
-    const int head = (address(dst) & 3) == 0 ? elementsToBoundary<Ops>(dst) : 0;
+    const int head = (address(dst) & 3) == 0 ? elementsToVectorBoundary<Ops>(dst) : 0;
     if (head > 0)
     {
         i = head < n ? head : n;

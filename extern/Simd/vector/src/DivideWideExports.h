@@ -36,3 +36,16 @@ extern "C"
 #undef ORV_DIVIDE
 #undef ORV_DIVIDE_VOID
 }
+
+/** A build's definition of one row of DivideWideMembers.inc, for the build's
+    own translation unit (DivideWideSse3.cpp, DivideWideSse41.cpp). */
+#define ORV_DIVIDE_DEFINE(build, name, params, call)                                               \
+    int name##build params                                                                         \
+    {                                                                                              \
+        return call ? 1 : 0;                                                                       \
+    }
+#define ORV_DIVIDE_VOID_DEFINE(build, name, params, call)                                          \
+    void name##build params                                                                        \
+    {                                                                                              \
+        call;                                                                                      \
+    }

@@ -57,7 +57,7 @@ constexpr std::uint64_t defaultNaNBits = 0x7FF8000000000000ull;
 inline double zeroDivisorQuotient(double x)
 {
     if (x == 0.0 || x != x)
-        return doubleOfBits(defaultNaNBits);
+        return bitCast<double>(defaultNaNBits);
     return x > 0.0 ? __builtin_inf() : -__builtin_inf();
 }
 
@@ -152,7 +152,7 @@ inline bool divideComplexScaled(double c, double d, double x, double y, double& 
 {
     if (c == 0.0 && d == 0.0)
     {
-        re = im = doubleOfBits(defaultNaNBits);
+        re = im = bitCast<double>(defaultNaNBits);
         return false;
     }
     int scale = 0;

@@ -11,14 +11,6 @@
 using namespace orvale::simd;
 using namespace orvale::simd::sse3;
 
-#define ORV_DIVIDE(name, params, call)                                                             \
-    int name##Sse3 params                                                                          \
-    {                                                                                              \
-        return call ? 1 : 0;                                                                       \
-    }
-#define ORV_DIVIDE_VOID(name, params, call)                                                        \
-    void name##Sse3 params                                                                         \
-    {                                                                                              \
-        call;                                                                                      \
-    }
+#define ORV_DIVIDE(name, params, call) ORV_DIVIDE_DEFINE(Sse3, name, params, call)
+#define ORV_DIVIDE_VOID(name, params, call) ORV_DIVIDE_VOID_DEFINE(Sse3, name, params, call)
 #include "DivideWideMembers.inc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KernelAlignment.h"
+#include "ElementAccess.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LaneSums.h"
 #include "NormKernel.h"
 
 #include <cstdint>
@@ -34,24 +35,6 @@ namespace orvale::simd::kernels
 {
 namespace
 {
-
-template <typename Ops>
-float lane(typename Ops::Vec v, int j)
-{
-    float lanes[4];
-    Ops::storeU(lanes, v);
-    return lanes[j];
-}
-
-/** Adds the values x[0..count-1] (count 1, 2 or 4) into the first count lanes of acc. */
-template <typename Ops>
-typename Ops::Vec addLanes(typename Ops::Vec acc, const float* x, int count)
-{
-    alignas(16) float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int j = 0; j < count; ++j)
-        v[j] = x[j];
-    return Ops::add(acc, Ops::loadA(v));
-}
 
 template <typename Ops>
 float combineSixteen(typename Ops::Vec v0, typename Ops::Vec v1, typename Ops::Vec v2,
@@ -96,7 +79,7 @@ float dotFloat(const float* a, const float* b, long long n)
             --n;
         }
     }
-    v0 = Ops::add(v0, addLanes<Ops>(Ops::zero(), &headSum, 1));
+    v0 = Ops::add(v0, addFirstLanes<Ops>(Ops::zero(), &headSum, 1));
     for (; n >= 16; n -= 16, a += 16, b += 16)
     {
         v0 = Ops::add(v0, Ops::mul(Ops::loadU(a), Ops::loadU(b)));
@@ -107,12 +90,12 @@ float dotFloat(const float* a, const float* b, long long n)
     for (; n >= 2; n -= 2, a += 2, b += 2)
     {
         const float pair[2] = {a[0] * b[0], a[1] * b[1]};
-        v0 = addLanes<Ops>(v0, pair, 2);
+        v0 = addFirstLanes<Ops>(v0, pair, 2);
     }
     if (n == 1)
     {
         const float single = a[0] * b[0];
-        v0 = addLanes<Ops>(v0, &single, 1);
+        v0 = addFirstLanes<Ops>(v0, &single, 1);
     }
     return combineSixteen<Ops>(v0, v1, v2, v3);
 }

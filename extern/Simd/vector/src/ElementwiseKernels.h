@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include "ElementAccess.h"
+
 #include <type_traits>
 
 /** The element-wise float kernels, written once over a build's operations type.
@@ -26,50 +26,6 @@ namespace orvale::simd::kernels
 namespace
 {
 
-inline std::uintptr_t address(const void* p)
-{
-    return reinterpret_cast<std::uintptr_t>(p);
-}
-
-inline float floatFromBits(std::uint32_t bits)
-{
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-/** Element access that stays defined at any byte address: arrays may start
-    at odd addresses. */
-inline float loadScalar(const float* p)
-{
-    float x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-inline void storeScalar(float* p, float x)
-{
-    std::memcpy(p, &x, sizeof x);
-}
-
-inline std::uint32_t bitsOf(float x)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-/** Elements before dst reaches the next boundary of the build's vector
-    alignment (0 when it is aligned). For a dst that is not 4-byte aligned this
-    is the count up to the address whose bits above bit 1 are aligned, which
-    never makes dst aligned: the caller then uses unaligned stores. */
-template <typename Ops>
-int elementsToBoundary(const float* dst)
-{
-    const std::uintptr_t lanes = static_cast<std::uintptr_t>(Ops::width);
-    return static_cast<int>((lanes - ((address(dst) >> 2) & (lanes - 1))) & (lanes - 1));
-}
-
 /** Marks an operation whose vector steps write only the lanes it changes,
     with a masked store of one replacement value: it supplies
     `template <typename Ops> Vec changed(Vec d)` (the mask of those lanes) and
@@ -92,11 +48,11 @@ void inPlace(float* dst, int n, const Op& op)
     using Vec = typename Ops::Vec;
     constexpr int step = 2 * Ops::width;
     int i = 0;
-    const int peel = elementsToBoundary<Ops>(dst);
+    const int peel = elementsToVectorBoundary<Ops>(dst);
     if (n >= peel + step)
     {
         for (; i < peel; ++i)
-            storeScalar(dst + i, op.scalar(loadScalar(dst + i), i));
+            writeAt(dst + i, op.scalar(readAt(dst + i), i));
         const bool aligned = (address(dst + i) & (Ops::alignment - 1)) == 0;
         for (; i + step <= n; i += step)
         {
@@ -125,7 +81,7 @@ void inPlace(float* dst, int n, const Op& op)
         }
     }
     for (; i < n; ++i)
-        storeScalar(dst + i, op.scalar(loadScalar(dst + i), i));
+        writeAt(dst + i, op.scalar(readAt(dst + i), i));
 }
 
 // The operations of inPlace(). Operand order follows the entries' tables:
@@ -161,7 +117,7 @@ struct AddArray
     {
         return Ops::add(d, Ops::loadU(src + i));
     }
-    float scalar(float d, int i) const { return d + loadScalar(src + i); }
+    float scalar(float d, int i) const { return d + readAt(src + i); }
 };
 
 struct SubArray
@@ -172,7 +128,7 @@ struct SubArray
     {
         return Ops::sub(d, Ops::loadU(src + i));
     }
-    float scalar(float d, int i) const { return d - loadScalar(src + i); }
+    float scalar(float d, int i) const { return d - readAt(src + i); }
 };
 
 struct MulArray
@@ -183,7 +139,7 @@ struct MulArray
     {
         return Ops::mul(d, Ops::loadU(src + i));
     }
-    float scalar(float d, int i) const { return d * loadScalar(src + i); }
+    float scalar(float d, int i) const { return d * readAt(src + i); }
 };
 
 /** d + a*b with the product rounded first: no fused multiply-add anywhere. */
@@ -198,7 +154,7 @@ struct MultiplyAccumulate
     }
     float scalar(float d, int i) const
     {
-        const float product = loadScalar(a + i) * loadScalar(b + i);
+        const float product = readAt(a + i) * readAt(b + i);
         return product + d;
     }
 };
@@ -211,7 +167,10 @@ struct Abs
     {
         return Ops::andBits(d, Ops::fromBits(0x7FFFFFFF));
     }
-    float scalar(float d, int) const { return floatFromBits(bitsOf(d) & 0x7FFFFFFFu); }
+    float scalar(float d, int) const
+    {
+        return bitCast<float>(bitCast<std::uint32_t>(d) & 0x7FFFFFFFu);
+    }
 };
 
 /** Values below level, and NaN, become value (level <= x keeps x). */

@@ -5,8 +5,8 @@
 #include <Simd/SimdByteRanges.h>
 #include <Simd/SimdElementwise.h>
 
-// The SSE3 build's element-wise entries, SSE2 only: the SSE2 processor level
-// installs this build too. The arithmetic entries that the processor levels
+// The SSE3 build's element-wise entries, which the SSE2 processor level
+// installs too. The arithmetic entries that the processor levels
 // borrow from the SSE4.1 build exist here as well, over the same kernels.
 
 using namespace orvale::simd;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstring>
+#include "ElementAccess.h"
 
 /** e^x for a float array, written once as 128-bit code for every build (the
     AVX, SSE4.1 and SSE3 results agree bit for bit).
@@ -66,14 +66,6 @@ ExpParts<Ops> expParts(typename Ops::Vec x)
     const Vec c = Ops::rcpEstimate(den);
     const Vec c2 = Ops::mul(c, Ops::sub(Ops::set1(2.0f), Ops::mul(den, c)));
     return {Ops::mul(c2, num), scale, n};
-}
-
-template <typename T, typename U>
-T bitCast(U u)
-{
-    T t;
-    std::memcpy(&t, &u, sizeof t);
-    return t;
 }
 
 /** One value of a block that holds a value outside the plain range. */

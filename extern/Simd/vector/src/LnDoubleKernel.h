@@ -54,16 +54,16 @@ struct LnDoubleSplit
 inline LnDoubleSplit lnDoubleSplit(double x)
 {
     int shift = 0;
-    std::uint64_t b = bitsOfDouble(x);
+    std::uint64_t b = bitCast<std::uint64_t>(x);
     if ((b >> 52) == 0)
     {
-        b = bitsOfDouble(x * 0x1p54);
+        b = bitCast<std::uint64_t>(x * 0x1p54);
         shift = 54;
     }
     const auto h = static_cast<std::uint32_t>(b >> 32);
     const int j = static_cast<int>((((h & 0x000FFE00u) >> 9) + 16) >> 5);
-    const double f = doubleOfBits((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    const double fHigh = doubleOfBits(bitsOfDouble(f) & 0x7FFFFFFFFFE00000ull);
+    const double f = bitCast<double>((b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double fHigh = bitCast<double>(bitCast<std::uint64_t>(f) & 0x7FFFFFFFFFE00000ull);
     return {static_cast<double>(static_cast<int>((h >> 20) & 0x7FF) - 1023 - shift), fHigh,
             f - fHigh, lnDoubleTable[j]};
 }
@@ -102,12 +102,12 @@ typename L::Vec lnDoublePair(double x0, double x1)
 template <bool keepNaNPayload>
 bool lnDoubleSpecial(double x, double& result, int& flag)
 {
-    const std::uint64_t bits = bitsOfDouble(x);
+    const std::uint64_t bits = bitCast<std::uint64_t>(x);
     const auto h = static_cast<std::uint32_t>(bits >> 32);
     if ((h & 0x80000000u) != 0)
     {
         flag = flag != 0 ? flag : lnDoubleFlagNegative;
-        result = doubleOfBits(0xFFF8000000000000ull);
+        result = bitCast<double>(0xFFF8000000000000ull);
         return true;
     }
     if (h == 0)
@@ -120,8 +120,8 @@ bool lnDoubleSpecial(double x, double& result, int& flag)
     {
         const bool nan = (bits & 0x000FFFFFFFFFFFFFull) != 0;
         result = !nan             ? x
-                 : keepNaNPayload ? doubleOfBits(bits | 0x0008000000000000ull)
-                                  : doubleOfBits(0x7FF8000000000000ull);
+                 : keepNaNPayload ? bitCast<double>(bits | 0x0008000000000000ull)
+                                  : bitCast<double>(0x7FF8000000000000ull);
         return true;
     }
     return false;

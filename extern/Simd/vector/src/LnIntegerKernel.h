@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ElementAccess.h"
 #include "LnKernel.h"
 
 #include <cstdint>
@@ -36,10 +37,7 @@ namespace
 /** 2^-k as the float with bit pattern 0x3F800000 - (k << 23). */
 inline float scaleFactorToFloat(int k)
 {
-    const std::uint32_t bits = 0x3F800000u - (static_cast<std::uint32_t>(k) << 23);
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
+    return bitCast<float>(0x3F800000u - (static_cast<std::uint32_t>(k) << 23));
 }
 
 /** Four scaled logarithms of the floats x, clamped to the int32 range's floats. */

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ElementAccess.h"
 #include "ExpKernel.h" // bitCast
-#include "KernelAlignment.h"
 
 /** The natural logarithm of at most 256 floats in place, written once as
     128-bit code for every build (the AVX, SSE4.1 and SSE3 results agree bit
@@ -189,7 +189,7 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
         lnGroups<Ops>(srcDst, n, flag);
         return flag;
     }
-    const int head = elementsToBoundary(srcDst, 16);
+    const int head = elementsToByteBoundary(srcDst, 16);
     lnGroups<Ops>(srcDst, head, flag);
     float* body = srcDst + head;
     const int blocks = (n - head) / 8;
@@ -263,7 +263,7 @@ int lnFloatsOutOfPlace(const float* src, float* dst, int n, void* scratch)
         lnGroups<Ops>(src, dst, n, flag);
         return flag;
     }
-    const int head = elementsToBoundary(dst, 16);
+    const int head = elementsToByteBoundary(dst, 16);
     lnGroups<Ops>(src, dst, head, flag);
     const float* in = src + head;
     float* out = dst + head;

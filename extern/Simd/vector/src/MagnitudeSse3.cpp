@@ -4,9 +4,8 @@
 #include <Simd/SimdMagnitude.h>
 #include <Simd/SimdStatus.h>
 
-// The SSE3 build's complex magnitude. It needs nothing beyond SSE and SSE2,
-// the x86-64 baseline, because the foundation's containers run it on every
-// processor regardless of the level the vector-operation table chose.
+// The SSE3 build's complex magnitude. The foundation's containers run it on
+// every processor regardless of the level the vector-operation table chose.
 
 namespace orvale::simd::sse3
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KernelAlignment.h"
+#include "ElementAccess.h"
 
 #include <initializer_list>
 
@@ -39,14 +39,14 @@ void combineInPlace(const float* src, float* srcDst, int n)
     auto singles = [&](int from, int to)
     {
         for (int i = from; i < to; ++i)
-            writeFloat(srcDst + i, scalar(readFloat(src + i), readFloat(srcDst + i)));
+            writeAt(srcDst + i, scalar(readAt(src + i), readAt(srcDst + i)));
     };
     auto vectors = [&](int from, int count)
     {
         for (int j = from; j < from + count; j += 4)
             Ops::storeA(srcDst + j, vector(Ops::loadU(src + j), Ops::loadA(srcDst + j)));
     };
-    const int head = fourByteAligned(srcDst) ? elementsToBoundary(srcDst, 16) : n + 1;
+    const int head = fourByteAligned(srcDst) ? elementsToByteBoundary(srcDst, 16) : n + 1;
     if (n < head)
     {
         singles(0, n);
@@ -75,8 +75,8 @@ void clampToScalar(const float* threshold, const float* src, float* dst, int n, 
     const bool below = mode == 1;
     auto single = [&](int i)
     {
-        const float x = readFloat(src + i);
-        writeFloat(dst + i, (below ? x < t : x > t) ? x : t);
+        const float x = readAt(src + i);
+        writeAt(dst + i, (below ? x < t : x > t) ? x : t);
     };
     auto vector = [&](int i)
     {
@@ -85,7 +85,7 @@ void clampToScalar(const float* threshold, const float* src, float* dst, int n, 
     };
     int i = 0;
     if (fourByteAligned(dst))
-        for (; i < n && elementsToBoundary(dst + i, 16) != 0; ++i)
+        for (; i < n && elementsToByteBoundary(dst + i, 16) != 0; ++i)
             single(i);
     for (; i + 8 <= n; i += 8)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KernelAlignment.h"
+#include "ElementAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -81,7 +81,7 @@ float normFloat(const float* a, const float* b, long long n)
         for (int j = 0; j < count; ++j)
         {
             const float x =
-                b == nullptr ? readFloat(a + i + j) : readFloat(b + i + j) - readFloat(a + i + j);
+                b == nullptr ? readAt(a + i + j) : readAt(b + i + j) - readAt(a + i + j);
             lanes[j] =
                 normCombine<kind>(lanes[j], kind == NormKind::sumSquares ? x * x : std::fabs(x));
         }

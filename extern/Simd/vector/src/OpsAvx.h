@@ -14,6 +14,8 @@
 #error "OpsAvx.h belongs to the AVX build; include it only from files ending in Avx"
 #endif
 
+#include <SimdLanes/Float128.h>
+#include <SimdLanes/Float256.h>
 #include <immintrin.h>
 
 namespace orvale::simd::avx
@@ -30,45 +32,18 @@ struct Ops128Blend : Ops128
     static Vec select(Vec m, Vec a, Vec b) { return _mm_blendv_ps(b, a, m); }
 };
 
-/** 8 float lanes; masks are all-ones or all-zeros lanes. */
-struct Ops
+/** 8 float lanes: the shared vocabulary and what the vector kernels add to it. */
+struct Ops : lanes::Float256<BuildTag>
 {
-    using Vec = __m256;
-    static constexpr int width = 8;
-    static constexpr int alignment = 32;
-
-    static Vec loadA(const float* p) { return _mm256_load_ps(p); }
-    static Vec loadU(const float* p) { return _mm256_loadu_ps(p); }
-    static void storeA(float* p, Vec v) { _mm256_store_ps(p, v); }
-    static void storeU(float* p, Vec v) { _mm256_storeu_ps(p, v); }
     static void storeStream(float* p, Vec v) { _mm256_stream_ps(p, v); }
-    static Vec set1(float x) { return _mm256_set1_ps(x); }
-    static Vec zero() { return _mm256_setzero_ps(); }
     static float first(Vec v) { return _mm256_cvtss_f32(v); }
 
-    static Vec add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
-    static Vec sub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
-    static Vec mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
-    static Vec div(Vec a, Vec b) { return _mm256_div_ps(a, b); }
-    static Vec rsqrtEstimate(Vec v) { return _mm256_rsqrt_ps(v); }
-    static Vec rcpEstimate(Vec v) { return _mm256_rcp_ps(v); }
-    static Vec sqrtExact(Vec v) { return _mm256_sqrt_ps(v); }
-
-    static Vec andBits(Vec a, Vec b) { return _mm256_and_ps(a, b); }
-    static Vec andNotBits(Vec a, Vec b) { return _mm256_andnot_ps(a, b); } // ~a & b
-    static Vec orBits(Vec a, Vec b) { return _mm256_or_ps(a, b); }
     static Vec fromBits(int bits) { return _mm256_castsi256_ps(_mm256_set1_epi32(bits)); }
     /** m ? a : b per lane, for a mask m from a comparison. Not a blend: without
         AVX2's 256-bit integer compares GCC rewrites a 256-bit blendv of a mask
         into one branch per lane. */
     static Vec select(Vec m, Vec a, Vec b) { return orBits(andBits(m, a), andNotBits(m, b)); }
 
-    // Ordered, non-signalling comparisons: a NaN lane gives a clear mask.
-    static Vec less(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
-    static Vec lessEqual(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
-    static Vec equal(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
-    /** Bit i set when lane i of the mask is set. */
-    static int maskBits(Vec m) { return _mm256_movemask_ps(m); }
     /** Stores only the lanes whose mask is set; the others are not written. */
     static void storeMasked(float* p, Vec m, Vec v)
     {
@@ -79,16 +54,11 @@ struct Ops
     static float divScalar(float a, float b) { return Ops128::divScalar(a, b); }
 
     // Reductions and searches.
-    /** a > b ? a : b per lane, so b wins for NaN in either (the instruction's rule). */
-    static Vec max(Vec a, Vec b) { return _mm256_max_ps(a, b); }
-    /** a < b ? a : b per lane, so b wins for NaN in either. */
-    static Vec min(Vec a, Vec b) { return _mm256_min_ps(a, b); }
     static Ops128::Vec lowHalf(Vec v) { return _mm256_castps256_ps128(v); }
     static Ops128::Vec highHalf(Vec v) { return _mm256_extractf128_ps(v, 1); }
 
     // Sine and cosine: 4 double lanes per half of the 8 float lanes.
     using DVec = __m256d;
-    static Vec xorBits(Vec a, Vec b) { return _mm256_xor_ps(a, b); }
     static Vec greater(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
     static DVec widenLow(Vec v) { return _mm256_cvtps_pd(lowHalf(v)); }
     static DVec widenHigh(Vec v) { return _mm256_cvtps_pd(highHalf(v)); }

@@ -15,6 +15,7 @@
 #error "OpsSse41.h belongs to the SSE4.1 build; include it only from files ending in Sse41"
 #endif
 
+#include <SimdLanes/Float128.h>
 #include <smmintrin.h>
 
 namespace orvale::simd::sse41

@@ -2,6 +2,7 @@
 
 #include "ComplexMulKernel.h"
 #include "DotKernel.h"
+#include "EntryChecks.h"
 #include "ExpKernel.h"
 #include "LnKernel.h"
 #include "MaxMinKernel.h"
@@ -34,18 +35,16 @@ struct Entries
 {
     static int mean(const float* src, int n, float* out, int hint)
     {
-        if (src == nullptr || out == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, src, out); status != statusOk)
+            return status;
         *out = meanFloat<Natural, wide>(src, n, hint);
         return statusOk;
     }
 
     static int stdDev(const float* src, int n, float* out, int /*hint*/)
     {
-        if (src == nullptr || out == nullptr)
-            return statusNullPointer;
+        if (const int status = checkArguments(n, src, out); status != statusOk)
+            return status;
         if (n < 2)
             return statusBadLength;
         *out = stdDevFloat<Narrow>(src, n);
@@ -55,10 +54,8 @@ struct Entries
     template <bool isMax>
     static int value(const float* src, int n, float* out)
     {
-        if (src == nullptr || out == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, src, out); status != statusOk)
+            return status;
         *out = extremumValue<Narrow, isMax>(src, n);
         return statusOk;
     }
@@ -66,10 +63,8 @@ struct Entries
     template <bool isMax>
     static int withIndex(const float* src, int n, float* out, int* index)
     {
-        if (src == nullptr || out == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, src, out); status != statusOk)
+            return status;
         if (index == nullptr)
             return value<isMax>(src, n, out);
         if (n <= shortSearchLimit)
@@ -83,40 +78,32 @@ struct Entries
 
     static int dot(const float* a, const float* b, int n, float* out)
     {
-        if (a == nullptr || b == nullptr || out == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, a, b, out); status != statusOk)
+            return status;
         *out = dotFloat<Narrow>(a, b, n);
         return statusOk;
     }
 
     static int l2Norm(const float* src, int n, float* out)
     {
-        if (src == nullptr || out == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, src, out); status != statusOk)
+            return status;
         *out = Narrow::sqrtScalar(sumSquaresFloat<Narrow>(src, n));
         return statusOk;
     }
 
     static int expInPlace(float* srcDst, int n)
     {
-        if (srcDst == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, srcDst); status != statusOk)
+            return status;
         expFloat<Narrow>(srcDst, srcDst, n);
         return statusOk;
     }
 
     static int lnInPlace(float* srcDst, int n)
     {
-        if (srcDst == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, srcDst); status != statusOk)
+            return status;
         alignas(16) unsigned char lnScratch[lnScratchBytes];
         int kept = 0;
         for (int i = 0; i < n; i += lnChunk)
@@ -130,30 +117,24 @@ struct Entries
 
     static int maxInPlace(const float* src, float* srcDst, int n)
     {
-        if (src == nullptr || srcDst == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, src, srcDst); status != statusOk)
+            return status;
         combineInPlace<Narrow, true>(src, srcDst, n);
         return statusOk;
     }
 
     static int mulPackedSpectra(const float* src, float* srcDst, int n)
     {
-        if (src == nullptr || srcDst == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, src, srcDst); status != statusOk)
+            return status;
         kernels::mulPackedSpectra<Narrow>(src, srcDst, n);
         return statusOk;
     }
 
     static int phase(const float* src, float* dst, int n)
     {
-        if (src == nullptr || dst == nullptr)
-            return statusNullPointer;
-        if (n <= 0)
-            return statusBadLength;
+        if (const int status = checkArguments(n, src, dst); status != statusOk)
+            return status;
         phaseInterleaved<Narrow>(src, dst, n);
         return statusOk;
     }

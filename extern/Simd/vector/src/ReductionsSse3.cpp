@@ -1,3 +1,4 @@
+#include "BuildNames.h"
 #include "DotFamilyKernel.h"
 #include "DotIntegerKernel.h"
 #include "KernelExports.h"
@@ -15,119 +16,26 @@
 namespace
 {
 namespace K = orvale::simd::kernels;
-using E =
-    orvale::simd::kernels::Entries<orvale::simd::sse3::Ops128, orvale::simd::sse3::Ops, false>;
+using Narrow = orvale::simd::sse3::Ops128;
+using E = K::Entries<Narrow, orvale::simd::sse3::Ops, false>;
 using S16 = orvale::simd::sse3::LanesS16;
 using S64 = orvale::simd::sse3::LanesS64;
 } // namespace
 
-int simdMeanSse3(const float* src, int n, float* out, int hint)
-{
-    return E::mean(src, n, out, hint);
-}
-int simdStdDevSse3(const float* src, int n, float* out, int hint)
-{
-    return E::stdDev(src, n, out, hint);
-}
-int simdMaxWithIndexSse3(const float* src, int n, float* outMax, int* outIndex)
-{
-    return E::withIndex<true>(src, n, outMax, outIndex);
-}
-int simdMinWithIndexSse3(const float* src, int n, float* outMin, int* outIndex)
-{
-    return E::withIndex<false>(src, n, outMin, outIndex);
-}
-int maxValueSse3(const float* src, int n, float* out)
-{
-    return E::value<true>(src, n, out);
-}
-int minValueSse3(const float* src, int n, float* out)
-{
-    return E::value<false>(src, n, out);
-}
-int simdDotSse3(const float* a, const float* b, int n, float* out)
-{
-    return E::dot(a, b, n, out);
-}
-int simdL2NormSse3(const float* src, int n, float* out)
-{
-    return E::l2Norm(src, n, out);
-}
-int simdExpInPlaceSse3(float* srcDst, int n)
-{
-    return E::expInPlace(srcDst, n);
-}
-int simdLnInPlaceSse3(float* srcDst, int n)
-{
-    return E::lnInPlace(srcDst, n);
-}
-int simdPhaseSse3(const float* src, float* dst, int n)
-{
-    return E::phase(src, dst, n);
-}
+#define ORV_THIS_BUILD ORV_PICK_SSE3
+#define ORV_REDUCTION ORV_DEFINE_ENTRY
+#include "ReductionMembers.inc"
+#undef ORV_REDUCTION
+#undef ORV_THIS_BUILD
+
 void phaseC32Sse3(const float* src, float* dst, int n)
 {
     orvale::simd::kernels::phaseInterleaved<orvale::simd::sse3::Ops128>(src, dst, n);
-}
-void phaseSplitF32Sse3(const float* re, const float* im, float* dst, long long n)
-{
-    orvale::simd::kernels::phaseSplit<orvale::simd::sse3::Ops128>(re, im, dst, n);
-}
-int simdMaxInPlaceSse3(const float* src, float* srcDst, int n)
-{
-    return E::maxInPlace(src, srcDst, n);
-}
-int simdMulPackedSpectraSse3(const float* src, float* srcDst, int n)
-{
-    return E::mulPackedSpectra(src, srcDst, n);
-}
-void complexMulC32Sse3(const float* a, const float* b, float* dst, int n)
-{
-    orvale::simd::kernels::complexMultiply<orvale::simd::sse3::Ops128>(a, b, dst, n);
-}
-void complexMulInPlaceC32Sse3(const float* src, float* srcDst, int n)
-{
-    orvale::simd::kernels::complexMultiply<orvale::simd::sse3::Ops128>(src, srcDst, srcDst, n);
-}
-void minInPlaceF32Sse3(const float* src, float* srcDst, int n)
-{
-    orvale::simd::kernels::combineInPlace<orvale::simd::sse3::Ops128, false>(src, srcDst, n);
 }
 int lnF32Sse3(const float* src, float* dst, int n, void* scratch)
 {
     return orvale::simd::kernels::lnFloatsOutOfPlace<orvale::simd::sse3::Ops128>(src, dst, n,
                                                                                  scratch);
-}
-void sumSquaresF32Sse3(const float* src, int n, float* out)
-{
-    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
-                                            orvale::simd::kernels::NormKind::sumSquares>(
-        src, nullptr, n);
-}
-void infNormF32Sse3(const float* src, int n, float* out)
-{
-    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
-                                            orvale::simd::kernels::NormKind::inf>(src, nullptr, n);
-}
-void l1NormF32Sse3(const float* src, int n, float* out)
-{
-    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
-                                            orvale::simd::kernels::NormKind::l1>(src, nullptr, n);
-}
-void infNormDiffF32Sse3(const float* a, const float* b, int n, float* out)
-{
-    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
-                                            orvale::simd::kernels::NormKind::inf>(a, b, n);
-}
-void l1NormDiffF32Sse3(const float* a, const float* b, int n, float* out)
-{
-    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
-                                            orvale::simd::kernels::NormKind::l1>(a, b, n);
-}
-void sumSquaresDiffF32Sse3(const float* a, const float* b, int n, float* out)
-{
-    *out = orvale::simd::kernels::normFloat<orvale::simd::sse3::Ops128,
-                                            orvale::simd::kernels::NormKind::sumSquares>(a, b, n);
 }
 void dotF32ToF64Sse3(const float* a, const float* b, int n, double* out)
 {

@@ -42,10 +42,7 @@ namespace
 /** 2^e for -1022 <= e <= 1023, built in the exponent field. */
 inline double powerOfTwo(int e)
 {
-    const std::uint64_t bits = static_cast<std::uint64_t>(1023 + e) << 52;
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
+    return bitCast<double>(static_cast<std::uint64_t>(1023 + e) << 52);
 }
 
 /** The element types of one scaled division: divisor, dividend, result. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KernelAlignment.h"
+#include "ElementAccess.h"
 
 #include <cstdint>
 
@@ -146,7 +146,7 @@ void searchShort(const float* src, int n, float* outValue, int* outIndex)
     int done = 1;
     if (fourByteAligned(q))
     {
-        const int head = elementsToBoundary(q, 4 * Ops::width);
+        const int head = elementsToByteBoundary(q, 4 * Ops::width);
         if (n - 1 >= head + 2 * Ops::width)
         {
             scanSequential<isMax>(src, 1, 1 + head, m, k);
@@ -169,7 +169,7 @@ void searchLanes(const float* src, int n, float* outValue, int* outIndex)
     int i = 1;
     if (fourByteAligned(src))
     {
-        const int head = elementsToBoundary(src + 1, 4 * Ops::width);
+        const int head = elementsToByteBoundary(src + 1, 4 * Ops::width);
         const int headEnd = head + 1 < n ? head + 1 : n;
         scanSequential<isMax>(src, 1, headEnd, m, k);
         const int groups = (n - headEnd) / Ops::width;

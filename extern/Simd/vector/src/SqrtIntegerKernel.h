@@ -115,10 +115,7 @@ inline void sqrtComplexS16(const std::int16_t* src, std::int16_t* dst, int n)
 /** 2^(-1-2s) for -511 <= s <= 510, built in the exponent field. */
 inline double halfQuarterPower(int s)
 {
-    const std::uint64_t bits = static_cast<std::uint64_t>(1022 - 2 * s) << 52;
-    double f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return bitCast<double>(static_cast<std::uint64_t>(1022 - 2 * s) << 52);
 }
 
 /** The two parts rounded to nearest and saturated to 16 bits. */

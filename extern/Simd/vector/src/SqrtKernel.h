@@ -70,7 +70,8 @@ template <typename Ops>
     constexpr int block = 4 * w;
     bool negative = false;
     int i = 0;
-    const int head = elementsToBoundary<Ops>(dst) < n ? elementsToBoundary<Ops>(dst) : n;
+    const int head =
+        elementsToVectorBoundary<Ops>(dst) < n ? elementsToVectorBoundary<Ops>(dst) : n;
     for (; i < head; ++i)
     {
         negative = negative || src[i] < 0.0f;

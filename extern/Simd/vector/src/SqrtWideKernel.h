@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ElementAccess.h"
-
 #include "SqrtKernel.h" // FloatEnvironmentGuard
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "KernelAlignment.h"
+#include "ElementAccess.h"
+#include "LaneSums.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,16 +42,6 @@ double sumSequential(const float* src, long long n)
     for (long long i = 0; i < n; ++i)
         s += static_cast<double>(src[i]);
     return s;
-}
-
-/** Adds x[0..count-1] (count < width) into the first lanes of acc. */
-template <typename Ops>
-typename Ops::Vec addFirstLanes(typename Ops::Vec acc, const float* x, int count)
-{
-    alignas(32) float v[Ops::width] = {};
-    for (int j = 0; j < count; ++j)
-        v[j] = x[j];
-    return Ops::add(acc, Ops::loadA(v));
 }
 
 // --- SSE order (4-lane Ops) ----------------------------------------------
@@ -162,7 +153,7 @@ constexpr int wideSumBlock = 8192;
 template <typename Ops>
 double sumPreciseWide(const float* src, int n)
 {
-    const int h = elementsToBoundary(src, 32);
+    const int h = elementsToByteBoundary(src, 32);
     if (!fourByteAligned(src) || n < h + 8)
         return sumSequential<Ops>(src, n);
     const int last = n - (n - h) % 8;
@@ -199,7 +190,7 @@ double sumFastWide(const float* src, int n)
     using Vec = typename Ops::Vec;
     if (!fourByteAligned(src))
         return sumPreciseWide<Ops>(src, n);
-    int h = elementsToBoundary(src, 32);
+    int h = elementsToByteBoundary(src, 32);
     h = h < n ? h : n;
     float head = 0.0f;
     for (int i = 0; i < h; ++i)

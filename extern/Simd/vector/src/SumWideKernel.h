@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ElementAccess.h"
-
 #include "SumKernel.h" // sumBlockNarrow, narrowSumBlock
 
 #include <cmath>

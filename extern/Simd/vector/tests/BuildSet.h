@@ -36,4 +36,16 @@ F pick(Build b, F sse3, F sse41, F avx)
     return b == Build::sse3 ? sse3 : b == Build::sse41 ? sse41 : avx;
 }
 
+/** One entry's three builds, called with a build to pick its entry:
+    @code
+    const simdtest::PerBuild<Dot> dotOf{simdDotSse3, simdDotSse41, simdDotAvx};
+    dotOf(b)(x, y, n, &out);
+    @endcode */
+template <typename F>
+struct PerBuild
+{
+    F sse3, sse41, avx;
+    F operator()(Build b) const { return pick(b, sse3, sse41, avx); }
+};
+
 } // namespace simdtest

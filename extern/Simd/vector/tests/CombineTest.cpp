@@ -25,28 +25,15 @@ using OutOfPlace = void (*)(const float*, const float*, float*, int);
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
-TwoArray maxOf(Build b)
-{
-    return simdtest::pick<TwoArray>(b, simdMaxInPlaceSse3, simdMaxInPlaceSse41, simdMaxInPlaceAvx);
-}
-TwoArray packedOf(Build b)
-{
-    return simdtest::pick<TwoArray>(b, simdMulPackedSpectraSse3, simdMulPackedSpectraSse41,
-                                    simdMulPackedSpectraAvx);
-}
-Kernel minOf(Build b)
-{
-    return simdtest::pick<Kernel>(b, minInPlaceF32Sse3, minInPlaceF32Sse41, minInPlaceF32Avx);
-}
-Kernel complexInPlaceOf(Build b)
-{
-    return simdtest::pick<Kernel>(b, complexMulInPlaceC32Sse3, complexMulInPlaceC32Sse41,
-                                  complexMulInPlaceC32Avx);
-}
-OutOfPlace complexOf(Build b)
-{
-    return simdtest::pick<OutOfPlace>(b, complexMulC32Sse3, complexMulC32Sse41, complexMulC32Avx);
-}
+const simdtest::PerBuild<TwoArray> maxOf{simdMaxInPlaceSse3, simdMaxInPlaceSse41,
+                                         simdMaxInPlaceAvx};
+const simdtest::PerBuild<TwoArray> packedOf{simdMulPackedSpectraSse3, simdMulPackedSpectraSse41,
+                                            simdMulPackedSpectraAvx};
+const simdtest::PerBuild<Kernel> minOf{minInPlaceF32Sse3, minInPlaceF32Sse41, minInPlaceF32Avx};
+const simdtest::PerBuild<Kernel> complexInPlaceOf{
+    complexMulInPlaceC32Sse3, complexMulInPlaceC32Sse41, complexMulInPlaceC32Avx};
+const simdtest::PerBuild<OutOfPlace> complexOf{complexMulC32Sse3, complexMulC32Sse41,
+                                               complexMulC32Avx};
 
 /** The complex product in scalar code: products rounded, then the sum and difference. */
 void referenceProduct(const float* p, const float* q, float* out)

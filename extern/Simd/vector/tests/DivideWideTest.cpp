@@ -1,6 +1,7 @@
 #include "DivideWideExports.h"
 
 #include <OrvTest/FloatBits.h>
+#include <OrvTest/GuardedArray.h>
 
 #include <gtest/gtest.h>
 
@@ -58,38 +59,9 @@ double complexError(T c, T d, T x, T y, T re, T im)
     return static_cast<double>(std::sqrt(eRe * eRe + eIm * eIm) / scale);
 }
 
-/** The arrays of one call inside a guarded buffer: dst starts `offsetBytes`
-    past a 16-byte boundary, and every byte outside it must stay the guard. */
+/** The destination of one call, offsetBytes past a 64-byte boundary between guard zones. */
 template <typename T>
-struct Guarded
-{
-    static constexpr unsigned char guard = 0xA5;
-    std::vector<unsigned char> bytes;
-    size_t start;
-    size_t length;
-
-    Guarded(size_t count, size_t offsetBytes) : bytes(count * sizeof(T) + 64, guard)
-    {
-        const auto base = reinterpret_cast<std::uintptr_t>(bytes.data());
-        start = ((16 - base % 16) % 16) + 16 + offsetBytes;
-        length = count * sizeof(T);
-    }
-    T* data() { return reinterpret_cast<T*>(bytes.data() + start); }
-    void fill(const std::vector<T>& v) { std::memcpy(data(), v.data(), length); }
-    std::vector<T> read() const
-    {
-        std::vector<T> v(length / sizeof(T));
-        std::memcpy(v.data(), bytes.data() + start, length);
-        return v;
-    }
-    bool guardsClean() const
-    {
-        for (size_t i = 0; i < bytes.size(); ++i)
-            if ((i < start || i >= start + length) && bytes[i] != guard)
-                return false;
-        return true;
-    }
-};
+using Guarded = orvtest::GuardedArray<T>;
 
 template <typename T>
 std::vector<T> randomValues(std::mt19937& rng, size_t count, T low, T high)
@@ -121,7 +93,7 @@ void sweep(Kernel kernel, int parts, Check check)
                 SCOPED_TRACE(::testing::Message()
                              << "n " << n << " offset " << offset << " in place " << inPlace);
                 EXPECT_EQ(0, flag);
-                EXPECT_TRUE(dst.guardsClean());
+                EXPECT_TRUE(dst.guardsIntact());
                 const std::vector<T> q = dst.read();
                 for (int k = 0; k < n; ++k)
                     check(&a[static_cast<size_t>(k * parts)], &b[static_cast<size_t>(k * parts)],
@@ -226,7 +198,7 @@ TEST(SimdDivideWide, doubleEdgeCasesGiveTheirValuesInHeadBlockAndTail)
                         EXPECT_LE(ulpsOff(q[static_cast<size_t>(k)], 2.0L / 1.5L), 8.0);
                     }
                 }
-                EXPECT_TRUE(dst.guardsClean());
+                EXPECT_TRUE(dst.guardsIntact());
             }
 }
 
@@ -303,7 +275,7 @@ void runComplexCases(const char* build, Kernel kernel, const ComplexCase* cases,
                           tolerance)
                     << q[at] << " " << q[at + 1];
             }
-            EXPECT_TRUE(dst.guardsClean());
+            EXPECT_TRUE(dst.guardsIntact());
         }
 }
 

@@ -1,5 +1,6 @@
 #include "BuildTable.h"
 
+#include <OrvTest/GuardedArray.h>
 #include <Simd/SimdStatus.h>
 
 #include <gtest/gtest.h>
@@ -19,46 +20,8 @@
 namespace
 {
 
-constexpr int guardBytes = 64;
-constexpr unsigned char guardByte = 0xA5;
-
-/** An array of n floats at a chosen byte offset from a 64-byte boundary, between guard zones. */
-class GuardedArray
-{
-public:
-    GuardedArray(const std::vector<float>& values, int offsetBytes)
-        : count(values.size()), storage(2 * guardBytes + 64 + 4 * values.size() + 64, guardByte)
-    {
-        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage.data());
-        const std::uintptr_t aligned = (base + guardBytes + 63) & ~std::uintptr_t{63};
-        start = reinterpret_cast<unsigned char*>(aligned) + offsetBytes;
-        // An empty vector may hand out a null data pointer, which memcpy must never see.
-        if (count != 0)
-            std::memcpy(start, values.data(), 4 * count);
-    }
-    float* data() { return reinterpret_cast<float*>(start); }
-    float at(size_t i) const
-    {
-        float x;
-        std::memcpy(&x, start + 4 * i, 4);
-        return x;
-    }
-    bool guardsIntact() const
-    {
-        for (const unsigned char* p = storage.data(); p < start; ++p)
-            if (*p != guardByte)
-                return false;
-        for (const unsigned char* p = start + 4 * count; p < storage.data() + storage.size(); ++p)
-            if (*p != guardByte)
-                return false;
-        return true;
-    }
-
-private:
-    size_t count;
-    std::vector<unsigned char> storage;
-    unsigned char* start = nullptr;
-};
+/** An array of floats at a chosen byte offset from a 64-byte boundary, between guard zones. */
+using GuardedArray = orvtest::GuardedArray<float>;
 
 std::vector<int> lengths()
 {

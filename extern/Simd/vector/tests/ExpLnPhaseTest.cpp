@@ -34,22 +34,11 @@ const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr double pi = 3.14159265358979323846;
 
-InPlace expOf(Build b)
-{
-    return simdtest::pick<InPlace>(b, simdExpInPlaceSse3, simdExpInPlaceSse41, simdExpInPlaceAvx);
-}
-InPlace lnOf(Build b)
-{
-    return simdtest::pick<InPlace>(b, simdLnInPlaceSse3, simdLnInPlaceSse41, simdLnInPlaceAvx);
-}
-Phase phaseOf(Build b)
-{
-    return simdtest::pick<Phase>(b, simdPhaseSse3, simdPhaseSse41, simdPhaseAvx);
-}
-SplitPhase splitOf(Build b)
-{
-    return simdtest::pick<SplitPhase>(b, phaseSplitF32Sse3, phaseSplitF32Sse41, phaseSplitF32Avx);
-}
+const simdtest::PerBuild<InPlace> expOf{simdExpInPlaceSse3, simdExpInPlaceSse41, simdExpInPlaceAvx};
+const simdtest::PerBuild<InPlace> lnOf{simdLnInPlaceSse3, simdLnInPlaceSse41, simdLnInPlaceAvx};
+const simdtest::PerBuild<Phase> phaseOf{simdPhaseSse3, simdPhaseSse41, simdPhaseAvx};
+const simdtest::PerBuild<SplitPhase> splitOf{phaseSplitF32Sse3, phaseSplitF32Sse41,
+                                             phaseSplitF32Avx};
 
 TEST(SimdExp, withinFourTenMillionthsOverTheFiniteRange)
 {

@@ -5,22 +5,51 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
-// Disassembles the library and holds every object file to the instruction set
-// of the processors that may run it: the SSE3 build and the SSE4.1 arithmetic
-// that the lower levels borrow (files ending Sse3 and Sse41Baseline) to SSE2,
-// the SSE4.1 build to SSE4.1 without VEX, and no object to FMA.
+// Disassembles the libraries that hold SIMD builds (the vector operations,
+// the FFT and the processor levels' kernels) and holds every object file to the
+// instruction set its library's orv_simd_builds() gave it, the x86-64
+// baseline (SSE2) where it gave none, and no object to FMA.
 
 namespace
 {
 
 using Mnemonics = std::map<std::string, std::set<std::string>>; // object file -> mnemonics
 
-Mnemonics disassemble()
+struct CheckedLibrary
+{
+    const char* path;
+    std::vector<const char*> objects; // "Name.cpp.o=isa", isa sse2, sse3, sse41 or avx
+};
+
+const CheckedLibrary checkedLibraries[] = {
+#include "SimdBuildObjects.inc"
+};
+
+std::map<std::string, std::string> isaByObject(const CheckedLibrary& library)
+{
+    std::map<std::string, std::string> result;
+    for (const std::string entry : library.objects)
+    {
+        const size_t equals = entry.find('=');
+        result[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    return result;
+}
+
+/** The object's instruction set: the baseline unless its library gave it one. */
+std::string isaOfObject(const std::map<std::string, std::string>& isaOf, const std::string& object)
+{
+    const auto found = isaOf.find(object);
+    return found == isaOf.end() ? "sse2" : found->second;
+}
+
+Mnemonics disassemble(const std::string& library)
 {
     Mnemonics result;
     const std::string command =
-        std::string(SIMD_OBJDUMP) + " -d --no-show-raw-insn " + SIMD_VECTOR_LIBRARY + " 2>&1";
+        std::string(SIMD_OBJDUMP) + " -d --no-show-raw-insn " + library + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return result;
@@ -51,11 +80,6 @@ Mnemonics disassemble()
     return result;
 }
 
-bool endsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool isFma(const std::string& m)
 {
     return m.rfind("vfmadd", 0) == 0 || m.rfind("vfmsub", 0) == 0 || m.rfind("vfnmadd", 0) == 0 ||
@@ -64,59 +88,138 @@ bool isFma(const std::string& m)
 
 bool isAvx(const std::string& m)
 {
-    // Every VEX-encoded instruction's mnemonic starts with v; no SSE2 one does.
+    // Every VEX-encoded instruction's mnemonic starts with v; no SSE one does.
     return m[0] == 'v' || m == "<ymm register>";
 }
 
-bool isBeyondSse2(const std::string& m)
+/** The first instruction set after SSE2 that has m ("" for SSE2 and older). */
+std::string newerSetOf(const std::string& m)
 {
-    static const std::set<std::string> newer = {
-        // SSE3
-        "lddqu", "haddps", "haddpd", "hsubps", "hsubpd", "addsubps", "addsubpd", "movddup",
-        "movshdup", "movsldup", "fisttp", "monitor", "mwait",
-        // SSSE3
-        "pshufb", "phaddw", "phaddd", "phaddsw", "phsubw", "phsubd", "phsubsw", "pmaddubsw",
-        "pmulhrsw", "psignb", "psignw", "psignd", "pabsb", "pabsw", "pabsd", "palignr",
-        // SSE4.1
-        "blendps", "blendpd", "blendvps", "blendvpd", "pblendvb", "pblendw", "dpps", "dppd",
-        "insertps", "extractps", "pinsrb", "pinsrd", "pinsrq", "pextrb", "pextrd", "pextrq",
-        "pmaxsb", "pmaxsd", "pmaxuw", "pmaxud", "pminsb", "pminsd", "pminuw", "pminud", "pmulld",
-        "pmuldq", "pmovsxbw", "pmovsxbd", "pmovsxbq", "pmovsxwd", "pmovsxwq", "pmovsxdq",
-        "pmovzxbw", "pmovzxbd", "pmovzxbq", "pmovzxwd", "pmovzxwq", "pmovzxdq", "ptest", "pcmpeqq",
-        "packusdw", "movntdqa", "mpsadbw", "phminposuw", "roundps", "roundpd", "roundss", "roundsd",
-        // SSE4.2
-        "pcmpgtq", "pcmpestri", "pcmpestrm", "pcmpistri", "pcmpistrm", "crc32", "popcnt"};
-    return newer.count(m) != 0;
+    static const std::map<std::string, std::set<std::string>> sets = {
+        {"sse3",
+         {"lddqu", "haddps", "haddpd", "hsubps", "hsubpd", "addsubps", "addsubpd", "movddup",
+          "movshdup", "movsldup", "fisttp", "monitor", "mwait"}},
+        {"ssse3",
+         {"pshufb", "phaddw", "phaddd", "phaddsw", "phsubw", "phsubd", "phsubsw", "pmaddubsw",
+          "pmulhrsw", "psignb", "psignw", "psignd", "pabsb", "pabsw", "pabsd", "palignr"}},
+        {"sse41",
+         {"blendps",  "blendpd",    "blendvps",  "blendvpd", "pblendvb", "pblendw",  "dpps",
+          "dppd",     "insertps",   "extractps", "pinsrb",   "pinsrd",   "pinsrq",   "pextrb",
+          "pextrd",   "pextrq",     "pmaxsb",    "pmaxsd",   "pmaxuw",   "pmaxud",   "pminsb",
+          "pminsd",   "pminuw",     "pminud",    "pmulld",   "pmuldq",   "pmovsxbw", "pmovsxbd",
+          "pmovsxbq", "pmovsxwd",   "pmovsxwq",  "pmovsxdq", "pmovzxbw", "pmovzxbd", "pmovzxbq",
+          "pmovzxwd", "pmovzxwq",   "pmovzxdq",  "ptest",    "pcmpeqq",  "packusdw", "movntdqa",
+          "mpsadbw",  "phminposuw", "roundps",   "roundpd",  "roundss",  "roundsd"}},
+        {"sse42",
+         {"pcmpgtq", "pcmpestri", "pcmpestrm", "pcmpistri", "pcmpistrm", "crc32", "popcnt"}}};
+    for (const auto& [set, mnemonics] : sets)
+        if (mnemonics.count(m) != 0)
+            return set;
+    return "";
 }
 
-TEST(SimdInstructionSets, everyObjectUsesOnlyTheInstructionsItsProcessorsHave)
+/** Whether code compiled for isa may hold m. */
+bool allowed(const std::string& isa, const std::string& m)
 {
-    const Mnemonics objects = disassemble();
-    ASSERT_FALSE(objects.empty()) << "could not disassemble " << SIMD_VECTOR_LIBRARY;
-    bool sawSse3 = false, sawBorrowed = false, sawSse41 = false, sawAvx = false;
-    for (const auto& [object, mnemonics] : objects)
+    if (isFma(m))
+        return false;
+    if (isa == "avx")
+        return true;
+    if (isAvx(m))
+        return false;
+    const std::string newer = newerSetOf(m);
+    if (newer.empty())
+        return true;
+    if (isa == "sse41")
+        return newer != "sse42";
+    return isa == "sse3" && newer == "sse3";
+}
+
+TEST(SimdInstructionSets, everyObjectUsesOnlyTheInstructionsOfItsBuild)
+{
+    for (const CheckedLibrary& library : checkedLibraries)
     {
-        const bool sse2Only = endsWith(object, "Sse3.cpp.o") || endsWith(object, "Baseline.cpp.o");
-        const bool sse41 = endsWith(object, "Sse41.cpp.o");
-        sawSse3 = sawSse3 || endsWith(object, "Sse3.cpp.o");
-        sawBorrowed = sawBorrowed || endsWith(object, "Sse41Baseline.cpp.o");
-        sawSse41 = sawSse41 || sse41;
-        sawAvx = sawAvx || endsWith(object, "Avx.cpp.o");
-        const bool baseline = !sse41 && !endsWith(object, "Avx.cpp.o");
-        for (const std::string& m : mnemonics)
+        const std::map<std::string, std::string> isaOf = isaByObject(library);
+        const Mnemonics objects = disassemble(library.path);
+        ASSERT_FALSE(objects.empty()) << "could not disassemble " << library.path;
+        for (const auto& [object, mnemonics] : objects)
         {
-            EXPECT_FALSE(isFma(m)) << object << ": " << m;
-            if (sse41 || baseline)
+            const std::string isa = isaOfObject(isaOf, object);
+            for (const std::string& m : mnemonics)
+                EXPECT_TRUE(allowed(isa, m))
+                    << library.path << " " << object << " (" << isa << "): " << m;
+        }
+        for (const auto& [object, isa] : isaOf)
+            EXPECT_EQ(objects.count(object), 1u) << library.path << ": " << object << " is missing";
+    }
+}
+
+/** Weak definitions (inline functions, template instances) by object file:
+    the linker keeps one copy of each, whichever object it meets first. */
+std::map<std::string, std::set<std::string>> weakSymbolsByObject(const std::string& library)
+{
+    std::map<std::string, std::set<std::string>> result;
+    const std::string command = std::string(SIMD_NM) + " -A --defined-only " + library + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+    {
+        // "library:object:address type name"
+        std::istringstream fields(line);
+        std::string where, address, type, name;
+        fields >> where >> address >> type >> name;
+        const size_t colon = where.find(':');
+        if (colon == std::string::npos || name.rfind("DW.ref.", 0) == 0 ||
+            (type != "W" && type != "V" && type != "u"))
+            continue;
+        result[where.substr(colon + 1, where.size() - colon - 2)].insert(name);
+    }
+    pclose(pipe);
+    return result;
+}
+
+TEST(SimdInstructionSets, noInlineCopyIsSharedBetweenInstructionSets)
+{
+    for (const CheckedLibrary& library : checkedLibraries)
+    {
+        const std::map<std::string, std::string> isaOf = isaByObject(library);
+        std::map<std::string, std::string> firstSet; // symbol -> instruction set
+        for (const auto& [object, symbols] : weakSymbolsByObject(library.path))
+        {
+            const std::string isa = isaOfObject(isaOf, object);
+            for (const std::string& symbol : symbols)
             {
-                EXPECT_FALSE(isAvx(m)) << object << ": " << m;
-            }
-            if (sse2Only || baseline)
-            {
-                EXPECT_FALSE(isBeyondSse2(m)) << object << ": " << m;
+                const auto [seen, fresh] = firstSet.emplace(symbol, isa);
+                EXPECT_TRUE(fresh || seen->second == isa)
+                    << library.path << " " << object << " (" << isa << ") shares " << symbol
+                    << " with a " << seen->second << " object";
             }
         }
     }
-    EXPECT_TRUE(sawSse3 && sawBorrowed && sawSse41 && sawAvx) << "an expected object is missing";
+}
+
+/** The rule itself, on invented instructions: what each set may hold. */
+TEST(SimdInstructionSets, eachSetAdmitsItsOwnInstructionsAndNoNewer)
+{
+    struct Case
+    {
+        const char* isa;
+        const char* mnemonic;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"sse2", "mulps", true},         {"sse2", "addsubps", false},
+        {"sse2", "vaddps", false},       {"sse3", "addsubps", true},
+        {"sse3", "pshufb", false},       {"sse3", "blendvps", false},
+        {"sse41", "blendvps", true},     {"sse41", "pcmpgtq", false},
+        {"sse41", "vmulps", false},      {"avx", "vmulps", true},
+        {"avx", "<ymm register>", true}, {"avx", "vfmadd231ps", false},
+        {"sse2", "vfmadd213ps", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(allowed(c.isa, c.mnemonic), c.allowed) << c.isa << " " << c.mnemonic;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MagnitudeWideExports.h"
 
 #include <OrvTest/FloatBits.h>
+#include <OrvTest/GuardedArray.h>
 
 #include <gtest/gtest.h>
 
@@ -197,22 +198,15 @@ std::vector<WideMagnitudeBuild> wideMagnitudeBuilds()
     return builds;
 }
 
-/** The n results at dst, which starts offset elements into a 32-byte aligned
-    buffer; the elements around them must keep their guard value 7. */
+/** The n results at dst, which starts offset elements past a 64-byte
+    boundary; the bytes around them must keep their guard. */
 template <typename T, typename Call>
 std::vector<T> guardedResults(int n, int offset, Call call)
 {
-    alignas(32) T buffer[48];
-    std::fill(buffer, buffer + 48, T(7));
-    call(buffer + 8 + offset);
-    for (int i = 0; i < 48; ++i)
-    {
-        if (i < 8 + offset || i >= 8 + offset + n)
-        {
-            EXPECT_EQ(T(7), buffer[i]) << "written outside the " << n << " results at " << i;
-        }
-    }
-    return std::vector<T>(buffer + 8 + offset, buffer + 8 + offset + n);
+    orvtest::GuardedArray<T> dst(static_cast<size_t>(n), static_cast<size_t>(offset) * sizeof(T));
+    call(dst.data());
+    EXPECT_TRUE(dst.guardsIntact()) << "written outside the " << n << " results";
+    return dst.read();
 }
 
 TEST(SimdMagnitudeWide, magnitudesAreWithinTheirToleranceAtEveryCountAndAlignment)

@@ -30,10 +30,7 @@ constexpr unsigned invalidFlag = 0x01;
 constexpr unsigned flushToZero = 0x8000;
 constexpr unsigned denormalsAreZero = 0x0040;
 
-SinCos sinCosOf(Build b)
-{
-    return simdtest::pick<SinCos>(b, simdSinCosSse3, simdSinCosSse41, simdSinCosAvx);
-}
+const simdtest::PerBuild<SinCos> sinCosOf{simdSinCosSse3, simdSinCosSse41, simdSinCosAvx};
 
 struct Outputs
 {

@@ -22,22 +22,10 @@ using Dot = int (*)(const float*, const float*, int, float*);
 using Reduce = int (*)(const float*, int, float*, int);
 using Norm = int (*)(const float*, int, float*);
 
-Dot dotOf(Build b)
-{
-    return simdtest::pick<Dot>(b, simdDotSse3, simdDotSse41, simdDotAvx);
-}
-Reduce meanOf(Build b)
-{
-    return simdtest::pick<Reduce>(b, simdMeanSse3, simdMeanSse41, simdMeanAvx);
-}
-Reduce stdDevOf(Build b)
-{
-    return simdtest::pick<Reduce>(b, simdStdDevSse3, simdStdDevSse41, simdStdDevAvx);
-}
-Norm normOf(Build b)
-{
-    return simdtest::pick<Norm>(b, simdL2NormSse3, simdL2NormSse41, simdL2NormAvx);
-}
+const simdtest::PerBuild<Dot> dotOf{simdDotSse3, simdDotSse41, simdDotAvx};
+const simdtest::PerBuild<Reduce> meanOf{simdMeanSse3, simdMeanSse41, simdMeanAvx};
+const simdtest::PerBuild<Reduce> stdDevOf{simdStdDevSse3, simdStdDevSse41, simdStdDevAvx};
+const simdtest::PerBuild<Norm> normOf{simdL2NormSse3, simdL2NormSse41, simdL2NormAvx};
 
 bool sameBits(float a, float b)
 {

@@ -2,6 +2,7 @@
 #include "KernelExports.h"
 #include "ThresholdExports.h"
 
+#include <OrvTest/GuardedArray.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,25 +38,17 @@ struct Member
     Model model; // null: checked for accuracy elsewhere, here only for consistency
 };
 
-template <typename T>
-T load(const void* p)
-{
-    T x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-template <typename T>
-void save(void* p, T x)
-{
-    std::memcpy(p, &x, sizeof x);
-}
-
 /** A model over one scalar element. */
 template <typename T, typename F>
 Model scalar(F f)
 {
-    return [f](const void* in, void* out) { save<T>(out, f(load<T>(in))); };
+    return [f](const void* in, void* out)
+    {
+        T x;
+        std::memcpy(&x, in, sizeof x);
+        x = f(x);
+        std::memcpy(out, &x, sizeof x);
+    };
 }
 
 /** A model over one complex element {re, im}. */
@@ -578,9 +571,6 @@ std::vector<unsigned char> sample(char type, int count, std::mt19937& rng)
     return bytes;
 }
 
-constexpr unsigned char guard = 0xA5;
-constexpr int guardBytes = 32;
-
 TEST(ThresholdFamily, everyMemberEqualsItsRuleAtEveryCountOffsetAndPlacement)
 {
     std::mt19937 rng(26);
@@ -616,10 +606,10 @@ TEST(ThresholdFamily, everyMemberEqualsItsRuleAtEveryCountOffsetAndPlacement)
                     {
                         if (member.inPlace && !inPlace)
                             continue;
-                        alignas(64) unsigned char dst[guardBytes + 16 + 17 * 16 + guardBytes];
+                        orvtest::GuardedBytes dst(static_cast<size_t>(bytes),
+                                                  static_cast<size_t>(offset));
                         alignas(64) unsigned char src[16 + 17 * 16];
-                        std::memset(dst, guard, sizeof dst);
-                        unsigned char* d = dst + guardBytes + offset;
+                        unsigned char* d = dst.bytes();
                         std::memcpy(d, input.data(), bytes);
                         const unsigned char* s = d;
                         if (!inPlace)
@@ -633,10 +623,7 @@ TEST(ThresholdFamily, everyMemberEqualsItsRuleAtEveryCountOffsetAndPlacement)
                                      std::to_string(n) + " offset " + std::to_string(offset) +
                                      (inPlace ? " in place" : " out of place"));
                         EXPECT_EQ(0, std::memcmp(d, expected.data(), bytes));
-                        for (unsigned char* p = dst; p < d; ++p)
-                            ASSERT_EQ(guard, *p) << "written before the array";
-                        for (unsigned char* p = d + bytes; p < dst + sizeof dst; ++p)
-                            ASSERT_EQ(guard, *p) << "written past the array";
+                        ASSERT_TRUE(dst.guardsIntact()) << "written outside the array";
                     }
             }
         }

@@ -1,5 +1,8 @@
 #include "LevelKernels.h"
 
+#include <SimdLanes/Float128.h>
+#include <SimdLanes/Float256.h>
+
 #include <immintrin.h>
 
 // Compiled with AVX; only level 6 reaches it.
@@ -9,27 +12,17 @@ namespace
 {
 #include "WrapPhaseKernel.h"
 
-struct Ops8
+struct BuildTag
 {
-    using Vec = __m256;
-    static constexpr int width = 8;
-    static Vec load(const float* p) { return _mm256_loadu_ps(p); }
-    static void store(float* p, Vec v) { _mm256_storeu_ps(p, v); }
-    static Vec set1(float x) { return _mm256_set1_ps(x); }
-    static Vec add(Vec a, Vec b) { return _mm256_add_ps(a, b); }
-    static Vec mul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
+};
+
+struct Ops8 : simd::lanes::Float256<BuildTag>
+{
     static Vec floor(Vec v) { return _mm256_floor_ps(v); }
 };
 
-struct Ops4
+struct Ops4 : simd::lanes::Float128<BuildTag>
 {
-    using Vec = __m128;
-    static constexpr int width = 4;
-    static Vec load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, Vec v) { _mm_storeu_ps(p, v); }
-    static Vec set1(float x) { return _mm_set1_ps(x); }
-    static Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
-    static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
     static Vec floor(Vec v) { return _mm_floor_ps(v); }
 };
 } // namespace

@@ -4,7 +4,9 @@
     * 2 pi + y + pi, with the same float constants and the same order of
     operations, over a per-build operations type:
 
-      Vec, width, load(p), store(p, v), set1(x), add(a, b), mul(a, b), floor(v)
+      Vec, width, loadU(p), storeU(p, v), set1(x), add(a, b), mul(a, b), floor(v)
+
+    (the shared lane vocabulary, Float128.h or Float256.h, plus floor)
 
     floor must be the true floor (also for -0.0, huge values, infinities and
     NaN), so every build gives the portable results bit for bit. Include it
@@ -26,9 +28,9 @@ int blocks(float* out, const float* in, int n)
     int i = 0;
     for (; i + Ops::width <= n; i += Ops::width)
     {
-        const auto y = Ops::add(Ops::load(in + i), vPi);
+        const auto y = Ops::add(Ops::loadU(in + i), vPi);
         const auto turns = Ops::floor(Ops::mul(y, vScale));
-        Ops::store(out + i, Ops::add(Ops::add(Ops::mul(turns, vTwoPi), y), vPi));
+        Ops::storeU(out + i, Ops::add(Ops::add(Ops::mul(turns, vTwoPi), y), vPi));
     }
     return i;
 }
