@@ -1,5 +1,6 @@
 #include "FftBlockedRoutines.h"
 #include "FftBlockedStepWrappers.h"
+#include "FftClearBytes.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftOpsAvx.h"
@@ -70,6 +71,7 @@ struct Build
     static int outerOrder(int c) { return c <= 22 ? 4 : 8; }
     static int chunkOrder(int c) { return c <= 22 ? 10 : 14; }
     static void copyBytes(const void* s, void* d, int n) { copyBytesAvx(s, d, n); }
+    static void clearBytes(void* p, int n) { clearBytesAvx(p, n); }
 };
 } // namespace
 } // namespace orvale::simd::avx

@@ -74,7 +74,7 @@ int initRecord(SimdFftSpec** out, int order, int flag, int hint, void* specMem, 
     // reads as no record at all, also to a caller that kept an older pointer
     // to this memory.
     auto* record = alignUp32(static_cast<SimdFftSpec*>(specMem));
-    std::memset(static_cast<void*>(record), 0, kSimdFftHeaderBytes);
+    Build::clearBytes(record, kSimdFftHeaderBytes);
     record->order = order;
     record->hint = hint;
     const int64_t n = int64_t(1) << order;

@@ -1,5 +1,6 @@
 #include "FftBlockedRoutines.h"
 #include "FftBlockedStepWrappers.h"
+#include "FftClearBytes.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftSseBlockWrappers.h"
@@ -62,6 +63,7 @@ struct Build : fft::SseBuildBase<Tag>
     static int outerOrder(int c) { return c <= 20 ? 4 : c == 21 ? 6 : 8; }
     static int chunkOrder(int c) { return c == 17 ? 9 : c <= 20 ? 10 : c == 21 ? 13 : 15; }
     static void copyBytes(const void* s, void* d, int n) { copyBytesSse3(s, d, n); }
+    static void clearBytes(void* p, int n) { clearBytesSse3(p, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse3

@@ -1,5 +1,6 @@
 #include "FftBlockedRoutines.h"
 #include "FftBlockedStepWrappers.h"
+#include "FftClearBytes.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftSseBlockWrappers.h"
@@ -50,6 +51,7 @@ struct Build : fft::SseBuildBase<Tag>
     static int outerOrder(int c) { return c <= 19 ? 4 : 8; }
     static int chunkOrder(int c) { return c <= 19 ? 10 : 14; }
     static void copyBytes(const void* s, void* d, int n) { copyBytesSse41(s, d, n); }
+    static void clearBytes(void* p, int n) { clearBytesSse41(p, n); }
 };
 } // namespace
 } // namespace orvale::simd::sse41
