@@ -11,14 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 using namespace crafted;
 using testaudio::ScratchFolder;
@@ -276,14 +279,34 @@ TEST_F(HostileFile, pathsThatAreNoFilesAreRefusedWithoutOpening)
     }
 }
 
+// Runs `work` on a thread of its own without the capabilities that let root
+// read any file; capabilities belong to a thread on Linux, so the rest of the
+// process keeps them. For any other user this takes nothing away.
+template <typename Work>
+void withoutReadOverride(Work work)
+{
+    std::thread thread(
+        [&work]
+        {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+            ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+            for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+                data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+            ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+            work();
+        });
+    thread.join();
+}
+
 TEST_F(HostileFile, unreadableFileHasItsOwnOutcome)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const juce::File file = write("locked.wav", stereoWav(quietTone(100)));
     ASSERT_EQ(chmod(file.getFullPathName().toRawUTF8(), 0), 0);
-    EXPECT_EQ(analyse(file), AnalysisOutcome::noPermission);
-    EXPECT_TRUE(state->getOutcomeReason().contains("permission"));
+    AnalysisOutcome outcome = AnalysisOutcome::completed;
+    withoutReadOverride([&] { outcome = analyse(file); });
+    EXPECT_EQ(outcome, AnalysisOutcome::noPermission);
+    EXPECT_EQ(state->getOutcomeReason(), "There is no permission to read the file.");
 }
 
 // A file cut short is analysed over what it holds, never padded: its beats

@@ -424,8 +424,7 @@ TEST(SimdFftBlockedSteps, avxLeafTransformIsTheDftInEitherFormatAndAtAnyAlignmen
     for (const Steps* s : usableSteps())
         if (std::string(s->name) == "Avx")
             steps = s;
-    if (steps == nullptr)
-        GTEST_SKIP() << "no AVX";
+    ASSERT_NE(steps, nullptr) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     NamedRecord record(*steps, 19); // leaves of 2^15 values
     const int64_t d = int64_t(1) << 15;
     const std::vector<float> z = randomSignal(2 * int(d), 15u);

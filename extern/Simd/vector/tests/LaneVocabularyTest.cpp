@@ -126,8 +126,8 @@ TEST(LaneVocabulary, everyFloat128OperationGivesItsLiteralLanes)
     the same four in reverse order, so both halves are checked. */
 TEST(LaneVocabulary, everyFloat256OperationGivesItsLiteralLanes)
 {
-    if (!__builtin_cpu_supports("avx"))
-        GTEST_SKIP() << "no AVX on this processor";
+    ASSERT_TRUE(__builtin_cpu_supports("avx"))
+        << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     auto doubled = [](const std::array<float, 4>& x)
     { return std::vector<float>{x[0], x[1], x[2], x[3], x[3], x[2], x[1], x[0]}; };
     for (const Case& c : cases())
