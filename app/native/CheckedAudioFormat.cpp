@@ -161,6 +161,19 @@ CheckedAudioReader readCompressed(juce::InputStream* stream, bool ownsStream)
     return result;
 }
 
+AudioContainer containerForExtension(const juce::String& path)
+{
+    const juce::String extension =
+        juce::File::createFileWithoutCheckingPath(path).getFileExtension().toLowerCase();
+    if (extension == ".wav")
+        return AudioContainer::wav;
+    if (extension == ".aiff" || extension == ".aif")
+        return AudioContainer::aiff;
+    if (extension == ".mp3" || extension == ".wma")
+        return AudioContainer::compressed;
+    return AudioContainer::unknown;
+}
+
 CheckedAudioReader makeReader(juce::InputStream* stream, bool ownsStream, AudioContainer expected)
 {
     // Every refusal below hands the stream back or deletes it, as asked.
@@ -183,12 +196,8 @@ CheckedAudioReader makeReader(juce::InputStream* stream, bool ownsStream, AudioC
         return drop(refused(AudioFileVerdict::unsupportedFormat,
                             "Unsupported format: the file is named as " + containerName(expected) +
                                 " but holds " + containerName(found) + " data."));
-    if (!foundParsed && stream->getTotalLength() > 0)
+    if (found == AudioContainer::compressed)
     {
-        if (const juce::String other = describeUnreadFormat(*stream); other.isNotEmpty())
-            return drop(refused(AudioFileVerdict::unsupportedFormat,
-                                "Unsupported format: the file holds " + other +
-                                    " (WAV, AIFF, MP3 and WMA are read)."));
         if (expected == AudioContainer::compressed)
             return readCompressed(stream, ownsStream);
         return drop(refused(AudioFileVerdict::unsupportedFormat,
@@ -201,19 +210,6 @@ CheckedAudioReader makeReader(juce::InputStream* stream, bool ownsStream, AudioC
     return readChecked(stream, ownsStream, expected, check);
 }
 } // namespace
-
-AudioContainer containerForExtension(const juce::String& path)
-{
-    const juce::String extension =
-        juce::File::createFileWithoutCheckingPath(path).getFileExtension().toLowerCase();
-    if (extension == ".wav")
-        return AudioContainer::wav;
-    if (extension == ".aiff" || extension == ".aif")
-        return AudioContainer::aiff;
-    if (extension == ".mp3" || extension == ".wma")
-        return AudioContainer::compressed;
-    return AudioContainer::unknown;
-}
 
 CheckedAudioReader openCheckedAudioFile(const juce::File& file)
 {

@@ -32,9 +32,6 @@ struct CheckedAudioReader
     int64_t statedFrames = 0; ///< the length the header announced, for a truncated file
 };
 
-/** The container a file's extension names (unknown for anything else). */
-AudioContainer containerForExtension(const juce::String& path);
-
 /** Checks the path (without blocking), then the headers, then makes the reader. */
 CheckedAudioReader openCheckedAudioFile(const juce::File& file);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -376,100 +377,60 @@ private:
     bool foundNoBeat = false; // the tracker took the file but found no beat
 };
 
+namespace
+{
+// Each outcome's name and the sentence that says what it means, in the order
+// of the enumeration.
+struct OutcomeText
+{
+    const char* name;
+    const char* meaning;
+};
+
+constexpr OutcomeText outcomeTexts[] = {
+    {"completed", ""},
+    {"truncated", "The file is truncated; it was analysed over the data present."},
+    {"noMusic",
+     "No beat was found: the file holds silence, a constant signal or noise, not music."},
+    {"cancelled", "The analysis was cancelled."},
+    {"notFound", "The file does not exist."},
+    {"noPermission", "There is no permission to read the file."},
+    {"notRegularFile", "This is not a regular file."},
+    {"unsupportedFormat", "Unsupported format."},
+    {"corruptHeader", "Corrupt header."},
+    {"failed", "The analysis failed."},
+    {"sectionAnalyserNotCreated", "The section analyser could not be set up for this file."},
+    {"sectionAnalyserInputFailed", "The section analyser did not take the file's audio."},
+    {"sectionAnalyserFinishFailed",
+     "The section analyser could not finish reading the file's audio."},
+    {"sectionAnalysisFailed", "The section analysis failed."},
+    {"sectionResultFailed", "The section analysis gave no result."},
+    {"trackerNotCreated", "The beat tracker could not be set up for this file."},
+    {"trackerInputFailed", "The beat tracker did not take the file's audio."},
+    {"trackerFlushFailed", "The beat tracker could not finish reading the file's audio."},
+    {"trackerAnalysisFailed", "The beat tracker's analysis failed."},
+    {"trackerBeatsFailed", "The beat tracker gave no beat list."},
+};
+static_assert(std::size(outcomeTexts) == size_t(AnalysisOutcome::trackerBeatsFailed) + 1,
+              "one text per outcome");
+
+const OutcomeText* textOf(AnalysisOutcome outcome)
+{
+    const auto index = size_t(outcome);
+    return index < std::size(outcomeTexts) ? &outcomeTexts[index] : nullptr;
+}
+} // namespace
+
 const char* getOutcomeName(AnalysisOutcome outcome)
 {
-    switch (outcome)
-    {
-    case AnalysisOutcome::completed:
-        return "completed";
-    case AnalysisOutcome::truncated:
-        return "truncated";
-    case AnalysisOutcome::noMusic:
-        return "noMusic";
-    case AnalysisOutcome::cancelled:
-        return "cancelled";
-    case AnalysisOutcome::notFound:
-        return "notFound";
-    case AnalysisOutcome::noPermission:
-        return "noPermission";
-    case AnalysisOutcome::notRegularFile:
-        return "notRegularFile";
-    case AnalysisOutcome::unsupportedFormat:
-        return "unsupportedFormat";
-    case AnalysisOutcome::corruptHeader:
-        return "corruptHeader";
-    case AnalysisOutcome::failed:
-        return "failed";
-    case AnalysisOutcome::sectionAnalyserNotCreated:
-        return "sectionAnalyserNotCreated";
-    case AnalysisOutcome::sectionAnalyserInputFailed:
-        return "sectionAnalyserInputFailed";
-    case AnalysisOutcome::sectionAnalyserFinishFailed:
-        return "sectionAnalyserFinishFailed";
-    case AnalysisOutcome::sectionAnalysisFailed:
-        return "sectionAnalysisFailed";
-    case AnalysisOutcome::sectionResultFailed:
-        return "sectionResultFailed";
-    case AnalysisOutcome::trackerNotCreated:
-        return "trackerNotCreated";
-    case AnalysisOutcome::trackerInputFailed:
-        return "trackerInputFailed";
-    case AnalysisOutcome::trackerFlushFailed:
-        return "trackerFlushFailed";
-    case AnalysisOutcome::trackerAnalysisFailed:
-        return "trackerAnalysisFailed";
-    case AnalysisOutcome::trackerBeatsFailed:
-        return "trackerBeatsFailed";
-    }
-    return "unknown";
+    const OutcomeText* text = textOf(outcome);
+    return text != nullptr ? text->name : "unknown";
 }
 
 juce::String describeOutcome(AnalysisOutcome outcome)
 {
-    switch (outcome)
-    {
-    case AnalysisOutcome::completed:
-        return {};
-    case AnalysisOutcome::truncated:
-        return "The file is truncated; it was analysed over the data present.";
-    case AnalysisOutcome::noMusic:
-        return "No beat was found: the file holds silence, a constant signal or noise, not music.";
-    case AnalysisOutcome::cancelled:
-        return "The analysis was cancelled.";
-    case AnalysisOutcome::notFound:
-        return "The file does not exist.";
-    case AnalysisOutcome::noPermission:
-        return "There is no permission to read the file.";
-    case AnalysisOutcome::notRegularFile:
-        return "This is not a regular file.";
-    case AnalysisOutcome::unsupportedFormat:
-        return "Unsupported format.";
-    case AnalysisOutcome::corruptHeader:
-        return "Corrupt header.";
-    case AnalysisOutcome::failed:
-        return "The analysis failed.";
-    case AnalysisOutcome::sectionAnalyserNotCreated:
-        return "The section analyser could not be set up for this file.";
-    case AnalysisOutcome::sectionAnalyserInputFailed:
-        return "The section analyser did not take the file's audio.";
-    case AnalysisOutcome::sectionAnalyserFinishFailed:
-        return "The section analyser could not finish reading the file's audio.";
-    case AnalysisOutcome::sectionAnalysisFailed:
-        return "The section analysis failed.";
-    case AnalysisOutcome::sectionResultFailed:
-        return "The section analysis gave no result.";
-    case AnalysisOutcome::trackerNotCreated:
-        return "The beat tracker could not be set up for this file.";
-    case AnalysisOutcome::trackerInputFailed:
-        return "The beat tracker did not take the file's audio.";
-    case AnalysisOutcome::trackerFlushFailed:
-        return "The beat tracker could not finish reading the file's audio.";
-    case AnalysisOutcome::trackerAnalysisFailed:
-        return "The beat tracker's analysis failed.";
-    case AnalysisOutcome::trackerBeatsFailed:
-        return "The beat tracker gave no beat list.";
-    }
-    return {};
+    const OutcomeText* text = textOf(outcome);
+    return text != nullptr ? juce::String(text->meaning) : juce::String();
 }
 
 AnalysisOutcome analyseAudioFile(AnalysisState& state, juce::File file, AnalysisProgress& progress,

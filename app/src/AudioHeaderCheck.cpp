@@ -455,7 +455,7 @@ juce::MemoryBlock canonicalWav(const AudioStreamLayout& layout)
     const bool rf64 = dataBytes > 0xFFFFFFFFull - 80;
     juce::MemoryOutputStream out;
     out.write(rf64 ? "RF64" : "RIFF", 4);
-    putLe32(out, rf64 ? 0xFFFFFFFFu : uint32_t(dataBytes + (rf64 ? 72 : 36)));
+    putLe32(out, rf64 ? 0xFFFFFFFFu : uint32_t(dataBytes + 36));
     out.write("WAVE", 4);
     if (rf64)
     {
@@ -527,30 +527,12 @@ juce::MemoryBlock canonicalAiff(const AudioStreamLayout& layout)
 }
 } // namespace
 
-AudioContainer sniffAudioContainer(juce::InputStream& input)
+namespace
 {
-    uint8_t head[4] = {};
-    Bytes bytes(input);
-    const bool haveHead = bytes.read(0, head, 4);
-    input.setPosition(0);
-    if (!haveHead)
-        return AudioContainer::unknown;
-    if (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0)
-        return AudioContainer::wav;
-    if (std::memcmp(head, "FORM", 4) == 0)
-        return AudioContainer::aiff;
-    return AudioContainer::compressed;
-}
-
-juce::String describeUnreadFormat(juce::InputStream& input)
+// Formats recognised by their first bytes but not read, for a reason that names them.
+const char* unreadFormatName(const uint8_t* head)
 {
-    uint8_t head[12] = {};
-    Bytes bytes(input);
-    const bool haveHead = bytes.read(0, head, 12);
-    input.setPosition(0);
-    if (!haveHead)
-        return {};
-    const auto starts = [&head](const char* magic, int at = 0)
+    const auto starts = [head](const char* magic, int at = 0)
     { return std::memcmp(head + at, magic, std::strlen(magic)) == 0; };
     if (starts("fLaC"))
         return "FLAC audio";
@@ -562,33 +544,38 @@ juce::String describeUnreadFormat(juce::InputStream& input)
         return "a big-endian RIFF (RIFX) file";
     if (starts("caff"))
         return "a Core Audio (CAF) file";
-    return {};
+    return nullptr;
 }
+} // namespace
 
 AudioHeaderCheck inspectAudioHeader(juce::InputStream& input)
 {
     Bytes bytes(input);
-    AudioHeaderCheck check;
     uint8_t head[12] = {};
-    const AudioContainer container = sniffAudioContainer(input);
-    if (container == AudioContainer::wav || container == AudioContainer::aiff)
+    const auto size = bytes.getSize();
+    bytes.read(0, head, (int)std::min<int64_t>(size, 12));
+    const auto starts = [&head](const char* magic) { return std::memcmp(head, magic, 4) == 0; };
+
+    AudioHeaderCheck check;
+    const bool wav = starts("RIFF") || starts("RF64");
+    if (wav || starts("FORM"))
     {
-        if (!bytes.read(0, head, 12))
-            check = corrupt("the file ends after " + bytesText(uint64_t(bytes.getSize())) +
-                            ", inside its first header");
-        else
-            check = container == AudioContainer::wav ? inspectWav(bytes, head)
-                                                     : inspectAiff(bytes, head);
-        check.layout.container = container; // also for a refusal: the kind was recognised
+        check = size < 12 ? corrupt("the file ends after " + bytesText(uint64_t(size)) +
+                                    ", inside its first header")
+                : wav     ? inspectWav(bytes, head)
+                          : inspectAiff(bytes, head);
+        // Also for a refusal: the kind was recognised.
+        check.layout.container = wav ? AudioContainer::wav : AudioContainer::aiff;
     }
-    else if (bytes.getSize() == 0)
-    {
+    else if (size == 0)
         check = unsupported("the file is empty");
-    }
+    else if (const char* other = unreadFormatName(head); other != nullptr)
+        check = unsupported(juce::String("the file holds ") + other +
+                            " (WAV, AIFF, MP3 and WMA are read)");
     else
     {
         check = unsupported("not a WAV or AIFF file");
-        check.layout.container = container;
+        check.layout.container = AudioContainer::compressed;
     }
     input.setPosition(0);
     return check;

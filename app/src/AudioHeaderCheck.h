@@ -53,7 +53,7 @@ inline bool isReadable(AudioFileVerdict verdict)
 /** The kind of file its first bytes show. */
 enum class AudioContainer
 {
-    unknown,
+    unknown,   ///< empty, or a format that is not read
     wav,       ///< RIFF or RF64 WAVE
     aiff,      ///< FORM AIFF or AIFC
     compressed ///< possibly MP3 or WMA: left to the decoder
@@ -89,16 +89,12 @@ constexpr int highestReadableRate = 384000;
 /** At most this many channels are read. */
 constexpr int mostReadableChannels = 64;
 
-/** The container the first bytes of the stream show; the position is left at 0. */
-AudioContainer sniffAudioContainer(juce::InputStream& input);
-
-/** A name for formats that are recognised but not read ("FLAC audio", "an Ogg stream"),
-    or an empty string. */
-juce::String describeUnreadFormat(juce::InputStream& input);
-
-/** Checks every header of a WAV or AIFF stream; a compressed or unknown stream gets
-    `unsupportedFormat` with the container set, for the caller to decide. Reads only
-    headers, never more than a few hundred bytes per chunk, and leaves the position at 0. */
+/** Checks every header of a WAV or AIFF stream. Any other stream gets
+    `unsupportedFormat`: with the container `compressed` when it may be MP3 or WMA,
+    for the caller to decide, and with `unknown` and a reason that names the format
+    when it is one that is recognised but not read (FLAC, Ogg, MP4, ...) or empty.
+    Reads only headers, never more than a few hundred bytes per chunk, and leaves
+    the position at 0. */
 AudioHeaderCheck inspectAudioHeader(juce::InputStream& input);
 
 /** A minimal header of the layout's format (RIFF, RF64 above 4 GiB, AIFF or AIFC) that
