@@ -7,6 +7,7 @@
 #include "PendrelFeatureFile.h"
 #include "PendrelFrontEnd.h"
 #include "PendrelModelJson.h"
+#include "PendrelMusicPresence.h"
 #include "PendrelNetwork.h"
 #include "PendrelParameters.h"
 #include "PendrelTrackerCore.h"
@@ -151,9 +152,11 @@ int main(int argc, char** argv)
         const std::vector<float> activations = activationsOf(files[0]);
         orvale::PendrelTrackerCore core(orvale::pendrelModelJson);
         core.setParameters({44100.0f, 1024}, parameters);
+        // As the tracker does: no decoding where the network hears no music.
+        const orvale::VectorView<const float> view(activations.data(), activations.size());
         orvale::PendrelDecodeResult result;
-        core.decode(orvale::VectorView<const float>(activations.data(), activations.size()),
-                    result);
+        if (orvale::pendrelHearsMusic(view))
+            core.decode(view, result);
         std::vector<orvale::PendrelBeat> beats;
         if (!result.beatTimes.empty())
             orvale::buildBeatList(result.beatTimes, result.downbeatTimes, beats);

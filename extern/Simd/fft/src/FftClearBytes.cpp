@@ -22,18 +22,12 @@ int clearBytes(void* p, int n)
     return statusOk;
 }
 
-/** Up to 2 MiB the plain AVX fill; above, the streaming one, which still
-    takes the plain path unless the range also exceeds the largest cache. */
-void* zeroBytesForClearingAvx(void* p, int n)
-{
-    return n > 2097152 ? zeroBytesStreamingAvx(p, n) : zeroBytesAvx(p, n);
-}
-
 } // namespace
 
 int clearBytesAvx(void* p, int n)
 {
-    return clearBytes<&zeroBytesForClearingAvx>(p, n);
+    // Up to 2 MiB the streaming fill takes the plain path itself.
+    return clearBytes<&zeroBytesStreamingAvx>(p, n);
 }
 
 int clearBytesSse41(void* p, int n)
