@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ElementAccess.h"
+#include "ElementwiseLoop.h"
 
 #include <Simd/SimdStatus.h>
 
@@ -9,14 +10,15 @@
     checked entries over them, written once for every build.
 
     One float operation per element, so the path never changes a result.
-    - addSubNarrow (the SSE builds, 4 lanes): below 11 elements one at a
-      time; otherwise single elements up to dst's 16-byte boundary (none when
-      dst is not a multiple of 4 bytes), blocks of eight, the rest singly.
-      Beyond 10922 blocks (three arrays of just under 1 MiB) the blocks use
-      non-temporal stores so a large result does not push the cache out.
-    - addSubWide (the AVX build, 8 lanes): single elements up to dst's
-      32-byte boundary (all of them when dst is not a multiple of 4 bytes or
-      fewer than eight follow), blocks of eight, the rest singly.
+    Both run the element loop (ElementwiseLoop.h), its head and tail through
+    the same vector rule as the body.
+    - addSubNarrow (the SSE builds, 4 lanes): whole vectors from dst's
+      16-byte boundary, two per turn, aligned stores when dst is a multiple
+      of 4 bytes. Beyond 10922 blocks of eight (three arrays of just under
+      1 MiB) they use non-temporal stores so a large result does not push
+      the cache out.
+    - addSubWide (the AVX build, 8 lanes): whole vectors from dst's 32-byte
+      boundary, unaligned stores.
 */
 namespace orvale::simd::kernels
 {
@@ -25,72 +27,37 @@ namespace
 
 constexpr int streamingBlocks = 10922;
 
-template <bool subtract>
-float addSubOne(float a, float b)
+/** dst = a + b or b - a over the element loop, `unroll` vectors per turn. */
+template <typename Ops, bool subtract, int unroll>
+void addSubLoop(const float* a, const float* b, float* dst, int n, int head, Stores stores)
 {
-    return subtract ? b - a : a + b;
-}
-
-template <typename Ops, bool subtract>
-typename Ops::Vec addSubVector(typename Ops::Vec a, typename Ops::Vec b)
-{
-    return subtract ? Ops::sub(b, a) : Ops::add(a, b);
+    elementwiseLoop<FloatLanes<Ops>, unroll, Stores::streaming>(
+        n, head, stores,
+        [&](const auto& at)
+        {
+            const typename Ops::Vec x = at.read(a), y = at.read(b);
+            at.write(dst, subtract ? Ops::sub(y, x) : Ops::add(x, y));
+        });
 }
 
 template <typename Ops, bool subtract>
 void addSubNarrow(const float* a, const float* b, float* dst, int n)
 {
-    using Vec = typename Ops::Vec;
-    auto singles = [&](int from, int to)
-    {
-        for (int i = from; i < to; ++i)
-            writeAt(dst + i, addSubOne<subtract>(readAt(a + i), readAt(b + i)));
-    };
-    if (n < 11)
-    {
-        singles(0, n);
-        return;
-    }
     const bool aligned = fourByteAligned(dst);
-    const int head = aligned ? elementsToByteBoundary(dst, 16) : 0;
-    singles(0, head);
-    const int blocks = (n - head) / 8;
-    const bool streaming = aligned && blocks > streamingBlocks;
-    for (int k = 0, i = head; k < blocks; ++k, i += 8)
-        for (int j = i; j < i + 8; j += 4)
-        {
-            const Vec r = addSubVector<Ops, subtract>(Ops::loadU(a + j), Ops::loadU(b + j));
-            if (streaming)
-                Ops::storeStream(dst + j, r);
-            else if (aligned)
-                Ops::storeA(dst + j, r);
-            else
-                Ops::storeU(dst + j, r);
-        }
+    const int head = headOf<FloatLanes<Ops>>(dst, 16);
+    const bool streaming = aligned && (n - head) / 8 > streamingBlocks;
+    addSubLoop<Ops, subtract, 2>(a, b, dst, n, head,
+                                 streaming ? Stores::streaming
+                                 : aligned ? Stores::aligned
+                                           : Stores::unaligned);
     if (streaming)
         Ops::storeFence();
-    singles(head + 8 * blocks, n);
 }
 
 template <typename Ops, bool subtract>
 void addSubWide(const float* a, const float* b, float* dst, int n)
 {
-    auto singles = [&](int from, int to)
-    {
-        for (int i = from; i < to; ++i)
-            writeAt(dst + i, addSubOne<subtract>(readAt(a + i), readAt(b + i)));
-    };
-    const int head = fourByteAligned(dst) ? elementsToByteBoundary(dst, 32) : n;
-    if (n < head + 8)
-    {
-        singles(0, n);
-        return;
-    }
-    singles(0, head);
-    const int end = n - (n - head) % 8;
-    for (int i = head; i < end; i += 8)
-        Ops::storeU(dst + i, addSubVector<Ops, subtract>(Ops::loadU(a + i), Ops::loadU(b + i)));
-    singles(end, n);
+    addSubLoop<Ops, subtract, 1>(a, b, dst, n, headOf<FloatLanes<Ops>>(dst, 32), Stores::unaligned);
 }
 
 /** The three-operand entry: -8 for a null pointer, -6 for n <= 0, else the kernel and 0. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ElementAccess.h"
+#include "ElementwiseLoop.h"
 
 #include <type_traits>
 
@@ -34,54 +35,29 @@ struct ChangedLanesOnly
 {
 };
 
-/** dst[i] = op(dst[i], i) for i < n, two vectors per step.
+/** dst[i] = op(dst[i], i) for i < n, two vectors per turn (ElementwiseLoop.h).
 
-    Op supplies `template <typename Ops> Vec vector(Vec d, int i)` for the
-    Ops::width elements from i and `float scalar(float d, int i)`, which must
-    be the same IEEE operations, so every path gives the same bits. Elements
-    up to dst's vector boundary and after the last whole step take the scalar
-    form; a dst that is not 4-byte aligned runs the steps with unaligned
-    stores. */
+    Op supplies `template <typename Ops, typename At> Vec vector(Vec d, const
+    At& at)`, the rule for the Ops::width elements at position at, reading
+    its other arrays with at.read(p); the elements before dst's vector
+    boundary and after the last whole vector go through the same rule. A dst
+    that is not 4-byte aligned runs with unaligned stores throughout. */
 template <typename Ops, typename Op>
 void inPlace(float* dst, int n, const Op& op)
 {
-    using Vec = typename Ops::Vec;
-    constexpr int step = 2 * Ops::width;
-    int i = 0;
-    const int peel = elementsToVectorBoundary<Ops>(dst);
-    if (n >= peel + step)
-    {
-        for (; i < peel; ++i)
-            writeAt(dst + i, op.scalar(readAt(dst + i), i));
-        const bool aligned = (address(dst + i) & (Ops::alignment - 1)) == 0;
-        for (; i + step <= n; i += step)
+    using Lanes = FloatLanes<Ops>;
+    const int head = headOf<Lanes>(dst, Ops::alignment);
+    const bool aligned = (address(dst + head) & (Ops::alignment - 1)) == 0;
+    elementwiseLoop<Lanes, 2, Stores::aligned>(
+        n, head, aligned ? Stores::aligned : Stores::unaligned,
+        [&](const auto& at)
         {
-            float* p = dst + i;
-            const Vec a = aligned ? Ops::loadA(p) : Ops::loadU(p);
-            const Vec b = aligned ? Ops::loadA(p + Ops::width) : Ops::loadU(p + Ops::width);
+            const typename Ops::Vec d = at.readDst(dst);
             if constexpr (std::is_base_of_v<ChangedLanesOnly, Op>)
-            {
-                Ops::storeMasked(p, op.template changed<Ops>(a), op.template replacement<Ops>());
-                Ops::storeMasked(p + Ops::width, op.template changed<Ops>(b),
-                                 op.template replacement<Ops>());
-                continue;
-            }
-            const Vec ra = op.template vector<Ops>(a, i);
-            const Vec rb = op.template vector<Ops>(b, i + Ops::width);
-            if (aligned)
-            {
-                Ops::storeA(p, ra);
-                Ops::storeA(p + Ops::width, rb);
-            }
+                at.writeChanged(dst, op.template changed<Ops>(d), op.template replacement<Ops>());
             else
-            {
-                Ops::storeU(p, ra);
-                Ops::storeU(p + Ops::width, rb);
-            }
-        }
-    }
-    for (; i < n; ++i)
-        writeAt(dst + i, op.scalar(readAt(dst + i), i));
+                at.write(dst, op.template vector<Ops>(d, at));
+        });
 }
 
 // The operations of inPlace(). Operand order follows the entries' tables:
@@ -90,56 +66,51 @@ void inPlace(float* dst, int n, const Op& op)
 struct AddScalar
 {
     float c;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
         return Ops::add(d, Ops::set1(c));
     }
-    float scalar(float d, int) const { return d + c; }
 };
 
 struct MulScalar
 {
     float c;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
         return Ops::mul(d, Ops::set1(c));
     }
-    float scalar(float d, int) const { return d * c; }
 };
 
 struct AddArray
 {
     const float* src;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At& at) const
     {
-        return Ops::add(d, Ops::loadU(src + i));
+        return Ops::add(d, at.read(src));
     }
-    float scalar(float d, int i) const { return d + readAt(src + i); }
 };
 
 struct SubArray
 {
     const float* src;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At& at) const
     {
-        return Ops::sub(d, Ops::loadU(src + i));
+        return Ops::sub(d, at.read(src));
     }
-    float scalar(float d, int i) const { return d - readAt(src + i); }
 };
 
 struct MulArray
 {
     const float* src;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At& at) const
     {
-        return Ops::mul(d, Ops::loadU(src + i));
+        return Ops::mul(d, at.read(src));
     }
-    float scalar(float d, int i) const { return d * readAt(src + i); }
 };
 
 /** d + a*b with the product rounded first: no fused multiply-add anywhere. */
@@ -147,29 +118,20 @@ struct MultiplyAccumulate
 {
     const float* a;
     const float* b;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int i) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At& at) const
     {
-        return Ops::add(Ops::mul(Ops::loadU(a + i), Ops::loadU(b + i)), d);
-    }
-    float scalar(float d, int i) const
-    {
-        const float product = readAt(a + i) * readAt(b + i);
-        return product + d;
+        return Ops::add(Ops::mul(at.read(a), at.read(b)), d);
     }
 };
 
 /** The sign bit cleared, so NaN payloads survive and -0.0 becomes +0.0. */
 struct Abs
 {
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
         return Ops::andBits(d, Ops::fromBits(0x7FFFFFFF));
-    }
-    float scalar(float d, int) const
-    {
-        return bitCast<float>(bitCast<std::uint32_t>(d) & 0x7FFFFFFFu);
     }
 };
 
@@ -177,24 +139,22 @@ struct Abs
 struct ReplaceBelow
 {
     float level, value;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
         return Ops::select(Ops::lessEqual(Ops::set1(level), d), d, Ops::set1(value));
     }
-    float scalar(float d, int) const { return level <= d ? d : value; }
 };
 
 /** Values above level become value; NaN stays. */
 struct ReplaceAbove
 {
     float level, value;
-    template <typename Ops>
-    typename Ops::Vec vector(typename Ops::Vec d, int) const
+    template <typename Ops, typename At>
+    typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
         return Ops::select(Ops::less(Ops::set1(level), d), Ops::set1(value), d);
     }
-    float scalar(float d, int) const { return level < d ? value : d; }
 };
 
 /** ReplaceAbove that leaves every lane at or below level (and NaN) unwritten. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementwiseLoop.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,13 +12,12 @@
     CS16). Nothing in the system calls these but the float replace kernels;
     they are the library's interface.
 
-    The loop hands the rule whole 16-byte vectors; the elements before the
-    destination's 16-byte boundary and after the last whole vector go through
-    the same rule in a vector of their own (the missing lanes filled with
-    copies of the first element, never written back), so every element gets
-    the same bits at any count, alignment or position, and no access reaches
-    past element n - 1. When src and dst are the same array, a vector is
-    stored only if one of its elements changed.
+    The loop (ElementwiseLoop.h) hands the rule whole 16-byte vectors; the
+    elements before the destination's 16-byte boundary and after the last
+    whole vector go through the same rule in a vector of their own, so every
+    element gets the same bits at any count, alignment or position, and no
+    access reaches past element n - 1. When src and dst are the same array,
+    a vector is stored only if one of its elements changed.
 
     Rules (x the element; comparisons strict and ordered, so an element
     equal to a level keeps its value):
@@ -53,50 +54,15 @@ template <typename Lanes, typename Rule>
 void thresholdLoop(const void* src, void* dst, int n, const Rule& rule)
 {
     using Vec = typename Lanes::Vec;
-    constexpr int size = Lanes::elementBytes;
-    constexpr int perVector = 16 / size;
-    const auto* s = static_cast<const unsigned char*>(src);
-    auto* d = static_cast<unsigned char*>(dst);
     const bool inPlace = src == dst;
-    auto whole = [&](long long i)
-    {
-        const Vec x = Lanes::load(s + i * size);
-        const Vec r = rule(x);
-        if (!inPlace || !Lanes::sameBits(r, x))
-            Lanes::store(d + i * size, r);
-    };
-    auto part = [&](long long i, int count)
-    {
-        alignas(16) unsigned char lanes[16];
-        for (int j = 0; j < perVector; ++j)
-            std::memcpy(lanes + j * size, s + (i + (j < count ? j : 0)) * size, size);
-        const Vec x = Lanes::load(lanes);
-        const Vec r = rule(x);
-        if (inPlace && Lanes::sameBits(r, x))
-            return;
-        Lanes::store(lanes, r);
-        std::memcpy(d + i * size, lanes, static_cast<std::size_t>(count) * size);
-    };
-    // Elements up to dst's 16-byte boundary; an array off the element grid
-    // never reaches one and runs unaligned throughout.
-    const unsigned offset = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(dst) & 15);
-    int peel = offset % size == 0 ? static_cast<int>((16 - offset) & 15) / size : 0;
-    peel = peel < n ? peel : n;
-    if (peel > 0)
-        part(0, peel);
-    long long i = peel;
-    for (; n - i >= 2 * perVector; i += 2 * perVector)
-    {
-        whole(i);
-        whole(i + perVector);
-    }
-    if (n - i >= perVector)
-    {
-        whole(i);
-        i += perVector;
-    }
-    if (n - i > 0)
-        part(i, static_cast<int>(n - i));
+    elementwiseLoop<Lanes, 2, Stores::unaligned>(n, headOf<Lanes>(dst, 16), Stores::unaligned,
+                                                 [&](const auto& at)
+                                                 {
+                                                     const Vec x = at.read(src);
+                                                     const Vec r = rule(x);
+                                                     if (!inPlace || !Lanes::sameBits(r, x))
+                                                         at.write(dst, r);
+                                                 });
 }
 
 template <typename Lanes>
