@@ -2,6 +2,7 @@
 
 #include "ElementAccess.h"
 #include "ElementwiseLoop.h"
+#include "ThresholdKernel.h"
 
 #include <type_traits>
 
@@ -63,55 +64,53 @@ void inPlace(float* dst, int n, const Op& op)
 // The operations of inPlace(). Operand order follows the entries' tables:
 // srcDst[i] - src[i], never the reverse.
 
-struct AddScalar
+enum class Arithmetic
+{
+    add,
+    sub,
+    mul
+};
+
+template <typename Ops, Arithmetic op>
+typename Ops::Vec arithmetic(typename Ops::Vec a, typename Ops::Vec b)
+{
+    if constexpr (op == Arithmetic::add)
+        return Ops::add(a, b);
+    else if constexpr (op == Arithmetic::sub)
+        return Ops::sub(a, b);
+    else
+        return Ops::mul(a, b);
+}
+
+/** d op c for one scalar c. */
+template <Arithmetic op>
+struct WithScalar
 {
     float c;
     template <typename Ops, typename At>
     typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
-        return Ops::add(d, Ops::set1(c));
+        return arithmetic<Ops, op>(d, Ops::set1(c));
     }
 };
 
-struct MulScalar
-{
-    float c;
-    template <typename Ops, typename At>
-    typename Ops::Vec vector(typename Ops::Vec d, const At&) const
-    {
-        return Ops::mul(d, Ops::set1(c));
-    }
-};
-
-struct AddArray
+/** d op src[i]. */
+template <Arithmetic op>
+struct WithArray
 {
     const float* src;
     template <typename Ops, typename At>
     typename Ops::Vec vector(typename Ops::Vec d, const At& at) const
     {
-        return Ops::add(d, at.read(src));
+        return arithmetic<Ops, op>(d, at.read(src));
     }
 };
 
-struct SubArray
-{
-    const float* src;
-    template <typename Ops, typename At>
-    typename Ops::Vec vector(typename Ops::Vec d, const At& at) const
-    {
-        return Ops::sub(d, at.read(src));
-    }
-};
-
-struct MulArray
-{
-    const float* src;
-    template <typename Ops, typename At>
-    typename Ops::Vec vector(typename Ops::Vec d, const At& at) const
-    {
-        return Ops::mul(d, at.read(src));
-    }
-};
+using AddScalar = WithScalar<Arithmetic::add>;
+using MulScalar = WithScalar<Arithmetic::mul>;
+using AddArray = WithArray<Arithmetic::add>;
+using SubArray = WithArray<Arithmetic::sub>;
+using MulArray = WithArray<Arithmetic::mul>;
 
 /** d + a*b with the product rounded first: no fused multiply-add anywhere. */
 struct MultiplyAccumulate
@@ -142,7 +141,7 @@ struct ReplaceBelow
     template <typename Ops, typename At>
     typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
-        return Ops::select(Ops::lessEqual(Ops::set1(level), d), d, Ops::set1(value));
+        return ReplaceBelowRule<Ops>{Ops::set1(level), Ops::set1(value)}(d);
     }
 };
 
@@ -153,7 +152,7 @@ struct ReplaceAbove
     template <typename Ops, typename At>
     typename Ops::Vec vector(typename Ops::Vec d, const At&) const
     {
-        return Ops::select(Ops::less(Ops::set1(level), d), Ops::set1(value), d);
+        return ReplaceAboveRule<Ops>{Ops::set1(level), Ops::set1(value)}(d);
     }
 };
 

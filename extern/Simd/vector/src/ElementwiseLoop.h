@@ -166,10 +166,14 @@ template <typename Lanes, int unroll, Stores stores, typename Step>
 long long wholeVectors(long long i, long long n, const Step& step)
 {
     constexpr int w = lanesPerVector<Lanes>;
-    for (; n - i >= unroll * w; i += unroll * w)
+    // Bounds fixed before the loops: a bound recomputed from n - i every turn
+    // costs the short loops a third of their speed.
+    const long long turns = i + (n - i) / (unroll * w) * (unroll * w);
+    for (; i < turns; i += unroll * w)
         for (int k = 0; k < unroll; ++k)
             step(Whole<Lanes, stores>{i + k * w});
-    for (; n - i >= w; i += w)
+    const long long vectors = i + (n - i) / w * w;
+    for (; i < vectors; i += w)
         step(Whole<Lanes, stores>{i});
     return i;
 }
