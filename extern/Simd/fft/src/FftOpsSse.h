@@ -58,6 +58,9 @@ struct SseFftOps : lanes::Float128<BuildTag>
     [[gnu::always_inline]] static void storeQuad(float* p, Vec v, int /*h*/) { _mm_store_ps(p, v); }
 
     // The small complex kernels hold two complex values per vector.
+    /** The small kernels' unaligned access: a four-lane vector is one half. */
+    [[gnu::always_inline]] static Vec loadHalvesU(const float* p) { return Base::loadU(p); }
+    [[gnu::always_inline]] static void storeHalvesU(float* p, Vec v) { Base::storeU(p, v); }
     /** The first complex value (lanes 0, 1) of keep, the other of v. */
     [[gnu::always_inline]] static Vec keepFirstPair(Vec v, Vec keep)
     {

@@ -31,13 +31,15 @@
 namespace orvale::simd::fft
 {
 template <typename Build>
-struct SmallComplexPairs
+struct SmallComplexPairs : SmallComplexSteps<Build>
 {
-    using Ops = typename Build::Ops;
-    using Vec = typename Ops::Vec;
+    using Steps = SmallComplexSteps<Build>;
+    using Steps::c4;
+    using Steps::imaginarySigns;
+    using Steps::minusI;
+    using typename Steps::Ops;
+    using typename Steps::Vec;
     static_assert(Ops::width == 4, "two complex values per vector");
-
-    static constexpr float c4 = 0.70710677f; // 0x3F3504F3, cos(pi/4)
 
     /** Per group g of the inputs r = 2 g, 2 g + 1 and row k = 1 .. 3: the
         cosine vector, then the sine vector of w^(r k). */
@@ -52,47 +54,8 @@ struct SmallComplexPairs
         c4, c4, c4, c4, c4, -c4, c4, -c4, -c4, -c4, -c4, -c4, c4, -c4, c4, -c4,
     };
 
-    /** Flip the imaginary parts (-i after the exchange of the parts) or the
-        real parts (+i). */
-    alignas(16) static constexpr float imaginarySigns[4] = {0.0f, -0.0f, 0.0f, -0.0f};
+    /** Flip the real parts (+i after the exchange of the parts). */
     alignas(16) static constexpr float realSigns[4] = {-0.0f, 0.0f, -0.0f, 0.0f};
-
-    /** -i v: the parts exchanged, the new imaginary part negated. */
-    ORV_FFT_INLINE static Vec minusI(Vec v, Vec signs)
-    {
-        return Ops::xorBits(Ops::swapAdjacent(v), signs);
-    }
-
-    /** y times e^(-i t) forward, e^(+i t) inverse; w holds the cosine vector,
-        then the sine vector. */
-    template <bool inverse>
-    ORV_FFT_INLINE static Vec turn(Vec y, const float* w)
-    {
-        const Vec direct = Ops::mul(y, Ops::loadA(w));
-        const Vec crossed = Ops::mul(Ops::swapAdjacent(y), Ops::loadA(w + 4));
-        return inverse ? Ops::sub(direct, crossed) : Ops::add(direct, crossed);
-    }
-
-    /** y[q] = sum over j of z_j w4^(j q), lane by lane; with operandScale the
-        operands of the last level are scaled. */
-    template <bool inverse, bool operandScale = false>
-    ORV_FFT_INLINE static void radix4(Vec z0, Vec z1, Vec z2, Vec z3, Vec* y, Vec signs,
-                                      Vec scale = Vec())
-    {
-        Vec a = Ops::add(z0, z2), b = Ops::sub(z0, z2), c = Ops::add(z1, z3);
-        Vec e = minusI(Ops::sub(z1, z3), signs);
-        if (operandScale)
-        {
-            a = Ops::mul(a, scale);
-            b = Ops::mul(b, scale);
-            c = Ops::mul(c, scale);
-            e = Ops::mul(e, scale);
-        }
-        y[0] = Ops::add(a, c);
-        y[2] = Ops::sub(a, c);
-        y[1] = inverse ? Ops::sub(b, e) : Ops::add(b, e);
-        y[3] = inverse ? Ops::add(b, e) : Ops::sub(b, e);
-    }
 
     /** The 4 x 2 scheme over eight points, lane by lane: radix 4 on the even
         and on the odd points, the odd ones turned by w8^k, one two-point
@@ -101,10 +64,10 @@ struct SmallComplexPairs
     ORV_FFT_INLINE static void fourByTwo(const Vec* t, Vec* o, Vec signs)
     {
         Vec y[4], w[4];
-        radix4<inverse>(t[0], t[2], t[4], t[6], y, signs);
-        radix4<inverse>(t[1], t[3], t[5], t[7], w, signs);
-        w[1] = turn<inverse>(w[1], eighthTurns);
-        w[3] = turn<inverse>(w[3], eighthTurns + 8);
+        Steps::template radix4<inverse>(t[0], t[2], t[4], t[6], y, signs);
+        Steps::template radix4<inverse>(t[1], t[3], t[5], t[7], w, signs);
+        w[1] = Steps::template turn<inverse>(w[1], eighthTurns);
+        w[3] = Steps::template turn<inverse>(w[3], eighthTurns + 8);
         o[0] = Ops::add(y[0], w[0]);
         o[4] = Ops::sub(y[0], w[0]);
         // w8^2 = -i: the rotation itself, added forward and taken away inverse.
@@ -115,20 +78,6 @@ struct SmallComplexPairs
         o[5] = Ops::sub(y[1], w[1]);
         o[3] = Ops::add(y[3], w[3]);
         o[7] = Ops::sub(y[3], w[3]);
-    }
-
-    template <bool aligned>
-    ORV_FFT_INLINE static Vec load(const float* p)
-    {
-        return aligned ? Ops::loadA(p) : Ops::loadU(p);
-    }
-    template <bool aligned>
-    ORV_FFT_INLINE static void store(float* p, Vec v)
-    {
-        if (aligned)
-            Ops::storeA(p, v);
-        else
-            Ops::storeU(p, v);
     }
 
     /** The transform of 2^order values, vector i holding z(2 i), z(2 i + 1). */
@@ -144,7 +93,7 @@ struct SmallComplexPairs
         Vec v[vectors];
         ORV_FFT_SMALL_UNROLL
         for (int i = 0; i < vectors; ++i)
-            v[i] = load<aligned>(src + 4 * i);
+            v[i] = Steps::template load<aligned>(src + 4 * i);
 
         // First pass: group g runs the inputs r = 2 g, 2 g + 1, whose
         // z(r + L p) sit in vector g + groups p.
@@ -152,7 +101,8 @@ struct SmallComplexPairs
         ORV_FFT_SMALL_UNROLL
         for (int g = 0; g < groups; ++g)
         {
-            radix4<inverse>(v[g], v[g + groups], v[g + 2 * groups], v[g + 3 * groups], y[g], signs);
+            Steps::template radix4<inverse>(v[g], v[g + groups], v[g + 2 * groups],
+                                            v[g + 3 * groups], y[g], signs);
             ORV_FFT_SMALL_UNROLL
             for (int k = 1; k < 4; ++k)
             {
@@ -165,7 +115,7 @@ struct SmallComplexPairs
                     y[g][k] = Ops::keepFirstPair(turned, y[g][k]);
                     continue;
                 }
-                const Vec turned = turn<inverse>(y[g][k], w + 8 * (3 * g + k - 1));
+                const Vec turned = Steps::template turn<inverse>(y[g][k], w + 8 * (3 * g + k - 1));
                 y[g][k] = g == 0 ? Ops::keepFirstPair(turned, y[g][k]) : turned;
             }
         }
@@ -191,13 +141,13 @@ struct SmallComplexPairs
                 o[1] = Ops::sub(t[0], t[1]);
             }
             else if constexpr (order == 4)
-                radix4<inverse, scaled>(t[0], t[1], t[2], t[3], o, signs, scale);
+                Steps::template radix4<inverse, scaled>(t[0], t[1], t[2], t[3], o, signs, scale);
             else
                 fourByTwo<inverse>(t, o, signs);
             ORV_FFT_SMALL_UNROLL
             for (int q = 0; q < 2 * groups; ++q)
-                store<aligned>(dst + 4 * (h + 2 * q),
-                               scaled && order != 4 ? Ops::mul(o[q], scale) : o[q]);
+                Steps::template store<aligned>(dst + 4 * (h + 2 * q),
+                                               scaled && order != 4 ? Ops::mul(o[q], scale) : o[q]);
         }
     }
 

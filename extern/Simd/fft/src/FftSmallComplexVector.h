@@ -103,27 +103,18 @@ struct SmallTwiddles
         make<order, perVector, groups, rows>();
 };
 
+/** The steps both small complex kernels are built from, for vectors of
+    Ops::width / 2 complex values. A template over the build like the
+    kernels. */
 template <typename Build>
-struct SmallComplexVector
+struct SmallComplexSteps
 {
     using Ops = typename Build::Ops;
     using Vec = typename Ops::Vec;
-    static_assert(Ops::width == 8, "four complex values per vector");
 
     static constexpr float c4 = 0.70710677f; // 0x3F3504F3, cos(pi/4)
 
-    static constexpr int groupsOf(int order) { return order == 4 ? 1 : 2; }
-    static constexpr int turnsOf(int order) { return order == 6 ? 7 : 3; }
-
-    /** Per group g of lanes j = 4 g .. 4 g + 3 and row k = 1 .. turns: the
-        cosine vector, then the sine vector of w^(j k). */
-    template <int order>
-    static const float* twiddles()
-    {
-        return SmallTwiddles<Build>::template table<order, 4, groupsOf(order), turnsOf(order)>.data();
-    }
-
-    /** Flips the imaginary parts, repeated in both halves of a vector. */
+    /** Flip the imaginary parts (-i after the exchange of the parts). */
     alignas(16) static constexpr float imaginarySigns[4] = {0.0f, -0.0f, 0.0f, -0.0f};
 
     /** -i v: the parts exchanged, the new imaginary part negated. */
@@ -138,20 +129,66 @@ struct SmallComplexVector
     ORV_FFT_INLINE static Vec turn(Vec y, const float* w)
     {
         const Vec direct = Ops::mul(y, Ops::loadA(w));
-        const Vec crossed = Ops::mul(Ops::swapAdjacent(y), Ops::loadA(w + 8));
+        const Vec crossed = Ops::mul(Ops::swapAdjacent(y), Ops::loadA(w + Ops::width));
         return inverse ? Ops::sub(direct, crossed) : Ops::add(direct, crossed);
     }
 
-    /** y[q] = sum over j of z_j w4^(j q), lane by lane. */
-    template <bool inverse>
-    ORV_FFT_INLINE static void radix4(Vec z0, Vec z1, Vec z2, Vec z3, Vec* y, Vec signs)
+    /** y[q] = sum over j of z_j w4^(j q), lane by lane; with operandScale the
+        operands of the last level are scaled. */
+    template <bool inverse, bool operandScale = false>
+    ORV_FFT_INLINE static void radix4(Vec z0, Vec z1, Vec z2, Vec z3, Vec* y, Vec signs,
+                                      Vec scale = Vec())
     {
-        const Vec a = Ops::add(z0, z2), b = Ops::sub(z0, z2), c = Ops::add(z1, z3);
-        const Vec e = minusI(Ops::sub(z1, z3), signs);
+        Vec a = Ops::add(z0, z2), b = Ops::sub(z0, z2), c = Ops::add(z1, z3);
+        Vec e = minusI(Ops::sub(z1, z3), signs);
+        if (operandScale)
+        {
+            a = Ops::mul(a, scale);
+            b = Ops::mul(b, scale);
+            c = Ops::mul(c, scale);
+            e = Ops::mul(e, scale);
+        }
         y[0] = Ops::add(a, c);
         y[2] = Ops::sub(a, c);
         y[1] = inverse ? Ops::sub(b, e) : Ops::add(b, e);
         y[3] = inverse ? Ops::add(b, e) : Ops::sub(b, e);
+    }
+
+    template <bool aligned>
+    ORV_FFT_INLINE static Vec load(const float* p)
+    {
+        return aligned ? Ops::loadA(p) : Ops::loadHalvesU(p);
+    }
+    template <bool aligned>
+    ORV_FFT_INLINE static void store(float* p, Vec v)
+    {
+        if (aligned)
+            Ops::storeA(p, v);
+        else
+            Ops::storeHalvesU(p, v);
+    }
+};
+
+template <typename Build>
+struct SmallComplexVector : SmallComplexSteps<Build>
+{
+    using Steps = SmallComplexSteps<Build>;
+    using Steps::c4;
+    using Steps::imaginarySigns;
+    using Steps::minusI;
+    using typename Steps::Ops;
+    using typename Steps::Vec;
+    static_assert(Ops::width == 8, "four complex values per vector");
+
+    static constexpr int groupsOf(int order) { return order == 4 ? 1 : 2; }
+    static constexpr int turnsOf(int order) { return order == 6 ? 7 : 3; }
+
+    /** Per group g of lanes j = 4 g .. 4 g + 3 and row k = 1 .. turns: the
+        cosine vector, then the sine vector of w^(j k). */
+    template <int order>
+    static const float* twiddles()
+    {
+        return SmallTwiddles<Build>::template table<order, 4, groupsOf(order), turnsOf(order)>.data();
     }
 
     /** o[q] = sum over j of t_j w8^(j q), lane by lane, with the products by
@@ -180,20 +217,6 @@ struct SmallComplexVector
         o[5] = inverse ? Ops::sub(k2, h2) : Ops::add(k2, h2);
     }
 
-    template <bool aligned>
-    ORV_FFT_INLINE static Vec load(const float* p)
-    {
-        return aligned ? Ops::loadA(p) : Ops::loadHalvesU(p);
-    }
-    template <bool aligned>
-    ORV_FFT_INLINE static void store(float* p, Vec v)
-    {
-        if (aligned)
-            Ops::storeA(p, v);
-        else
-            Ops::storeHalvesU(p, v);
-    }
-
     /** The transform of 2^order values, vector r holding z(4 r .. 4 r + 3). */
     template <int order, bool inverse, bool scaled, bool aligned>
     ORV_FFT_INLINE static void run(const float* src, float* dst, float s)
@@ -208,7 +231,7 @@ struct SmallComplexVector
         ORV_FFT_SMALL_UNROLL
         for (int r = 0; r < vectors; ++r)
         {
-            v[r] = load<aligned>(src + 8 * r);
+            v[r] = Steps::template load<aligned>(src + 8 * r);
             if (scaled && order >= 5)
                 v[r] = Ops::mul(v[r], scale);
         }
@@ -216,15 +239,15 @@ struct SmallComplexVector
         if constexpr (order == 4)
         {
             Vec y[4], o[4];
-            radix4<inverse>(v[0], v[1], v[2], v[3], y, signs);
+            Steps::template radix4<inverse>(v[0], v[1], v[2], v[3], y, signs);
             ORV_FFT_SMALL_UNROLL
             for (int k = 1; k < 4; ++k)
-                y[k] = turn<inverse>(y[k], w + 16 * (k - 1));
+                y[k] = Steps::template turn<inverse>(y[k], w + 16 * (k - 1));
             Ops::transposePairs(y[0], y[1], y[2], y[3]);
-            radix4<inverse>(y[0], y[1], y[2], y[3], o, signs);
+            Steps::template radix4<inverse>(y[0], y[1], y[2], y[3], o, signs);
             ORV_FFT_SMALL_UNROLL
             for (int q = 0; q < 4; ++q)
-                store<aligned>(dst + 8 * q, scaled ? Ops::mul(o[q], scale) : o[q]);
+                Steps::template store<aligned>(dst + 8 * q, scaled ? Ops::mul(o[q], scale) : o[q]);
         }
         else if constexpr (order == 5)
         {
@@ -235,16 +258,16 @@ struct SmallComplexVector
             for (int g = 0; g < 2; ++g)
             {
                 Vec* y = t + 4 * g;
-                radix4<inverse>(v[g], v[g + 2], v[g + 4], v[g + 6], y, signs);
+                Steps::template radix4<inverse>(v[g], v[g + 2], v[g + 4], v[g + 6], y, signs);
                 ORV_FFT_SMALL_UNROLL
                 for (int k = 1; k < 4; ++k)
-                    y[k] = turn<inverse>(y[k], w + 16 * (g * turns + k - 1));
+                    y[k] = Steps::template turn<inverse>(y[k], w + 16 * (g * turns + k - 1));
                 Ops::transposePairs(y[0], y[1], y[2], y[3]);
             }
             eightPoint<inverse>(t, o, signs);
             ORV_FFT_SMALL_UNROLL
             for (int q = 0; q < 8; ++q)
-                store<aligned>(dst + 8 * q, o[q]);
+                Steps::template store<aligned>(dst + 8 * q, o[q]);
         }
         else
         {
@@ -260,7 +283,8 @@ struct SmallComplexVector
                 ORV_FFT_SMALL_UNROLL
                 for (int k = 1; k < 8; ++k)
                 {
-                    const Vec turned = turn<inverse>(y[g][k], w + 16 * (g * turns + k - 1));
+                    const Vec turned =
+                        Steps::template turn<inverse>(y[g][k], w + 16 * (g * turns + k - 1));
                     y[g][k] = g == 0 ? Ops::keepFirstPair(turned, y[g][k]) : turned;
                 }
             }
@@ -283,7 +307,7 @@ struct SmallComplexVector
                 eightPoint<inverse>(t, o, signs);
                 ORV_FFT_SMALL_UNROLL
                 for (int q = 0; q < 8; ++q)
-                    store<aligned>(dst + 8 * (2 * q + h), o[q]);
+                    Steps::template store<aligned>(dst + 8 * (2 * q + h), o[q]);
             }
         }
     }
