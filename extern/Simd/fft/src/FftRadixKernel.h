@@ -33,6 +33,22 @@
 
 namespace orvale::simd::fft
 {
+/** The vectors a at p and b at q, aligned or not. */
+template <typename Ops, bool aligned>
+ORV_FFT_INLINE void storeTwo(float* p, typename Ops::Vec a, float* q, typename Ops::Vec b)
+{
+    if (aligned)
+    {
+        Ops::storeA(p, a);
+        Ops::storeA(q, b);
+    }
+    else
+    {
+        Ops::storeU(p, a);
+        Ops::storeU(q, b);
+    }
+}
+
 template <typename Ops>
 struct Cx
 {
@@ -254,18 +270,8 @@ struct InterleavedOutput
     ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec re, typename Ops::Vec im) const
     {
         float* at = dst + 2 * index;
-        const typename Ops::Vec low = Ops::interleaveLow(re, im);
-        const typename Ops::Vec high = Ops::interleaveHigh(re, im);
-        if (aligned)
-        {
-            Ops::storeA(at, low);
-            Ops::storeA(at + Ops::width, high);
-        }
-        else
-        {
-            Ops::storeU(at, low);
-            Ops::storeU(at + Ops::width, high);
-        }
+        storeTwo<Ops, aligned>(at, Ops::interleaveLow(re, im), at + Ops::width,
+                               Ops::interleaveHigh(re, im));
     }
 };
 
@@ -281,16 +287,7 @@ struct BlockSplitOutput
     ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec re, typename Ops::Vec im) const
     {
         float* at = dst + 2 * index;
-        if (aligned)
-        {
-            Ops::storeA(at, re);
-            Ops::storeA(at + Ops::width, im);
-        }
-        else
-        {
-            Ops::storeU(at, re);
-            Ops::storeU(at + Ops::width, im);
-        }
+        storeTwo<Ops, aligned>(at, re, at + Ops::width, im);
     }
 };
 

@@ -59,16 +59,7 @@ struct SplitOutput
     template <typename Ops>
     ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec r, typename Ops::Vec i) const
     {
-        if (aligned)
-        {
-            Ops::storeA(re + index, r);
-            Ops::storeA(im + index, i);
-        }
-        else
-        {
-            Ops::storeU(re + index, r);
-            Ops::storeU(im + index, i);
-        }
+        storeTwo<Ops, aligned>(re + index, r, im + index, i);
     }
 };
 
@@ -84,16 +75,7 @@ struct QuadBlockOutput
     {
         static_assert(Ops::width == 4, "a block holds four values");
         float* at = dst + splitOffset<4>(index);
-        if (aligned)
-        {
-            Ops::storeA(at, re);
-            Ops::storeA(at + 4, im);
-        }
-        else
-        {
-            Ops::storeU(at, re);
-            Ops::storeU(at + 4, im);
-        }
+        storeTwo<Ops, aligned>(at, re, at + 4, im);
     }
 };
 

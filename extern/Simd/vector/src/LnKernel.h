@@ -177,12 +177,50 @@ void lnBlockQuotients(const float* x, typename Ops::IVec& ea, typename Ops::IVec
     eb = b.e;
 }
 
+/** The shared division over `blocks` blocks of 8 from in, results to out
+    (which may be in). Pass 1 puts block k's exponents at e + stride k and its
+    quotients at q + stride k, writing nothing of out unless q lies there;
+    pass 2 turns them into results over out, judging special values on in. */
+template <typename Ops>
+void lnBlocks(const float* in, float* out, int blocks, float* e, float* q, int stride, int& flag)
+{
+    using Vec = typename Ops::Vec;
+    using IVec = typename Ops::IVec;
+    for (int k = 0; k < blocks; ++k)
+    {
+        IVec ea, eb;
+        Vec sa, sb;
+        lnBlockQuotients<Ops>(in + 8 * k, ea, eb, sa, sb);
+        Ops::storeA(e + stride * k, Ops::floatsOf(ea));
+        Ops::storeA(e + stride * k + 4, Ops::floatsOf(eb));
+        Ops::storeA(q + stride * k, sa);
+        Ops::storeA(q + stride * k + 4, sb);
+    }
+    for (int k = 0; k < blocks; ++k)
+    {
+        const IVec ea = Ops::bitsOf(Ops::loadA(e + stride * k));
+        const IVec eb = Ops::bitsOf(Ops::loadA(e + stride * k + 4));
+        const Vec ra = lnValue<Ops>(ea, Ops::loadA(q + stride * k));
+        const Vec rb = lnValue<Ops>(eb, Ops::loadA(q + stride * k + 4));
+        float* o = out + 8 * k;
+        if ((lnSpecialLanes<Ops>(ea) | lnSpecialLanes<Ops>(eb)) == 0)
+        {
+            Ops::storeA(o, ra);
+            Ops::storeA(o + 4, rb);
+            continue;
+        }
+        float results[8];
+        Ops::storeU(results, ra);
+        Ops::storeU(results + 4, rb);
+        for (int j = 0; j < 8; ++j)
+            o[j] = lnSpecial<Ops>(in[8 * k + j], results[j], flag);
+    }
+}
+
 /** ln of srcDst[0..n-1] in place, 1 <= n <= 256; returns the flag word. */
 template <typename Ops>
 int lnFloatChunk(float* srcDst, int n, void* scratch)
 {
-    using Vec = typename Ops::Vec;
-    using IVec = typename Ops::IVec;
     int flag = 0;
     if (n < 32 || !fourByteAligned(srcDst))
     {
@@ -194,40 +232,10 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
     float* body = srcDst + head;
     const int blocks = (n - head) / 8;
 
-    // Pass 1: exponents and shared-division quotients; the array is not written.
+    // Exponents and quotients side by side in the work area: the array is
+    // not written before pass 2.
     float* work = static_cast<float*>(scratch);
-    for (int k = 0; k < blocks; ++k)
-    {
-        IVec ea, eb;
-        Vec sa, sb;
-        lnBlockQuotients<Ops>(body + 8 * k, ea, eb, sa, sb);
-        float* slot = work + 16 * k;
-        Ops::storeA(slot, Ops::floatsOf(ea));
-        Ops::storeA(slot + 4, Ops::floatsOf(eb));
-        Ops::storeA(slot + 8, sa);
-        Ops::storeA(slot + 12, sb);
-    }
-    // Pass 2: the results over the inputs, block by block in array order.
-    for (int k = 0; k < blocks; ++k)
-    {
-        const float* slot = work + 16 * k;
-        const IVec ea = Ops::bitsOf(Ops::loadA(slot));
-        const IVec eb = Ops::bitsOf(Ops::loadA(slot + 4));
-        const Vec ra = lnValue<Ops>(ea, Ops::loadA(slot + 8));
-        const Vec rb = lnValue<Ops>(eb, Ops::loadA(slot + 12));
-        float* out = body + 8 * k;
-        if ((lnSpecialLanes<Ops>(ea) | lnSpecialLanes<Ops>(eb)) == 0)
-        {
-            Ops::storeA(out, ra);
-            Ops::storeA(out + 4, rb);
-            continue;
-        }
-        float results[8];
-        Ops::storeU(results, ra);
-        Ops::storeU(results + 4, rb);
-        for (int j = 0; j < 8; ++j)
-            out[j] = lnSpecial<Ops>(out[j], results[j], flag);
-    }
+    lnBlocks<Ops>(body, body, blocks, work, work + 8, 16, flag);
     lnGroups<Ops>(body + 8 * blocks, n - head - 8 * blocks, flag);
     return flag;
 }
@@ -242,8 +250,6 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
 template <typename Ops>
 int lnFloatsOutOfPlace(const float* src, float* dst, int n, void* scratch)
 {
-    using Vec = typename Ops::Vec;
-    using IVec = typename Ops::IVec;
     int flag = 0;
     if (src == dst)
     {
@@ -268,35 +274,7 @@ int lnFloatsOutOfPlace(const float* src, float* dst, int n, void* scratch)
     const float* in = src + head;
     float* out = dst + head;
     const int blocks = (n - head) / 8;
-    float* exponents = static_cast<float*>(scratch);
-    for (int k = 0; k < blocks; ++k)
-    {
-        IVec ea, eb;
-        Vec sa, sb;
-        lnBlockQuotients<Ops>(in + 8 * k, ea, eb, sa, sb);
-        Ops::storeA(exponents + 8 * k, Ops::floatsOf(ea));
-        Ops::storeA(exponents + 8 * k + 4, Ops::floatsOf(eb));
-        Ops::storeA(out + 8 * k, sa);
-        Ops::storeA(out + 8 * k + 4, sb);
-    }
-    for (int k = 0; k < blocks; ++k)
-    {
-        const IVec ea = Ops::bitsOf(Ops::loadA(exponents + 8 * k));
-        const IVec eb = Ops::bitsOf(Ops::loadA(exponents + 8 * k + 4));
-        const Vec ra = lnValue<Ops>(ea, Ops::loadA(out + 8 * k));
-        const Vec rb = lnValue<Ops>(eb, Ops::loadA(out + 8 * k + 4));
-        if ((lnSpecialLanes<Ops>(ea) | lnSpecialLanes<Ops>(eb)) == 0)
-        {
-            Ops::storeA(out + 8 * k, ra);
-            Ops::storeA(out + 8 * k + 4, rb);
-            continue;
-        }
-        float results[8];
-        Ops::storeU(results, ra);
-        Ops::storeU(results + 4, rb);
-        for (int j = 0; j < 8; ++j)
-            out[8 * k + j] = lnSpecial<Ops>(in[8 * k + j], results[j], flag);
-    }
+    lnBlocks<Ops>(in, out, blocks, static_cast<float*>(scratch), out, 8, flag);
     lnGroups<Ops>(in + 8 * blocks, out + 8 * blocks, n - head - 8 * blocks, flag);
     return flag;
 }

@@ -39,6 +39,16 @@ constexpr float sinCosFloatShifter = 12582912.0f; // 1.5 * 2^23
 constexpr unsigned mxcsrNonDefaultModes = 0xE040; // flush-to-zero, rounding, denormals-are-zero
 constexpr unsigned mxcsrAllFlags = 0x3F;
 
+/** k = x * scale rounded to the nearest whole number, through the shifter:
+    shifted holds k in its low mantissa bits, which give the quadrant. */
+template <typename Ops>
+void nearestMultiple(typename Ops::Vec x, float scale, typename Ops::Vec& shifted,
+                     typename Ops::Vec& k)
+{
+    shifted = Ops::add(Ops::mul(x, Ops::set1(scale)), Ops::set1(sinCosFloatShifter));
+    k = Ops::sub(shifted, Ops::set1(sinCosFloatShifter));
+}
+
 // --- SSE builds --------------------------------------------------------------
 
 /** sin and cos of four values with |x| <= 10000. */
@@ -47,9 +57,8 @@ void sinCosFourNarrow(typename Ops::Vec x, typename Ops::Vec& sinOut, typename O
 {
     using Vec = typename Ops::Vec;
     using DVec = typename Ops::DVec;
-    const Vec shifted =
-        Ops::add(Ops::mul(x, Ops::set1(0.636619747f)), Ops::set1(sinCosFloatShifter));
-    const Vec k = Ops::sub(shifted, Ops::set1(sinCosFloatShifter));
+    Vec shifted, k;
+    nearestMultiple<Ops>(x, 0.636619747f, shifted, k);
 
     auto half = [](DVec xd, DVec kd, DVec& s, DVec& c)
     {
@@ -164,9 +173,8 @@ void sinCosEightWide(typename Ops::Vec x, typename Ops::Vec& sinOut, typename Op
 {
     using Vec = typename Ops::Vec;
     using DVec = typename Ops::DVec;
-    const Vec shifted =
-        Ops::add(Ops::mul(x, Ops::set1(0.318309873f)), Ops::set1(sinCosFloatShifter));
-    const Vec k = Ops::sub(shifted, Ops::set1(sinCosFloatShifter));
+    Vec shifted, k;
+    nearestMultiple<Ops>(x, 0.318309873f, shifted, k);
 
     auto sinPoly = [](DVec r)
     {

@@ -184,6 +184,16 @@ void closeWide(double* d, typename Ops::Vec s)
         d[j] += static_cast<double>(lanes[j]) + static_cast<double>(lanes[j + 4]);
 }
 
+/** a[k] += the 8 floats at src + 8 k, for `runs` runs of 32 aligned floats;
+    src ends past them. */
+template <typename Ops>
+[[gnu::always_inline]] inline void addRuns(const float*& src, int runs, typename Ops::Vec (&a)[4])
+{
+    for (int run = 0; run < runs; ++run, src += 32)
+        for (int k = 0; k < 4; ++k)
+            a[k] = Ops::add(a[k], Ops::loadA(src + 8 * k));
+}
+
 template <typename Ops>
 double sumFastWide(const float* src, int n)
 {
@@ -200,26 +210,14 @@ double sumFastWide(const float* src, int n)
     int r = n - h;
     for (; r >= wideSumBlock; r -= wideSumBlock)
     {
-        Vec a0 = Ops::zero(), a1 = a0, a2 = a0, a3 = a0;
-        for (int step = 0; step < wideSumBlock / 32; ++step, src += 32)
-        {
-            a0 = Ops::add(a0, Ops::loadA(src));
-            a1 = Ops::add(a1, Ops::loadA(src + 8));
-            a2 = Ops::add(a2, Ops::loadA(src + 16));
-            a3 = Ops::add(a3, Ops::loadA(src + 24));
-        }
-        closeWide<Ops>(d, Ops::add(Ops::add(a0, a2), Ops::add(a1, a3)));
+        Vec a[4] = {Ops::zero(), Ops::zero(), Ops::zero(), Ops::zero()};
+        addRuns<Ops>(src, wideSumBlock / 32, a);
+        closeWide<Ops>(d, Ops::add(Ops::add(a[0], a[2]), Ops::add(a[1], a[3])));
     }
-    Vec b0 = Ops::zero(), b1 = b0, b2 = b0, b3 = b0;
-    for (int step = 0; step < r / 32; ++step, src += 32)
-    {
-        b0 = Ops::add(b0, Ops::loadA(src));
-        b1 = Ops::add(b1, Ops::loadA(src + 8));
-        b2 = Ops::add(b2, Ops::loadA(src + 16));
-        b3 = Ops::add(b3, Ops::loadA(src + 24));
-    }
-    Vec x = Ops::add(b0, b2);
-    Vec y = Ops::add(b1, b3);
+    Vec b[4] = {Ops::zero(), Ops::zero(), Ops::zero(), Ops::zero()};
+    addRuns<Ops>(src, r / 32, b);
+    Vec x = Ops::add(b[0], b[2]);
+    Vec y = Ops::add(b[1], b[3]);
     if (r & 16)
     {
         x = Ops::add(x, Ops::loadA(src));
