@@ -49,6 +49,14 @@ void nearestMultiple(typename Ops::Vec x, float scale, typename Ops::Vec& shifte
     k = Ops::sub(shifted, Ops::set1(sinCosFloatShifter));
 }
 
+/** x - k (hi + lo) in double precision, hi + lo the period's part (the
+    split keeps k hi exact for every k the fast path meets). */
+template <typename Ops>
+typename Ops::DVec reducedBy(typename Ops::DVec x, typename Ops::DVec k, double hi, double lo)
+{
+    return Ops::dsub(Ops::dsub(x, Ops::dmul(k, Ops::dset1(hi))), Ops::dmul(k, Ops::dset1(lo)));
+}
+
 // --- SSE builds --------------------------------------------------------------
 
 /** sin and cos of four values with |x| <= 10000. */
@@ -62,8 +70,7 @@ void sinCosFourNarrow(typename Ops::Vec x, typename Ops::Vec& sinOut, typename O
 
     auto half = [](DVec xd, DVec kd, DVec& s, DVec& c)
     {
-        const DVec r = Ops::dsub(Ops::dsub(xd, Ops::dmul(kd, Ops::dset1(1.5707963267923333))),
-                                 Ops::dmul(kd, Ops::dset1(2.5633441515945189e-12)));
+        const DVec r = reducedBy<Ops>(xd, kd, 1.5707963267923333, 2.5633441515945189e-12);
         const DVec z = Ops::dmul(r, r);
         DVec ps = Ops::dadd(Ops::dset1(0.0083321607615217657),
                             Ops::dmul(z, Ops::dset1(-0.00019515283190447318)));
@@ -187,8 +194,7 @@ void sinCosEightWide(typename Ops::Vec x, typename Ops::Vec& sinOut, typename Op
     };
     auto half = [&](DVec xd, DVec kd, DVec& s, DVec& c)
     {
-        const DVec r = Ops::dsub(Ops::dsub(xd, Ops::dmul(kd, Ops::dset1(3.1415926535846666))),
-                                 Ops::dmul(kd, Ops::dset1(5.1266883031890378e-12)));
+        const DVec r = reducedBy<Ops>(xd, kd, 3.1415926535846666, 5.1266883031890378e-12);
         s = sinPoly(r);
         const DVec signBit = Ops::dset1(-0.0);
         const DVec shifted =

@@ -29,6 +29,17 @@ inline std::vector<Build> runnableBuilds()
     return builds;
 }
 
+/** The entries of a family built for SSE3 and SSE4.1 only that the
+    processor can run, as a table of whole builds. */
+template <typename Entries>
+std::vector<Entries> runnableSseBuilds(const Entries& sse3, const Entries& sse41)
+{
+    std::vector<Entries> builds{sse3};
+    if (__builtin_cpu_supports("sse4.1"))
+        builds.push_back(sse41);
+    return builds;
+}
+
 /** Picks the entry of a build from the three. */
 template <typename F>
 F pick(Build b, F sse3, F sse41, F avx)

@@ -1,4 +1,5 @@
 #include "DotComplexFloatExports.h"
+#include "ExactDots.h"
 
 #include <gtest/gtest.h>
 
@@ -110,21 +111,14 @@ TEST(SimdDotComplexFloat, integerDataGivesTheExactDotProduct)
         {
             const float* x = a + off;
             const float* y = b + (3 - off);
-            double realRe = 0, realIm = 0, re = 0, im = 0;
-            for (int i = 0; i < n; ++i)
-            {
-                realRe += x[i] * y[2 * i];
-                realIm += x[i] * y[2 * i + 1];
-                re += x[2 * i] * y[2 * i] - x[2 * i + 1] * y[2 * i + 1];
-                im += x[2 * i] * y[2 * i + 1] + x[2 * i + 1] * y[2 * i];
-            }
+            const auto d = simdtest::dotsOf<double>(x, y, n);
             float got[2];
             dotF32C32Sse3(x, y, n, got);
-            EXPECT_EQ(realRe, got[0]);
-            EXPECT_EQ(realIm, got[1]);
+            EXPECT_EQ(d.mixedRe, got[0]);
+            EXPECT_EQ(d.mixedIm, got[1]);
             dotC32Sse3(x, y, n, got);
-            EXPECT_EQ(re, got[0]);
-            EXPECT_EQ(im, got[1]);
+            EXPECT_EQ(d.complexRe, got[0]);
+            EXPECT_EQ(d.complexIm, got[1]);
         }
     const float p[2] = {1, 2}, q[2] = {3, 4};
     float got[2];

@@ -1,3 +1,4 @@
+#include "ExactDots.h"
 #include "KernelExports.h"
 
 #include <gtest/gtest.h>
@@ -148,48 +149,32 @@ TEST(SimdDotFamily, integerDotsAreExactAtEveryLengthAndOffset)
     for (int n = 1; n <= 40; ++n)
         for (int off : {0, 1, 2, 3, 5})
         {
-            long long s32 = 0, mixedRe = 0, mixedIm = 0, cRe = 0, cIm = 0, s16s32 = 0, s16 = 0;
-            long long s16Re = 0, s16Im = 0, c16Re = 0, c16Im = 0;
-            for (int i = 0; i < n; ++i)
-            {
-                s32 += static_cast<long long>(a32[off + i]) * b32[i];
-                mixedRe += static_cast<long long>(a32[off + i]) * b32[2 * i];
-                mixedIm += static_cast<long long>(a32[off + i]) * b32[2 * i + 1];
-                cRe += static_cast<long long>(a32[off + 2 * i]) * b32[2 * i] -
-                       static_cast<long long>(a32[off + 2 * i + 1]) * b32[2 * i + 1];
-                cIm += static_cast<long long>(a32[off + 2 * i]) * b32[2 * i + 1] +
-                       static_cast<long long>(a32[off + 2 * i + 1]) * b32[2 * i];
-                s16s32 += static_cast<long long>(a16[off + i]) * b32[i];
-                s16 += static_cast<long long>(a16[off + i]) * b16[i];
-                s16Re += static_cast<long long>(a16[off + i]) * b16[2 * i];
-                s16Im += static_cast<long long>(a16[off + i]) * b16[2 * i + 1];
-                c16Re += static_cast<long long>(a16[off + 2 * i]) * b16[2 * i] -
-                         static_cast<long long>(a16[off + 2 * i + 1]) * b16[2 * i + 1];
-                c16Im += static_cast<long long>(a16[off + 2 * i]) * b16[2 * i + 1] +
-                         static_cast<long long>(a16[off + 2 * i + 1]) * b16[2 * i];
-            }
+            const auto d32 = simdtest::dotsOf<long long>(a32.data() + off, b32.data(), n);
+            const auto d16 = simdtest::dotsOf<long long>(a16.data() + off, b16.data(), n);
+            const long long s16s32 =
+                simdtest::dotsOf<long long>(a16.data() + off, b32.data(), n).real;
             std::int32_t one32 = 0, two32[2];
             dotScaledS32Sse3(a32.data() + off, b32.data(), n, &one32, &unit);
-            EXPECT_EQ(one32, s32) << "n " << n;
+            EXPECT_EQ(one32, d32.real) << "n " << n;
             dotScaledS32CS32Sse3(a32.data() + off, b32.data(), n, two32, &unit);
-            EXPECT_EQ(two32[0], mixedRe);
-            EXPECT_EQ(two32[1], mixedIm);
+            EXPECT_EQ(two32[0], d32.mixedRe);
+            EXPECT_EQ(two32[1], d32.mixedIm);
             dotScaledCS32Sse3(a32.data() + off, b32.data(), n, two32, &unit);
-            EXPECT_EQ(two32[0], cRe);
-            EXPECT_EQ(two32[1], cIm);
+            EXPECT_EQ(two32[0], d32.complexRe);
+            EXPECT_EQ(two32[1], d32.complexIm);
             dotScaledS16S32Sse3(a16.data() + off, b32.data(), n, &one32, &unit);
             EXPECT_EQ(one32, s16s32) << "n " << n << " offset " << off;
             std::int64_t one64 = 0, two64[2];
             dotS16ToS64Sse3(a16.data() + off, b16.data(), n, &one64);
-            EXPECT_EQ(one64, s16);
+            EXPECT_EQ(one64, d16.real);
             dotS16ToS64NoPeelSse3(a16.data() + off, b16.data(), n, &one64);
-            EXPECT_EQ(one64, s16);
+            EXPECT_EQ(one64, d16.real);
             dotS16CS16ToCS64Sse3(a16.data() + off, b16.data(), n, two64);
-            EXPECT_EQ(two64[0], s16Re);
-            EXPECT_EQ(two64[1], s16Im);
+            EXPECT_EQ(two64[0], d16.mixedRe);
+            EXPECT_EQ(two64[1], d16.mixedIm);
             dotCS16ToCS64Sse3(a16.data() + off, b16.data(), n, two64);
-            EXPECT_EQ(two64[0], c16Re);
-            EXPECT_EQ(two64[1], c16Im);
+            EXPECT_EQ(two64[0], d16.complexRe);
+            EXPECT_EQ(two64[1], d16.complexIm);
         }
     std::vector<std::int16_t> lowest(17, -32768);
     std::int64_t out = 0;

@@ -1,3 +1,4 @@
+#include "ExactDots.h"
 #include "KernelExports.h"
 
 #include <gtest/gtest.h>
@@ -205,28 +206,18 @@ TEST(SimdIntegerDots, exactSixteenBitDotsEqualIntegerLoopsOnExtremeAndRandomValu
                              << pattern.name << " n " << n << " offset " << offset);
                 const S16* a = pattern.a.data() + offset;
                 const S16* b = pattern.b.data() + 7 - offset;
-                long long real = 0, mixedRe = 0, mixedIm = 0, complexRe = 0, complexIm = 0;
-                for (int i = 0; i < n; ++i)
-                {
-                    real += static_cast<long long>(a[i]) * b[i];
-                    mixedRe += static_cast<long long>(a[i]) * b[2 * i];
-                    mixedIm += static_cast<long long>(a[i]) * b[2 * i + 1];
-                    const long long ar = a[2 * i], ai = a[2 * i + 1];
-                    const long long br = b[2 * i], bi = b[2 * i + 1];
-                    complexRe += ar * br - ai * bi;
-                    complexIm += ar * bi + ai * br;
-                }
+                const auto d = simdtest::dotsOf<long long>(a, b, n);
                 std::int64_t one = 0, two[2] = {0, 0};
                 dotS16ToS64Sse3(a, b, n, &one);
-                EXPECT_EQ(real, one);
+                EXPECT_EQ(d.real, one);
                 dotS16ToS64NoPeelSse3(a, b, n, &one);
-                EXPECT_EQ(real, one);
+                EXPECT_EQ(d.real, one);
                 dotS16CS16ToCS64Sse3(a, b, n, two);
-                EXPECT_EQ(mixedRe, two[0]);
-                EXPECT_EQ(mixedIm, two[1]);
+                EXPECT_EQ(d.mixedRe, two[0]);
+                EXPECT_EQ(d.mixedIm, two[1]);
                 dotCS16ToCS64Sse3(a, b, n, two);
-                EXPECT_EQ(complexRe, two[0]);
-                EXPECT_EQ(complexIm, two[1]);
+                EXPECT_EQ(d.complexRe, two[0]);
+                EXPECT_EQ(d.complexIm, two[1]);
             }
 }
 

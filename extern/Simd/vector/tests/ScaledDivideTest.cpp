@@ -1,3 +1,4 @@
+#include "BuildSet.h"
 #include "DivideWideExports.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,11 @@ struct ScaledBuild
 
 std::vector<ScaledBuild> scaledBuilds()
 {
-    std::vector<ScaledBuild> builds{{"SSE3", divScaledS16Sse3, divScaledS32Sse3,
-                                     divScaledS32ByS16Sse3, divScaledU8Sse3, divScaledCS16Sse3}};
-    if (__builtin_cpu_supports("sse4.1"))
-        builds.push_back({"SSE4.1", divScaledS16Sse41, divScaledS32Sse41, divScaledS32ByS16Sse41,
-                          divScaledU8Sse41, divScaledCS16Sse41});
-    return builds;
+    return simdtest::runnableSseBuilds<ScaledBuild>(
+        {"SSE3", divScaledS16Sse3, divScaledS32Sse3, divScaledS32ByS16Sse3, divScaledU8Sse3,
+         divScaledCS16Sse3},
+        {"SSE4.1", divScaledS16Sse41, divScaledS32Sse41, divScaledS32ByS16Sse41, divScaledU8Sse41,
+         divScaledCS16Sse41});
 }
 
 TEST(SimdScaledDivide, everyUnsigned8BitPairAtEveryScaleFactorIsExact)

@@ -1,3 +1,4 @@
+#include "BuildSet.h"
 #include "SqrtWideExports.h"
 
 #include <OrvTest/IntegerRoot.h>
@@ -35,15 +36,13 @@ struct IntegerRootBuild
 
 std::vector<IntegerRootBuild> integerRootBuilds()
 {
-    std::vector<IntegerRootBuild> builds{{"SSE3", sqrtScaledS16Sse3, sqrtScaledU16Sse3,
-                                          sqrtScaledS32ToS16Sse3, sqrtScaledS64ToS16Sse3,
-                                          lookupU8Sse3, sqrtCS16Sse3, sqrtScaledCS16Sse3,
-                                          sqrtScaledCS16DivSse3}};
-    if (__builtin_cpu_supports("sse4.1"))
-        builds.push_back({"SSE4.1", sqrtScaledS16Sse41, sqrtScaledU16Sse41, sqrtScaledS32ToS16Sse41,
-                          sqrtScaledS64ToS16Sse41, lookupU8Sse41, sqrtCS16Sse41,
-                          sqrtScaledCS16Sse41, sqrtScaledCS16DivSse41});
-    return builds;
+    return simdtest::runnableSseBuilds<IntegerRootBuild>(
+        {"SSE3", sqrtScaledS16Sse3, sqrtScaledU16Sse3, sqrtScaledS32ToS16Sse3,
+         sqrtScaledS64ToS16Sse3, lookupU8Sse3, sqrtCS16Sse3, sqrtScaledCS16Sse3,
+         sqrtScaledCS16DivSse3},
+        {"SSE4.1", sqrtScaledS16Sse41, sqrtScaledU16Sse41, sqrtScaledS32ToS16Sse41,
+         sqrtScaledS64ToS16Sse41, lookupU8Sse41, sqrtCS16Sse41, sqrtScaledCS16Sse41,
+         sqrtScaledCS16DivSse41});
 }
 
 /** sqrt(x) 2^-s rounded to nearest, ties to even, at most highest; x >= 0. */

@@ -50,6 +50,48 @@ void expectSame(const std::vector<T>& want, const std::vector<T>& got, const cha
     }
 }
 
+/** One complex element clamped at a level in a mode, with the element it must become. */
+template <typename T, typename Level>
+struct ClampCase
+{
+    Level level;
+    int mode;
+    T re, im, wantRe, wantIm;
+};
+
+/** Each case's element alone through clampOne(case, in, out) in every build:
+    both parts within `relative` times their expected size (0: exactly), and
+    a float part keeps the sign of the expected one. */
+template <typename T, typename Level, typename ClampOne>
+void expectClampedElements(const std::vector<ClampCase<T, Level>>& cases, double relative,
+                           ClampOne clampOne)
+{
+    for (const Build b : simdtest::runnableBuilds())
+        for (const ClampCase<T, Level>& c : cases)
+        {
+            const T in[2] = {c.re, c.im};
+            T out[2];
+            clampOne(b, c, in, out);
+            const T want[2] = {c.wantRe, c.wantIm};
+            for (int p = 0; p < 2; ++p)
+            {
+                if (relative == 0)
+                {
+                    EXPECT_EQ(want[p], out[p])
+                        << simdtest::buildName(b) << " level " << c.level << " mode " << c.mode
+                        << " (" << c.re << ", " << c.im << ") part " << p;
+                }
+                else
+                {
+                    EXPECT_NEAR(want[p], out[p], relative * std::fabs(want[p]))
+                        << simdtest::buildName(b) << " (" << c.re << ", " << c.im << ")";
+                }
+            }
+            if constexpr (std::is_floating_point_v<T>)
+                EXPECT_EQ(std::signbit(c.wantIm), std::signbit(out[1]));
+        }
+}
+
 TEST(ThresholdEdgeCases, realReplaceKeepsEqualAndSignedZeroAndTreatsNaNByItsSide)
 {
     for (const Build b : simdtest::runnableBuilds())
@@ -253,13 +295,7 @@ TEST(ThresholdEdgeCases, complexReplaceComparesExactSquaredMagnitudes)
 
 TEST(ThresholdEdgeCases, complexIntegerClampRoundsTowardsTheLevelAndSaturates)
 {
-    struct Case
-    {
-        int level;
-        int mode;
-        S16 re, im, wantRe, wantIm;
-    };
-    const Case cases[] = {
+    const std::vector<ClampCase<S16, int>> cases = {
         {5, 1, 3, 4, 3, 4},
         {5, 1, 6, 8, 3, 4},
         {5, 1, -6, 8, -3, 4},
@@ -278,50 +314,31 @@ TEST(ThresholdEdgeCases, complexIntegerClampRoundsTowardsTheLevelAndSaturates)
         {32767, 0, 0, 1, 0, 32767},
         {0, 0, -32768, -32768, -32768, -32768},
     };
-    for (const Build b : simdtest::runnableBuilds())
-        for (const Case& c : cases)
-        {
-            const S16 in[2] = {c.re, c.im};
-            S16 out[2];
-            pick(b, clampMagnitudeCS16Sse3, simdClampCS16Sse41, simdClampCS16Avx)(c.level, in, out,
-                                                                                  1, c.mode);
-            EXPECT_EQ(c.wantRe, out[0])
-                << simdtest::buildName(b) << " level " << c.level << " mode " << c.mode << " ("
-                << c.re << ", " << c.im << ")";
-            EXPECT_EQ(c.wantIm, out[1])
-                << simdtest::buildName(b) << " level " << c.level << " mode " << c.mode << " ("
-                << c.re << ", " << c.im << ")";
-        }
+    expectClampedElements(cases, 0,
+                          [](Build b, const ClampCase<S16, int>& c, const S16* in, S16* out)
+                          {
+                              pick(b, clampMagnitudeCS16Sse3, simdClampCS16Sse41,
+                                   simdClampCS16Avx)(c.level, in, out, 1, c.mode);
+                          });
 }
 
 TEST(ThresholdEdgeCases, complexDoubleClampScalesSelectedElementsAndKeepsZerosImaginaryPart)
 {
-    struct Case
-    {
-        double level;
-        int mode;
-        double re, im, wantRe, wantIm;
-    };
-    const Case cases[] = {
+    const std::vector<ClampCase<double, double>> cases = {
         {2.5, 1, 3, 4, 1.5, 2.0}, {2, 0, 0, 0, 2, 0},
         {2, 0, 0.5, 0, 2, 0},     {2, 0, 0, -0.0, 2, -0.0},
         {2, 0, 1, 0, 2, 0},       {2, 5, 1, 1, 1, 1},
         {1, 0, 1e-160, 0, 1, 0},  {1, 1, 1e200, 1e200, std::sqrt(0.5), std::sqrt(0.5)},
     };
-    for (const Build b : simdtest::runnableBuilds())
-    {
-        for (const Case& c : cases)
+    expectClampedElements(
+        cases, 4e-16,
+        [](Build b, const ClampCase<double, double>& c, const double* in, double* out)
         {
-            const double in[2] = {c.re, c.im};
-            double out[2];
             pick(b, clampMagnitudeC64Sse3, simdClampCF64Sse41, simdClampCF64Avx)(&c.level, in, out,
                                                                                  1, c.mode);
-            EXPECT_NEAR(c.wantRe, out[0], 4e-16 * std::fabs(c.wantRe))
-                << simdtest::buildName(b) << " (" << c.re << ", " << c.im << ")";
-            EXPECT_NEAR(c.wantIm, out[1], 4e-16 * std::fabs(c.wantIm))
-                << simdtest::buildName(b) << " (" << c.re << ", " << c.im << ")";
-            EXPECT_EQ(std::signbit(c.wantIm), std::signbit(out[1]));
-        }
+        });
+    for (const Build b : simdtest::runnableBuilds())
+    {
         // Two neighbouring zeros each keep their own imaginary part.
         double zeros[4] = {0, -0.0, 0, 0};
         const double two = 2.0;
