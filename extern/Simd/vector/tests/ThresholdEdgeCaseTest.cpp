@@ -88,7 +88,9 @@ void expectClampedElements(const std::vector<ClampCase<T, Level>>& cases, double
                 }
             }
             if constexpr (std::is_floating_point_v<T>)
+            {
                 EXPECT_EQ(std::signbit(c.wantIm), std::signbit(out[1]));
+            }
         }
 }
 
