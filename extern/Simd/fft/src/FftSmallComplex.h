@@ -305,18 +305,6 @@ ORV_FFT_INLINE void smallComplexRun(const float* src, float* dst, float scale)
         SmallComplex<Build>::template run<Style, order, inverse, scaled>(src, dst, scale);
 }
 
-template <typename Build, int order, bool inverse>
-void smallComplexKernel(const float* src, float* dst)
-{
-    smallComplexRun<Build, order, inverse, false>(src, dst, 1.0f);
-}
-
-template <typename Build, int order, bool inverse>
-void smallComplexScaledKernel(const float* src, float* dst, float scale)
-{
-    smallComplexRun<Build, order, inverse, true>(src, dst, scale);
-}
-
 /** The order-0 kernels of every build: one value (real) or one pair
     (complex) copied as bit patterns. Compiled for the baseline only. */
 void fftSmallRealO0(const float* src, float* dst);

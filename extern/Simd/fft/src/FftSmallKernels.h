@@ -57,6 +57,13 @@ struct SmallKernelLayout
     }
 };
 
+/** The unscaled form of a kernel body run(src, dst, scale): scale 1, never applied. */
+template <void (*run)(const float*, float*, float)>
+void unscaledKernel(const float* src, float* dst)
+{
+    run(src, dst, 1.0f);
+}
+
 template <typename Build, int index>
 constexpr SimdFftSmallKernel smallKernelSlot()
 {
@@ -70,22 +77,23 @@ constexpr SimdFftSmallKernel smallKernelSlot()
         if constexpr (i == 0)
             return {fftSmallRealO0, nullptr};
         else
-            return {smallRealKernel < Build, i, i >= 2 && inverse >, nullptr};
+            return {unscaledKernel<smallRealBody<Build, i, i >= 2 && inverse, false>>, nullptr};
     }
     else if constexpr (i < 12)
-        return {nullptr, smallRealScaledKernel < Build, i - 6, i - 6 >= 2 && inverse > };
+        return {nullptr, smallRealBody < Build, i - 6, i - 6 >= 2 && inverse, true > };
     else if constexpr (i < 12 + Layout::complexOrders)
     {
         constexpr int order = i - 12;
         if constexpr (order == 0)
             return {fftSmallComplexO0, nullptr};
         else
-            return {smallComplexKernel < Build, order, order >= 2 && inverse >, nullptr};
+            return {unscaledKernel<smallComplexRun<Build, order, order >= 2 && inverse, false>>,
+                    nullptr};
     }
     else
     {
         constexpr int order = i - 12 - Layout::complexOrders;
-        return {nullptr, smallComplexScaledKernel < Build, order, order >= 2 && inverse > };
+        return {nullptr, smallComplexRun < Build, order, order >= 2 && inverse, true > };
     }
 }
 

@@ -259,16 +259,4 @@ ORV_FFT_INLINE void smallRealBody(const float* src, float* dst, float s)
     }
 }
 
-/** A real kernel as a table holds it; each build's instantiations are its own. */
-template <typename Build, int order, bool inverse>
-void smallRealKernel(const float* src, float* dst)
-{
-    smallRealBody<Build, order, inverse, false>(src, dst, 1.0f);
-}
-
-template <typename Build, int order, bool inverse>
-void smallRealScaledKernel(const float* src, float* dst, float scale)
-{
-    smallRealBody<Build, order, inverse, true>(src, dst, scale);
-}
 } // namespace orvale::simd::fft
