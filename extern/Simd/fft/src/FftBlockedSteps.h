@@ -20,6 +20,11 @@
 */
 extern "C"
 {
+// A routine's forward and inverse directions, which take the same arguments.
+#define ORV_FFT_DECLARE_DIRECTIONS(forward, inverse, ...)                                          \
+    void forward(__VA_ARGS__);                                                                     \
+    void inverse(__VA_ARGS__);
+
     /** Sets up the blocked path of complex order c in the record: the
         bit-reversal table at tables (record + 136), the leaf twiddles and
         every level's twiddle table from the sine table of order tableOrder;
@@ -56,35 +61,25 @@ extern "C"
     /** dst = the unnormalised DFT of the 2^c values at src (which may be dst),
         forward (e^-) or inverse (e^+), scaled by the record's factor when its
         flag for the direction is set. */
-    void fftBlockedForwardAvx(const SimdFftSpec* spec, const float* src, float* dst, int k,
-                              void* work);
-    void fftBlockedInverseAvx(const SimdFftSpec* spec, const float* src, float* dst, int k,
-                              void* work);
-    void fftBlockedForwardSse41(const SimdFftSpec* spec, const float* src, float* dst, int c,
-                                float* work);
-    void fftBlockedInverseSse41(const SimdFftSpec* spec, const float* src, float* dst, int c,
-                                float* work);
-    void fftBlockedForwardSse3(const SimdFftSpec* spec, const float* src, float* dst, int c,
-                               float* work);
-    void fftBlockedInverseSse3(const SimdFftSpec* spec, const float* src, float* dst, int c,
-                               float* work);
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockedForwardAvx, fftBlockedInverseAvx, const SimdFftSpec* spec,
+                               const float* src, float* dst, int k, void* work)
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockedForwardSse41, fftBlockedInverseSse41,
+                               const SimdFftSpec* spec, const float* src, float* dst, int c,
+                               float* work)
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockedForwardSse3, fftBlockedInverseSse3,
+                               const SimdFftSpec* spec, const float* src, float* dst, int c,
+                               float* work)
 
     /** A lower level (1 or 2; any other level does nothing) in place on the
         2^c bit-reversed values at data: its rows, then its column passes,
         leaving the DFT in block-split groups of the build's width (eight
         values in the AVX build, four in the SSE builds) for the level above. */
-    void fftBlockedForwardLevelAvx(const SimdFftSpec* spec, float* data, int k, int depth,
-                                   void* work);
-    void fftBlockedInverseLevelAvx(const SimdFftSpec* spec, float* data, int k, int depth,
-                                   void* work);
-    void fftBlockedForwardLevelSse41(const SimdFftSpec* spec, float* data, int c, int level,
-                                     float* work);
-    void fftBlockedInverseLevelSse41(const SimdFftSpec* spec, float* data, int c, int level,
-                                     float* work);
-    void fftBlockedForwardLevelSse3(const SimdFftSpec* spec, float* data, int c, int level,
-                                    float* work);
-    void fftBlockedInverseLevelSse3(const SimdFftSpec* spec, float* data, int c, int level,
-                                    float* work);
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockedForwardLevelAvx, fftBlockedInverseLevelAvx,
+                               const SimdFftSpec* spec, float* data, int k, int depth, void* work)
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockedForwardLevelSse41, fftBlockedInverseLevelSse41,
+                               const SimdFftSpec* spec, float* data, int c, int level, float* work)
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockedForwardLevelSse3, fftBlockedInverseLevelSse3,
+                               const SimdFftSpec* spec, float* data, int c, int level, float* work)
 
     /** One column pass in place on groups of R sub-blocks of span values
         (block-split, 32-byte aligned in the AVX build, 16-byte in the SSE
@@ -116,8 +111,7 @@ extern "C"
         their DFT in natural order, in place, as interleaved pairs (format 1)
         or block-split groups of eight (any other format); work (8d bytes,
         32-byte aligned) serves data that is not 32-byte aligned. */
-    void fftRadixCoreForwardAvx(float* data, int64_t d, const float* twiddles, float* work,
-                                int format);
-    void fftRadixCoreInverseAvx(float* data, int64_t d, const float* twiddles, float* work,
-                                int format);
+    ORV_FFT_DECLARE_DIRECTIONS(fftRadixCoreForwardAvx, fftRadixCoreInverseAvx, float* data,
+                               int64_t d, const float* twiddles, float* work, int format)
+#undef ORV_FFT_DECLARE_DIRECTIONS
 }

@@ -25,6 +25,11 @@
 */
 extern "C"
 {
+// A routine's forward and inverse directions, which take the same arguments.
+#define ORV_FFT_DECLARE_DIRECTIONS(forward, inverse, ...)                                          \
+    void forward(__VA_ARGS__);                                                                     \
+    void inverse(__VA_ARGS__);
+
 // Complex radix transforms and split radix transforms, natural order in and
 // out (dst may be src), and the radix twiddles of 2^c points from a
 // quarter-wave sine table of 2^tableOrder (>= 2^c) points, which return the
@@ -47,61 +52,47 @@ extern "C"
     ORV_FFT_DECLARE_RADIX(Sse3)
 
     // Split transforms of bit-reversed input, in place to natural order.
-    void fftRadixSplitCoreForwardAvx(float* re, float* im, int n, const float* twiddles,
-                                     float* work);
-    void fftRadixSplitCoreInverseAvx(float* re, float* im, int n, const float* twiddles,
-                                     float* work);
-    void fftBlockKernelSplitForwardSse41(float* re, float* im, uint64_t n, const float* twiddles,
-                                         float* work);
-    void fftBlockKernelSplitInverseSse41(float* re, float* im, uint64_t n, const float* twiddles,
-                                         float* work);
-    void fftBlockKernelSplitForwardSse3(float* re, float* im, uint64_t n, const float* twiddles,
-                                        float* work);
-    void fftBlockKernelSplitInverseSse3(float* re, float* im, uint64_t n, const float* twiddles,
-                                        float* work);
+    ORV_FFT_DECLARE_DIRECTIONS(fftRadixSplitCoreForwardAvx, fftRadixSplitCoreInverseAvx, float* re,
+                               float* im, int n, const float* twiddles, float* work)
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockKernelSplitForwardSse41, fftBlockKernelSplitInverseSse41,
+                               float* re, float* im, uint64_t n, const float* twiddles, float* work)
+    ORV_FFT_DECLARE_DIRECTIONS(fftBlockKernelSplitForwardSse3, fftBlockKernelSplitInverseSse3,
+                               float* re, float* im, uint64_t n, const float* twiddles, float* work)
 
     /** The c-point transforms of columns 0-3 of the 8c values at src read as c
         rows of eight, as four-value blocks from value e c of dst on (column
         e). The stages run in dst when it is vector-aligned and not src, else
         in work (32c bytes). */
-    void fftFourColumnForwardSse41(const float* src, float* dst, uint64_t c, const float* twiddles,
-                                   const int32_t* bitReverse, float* work);
-    void fftFourColumnInverseSse41(const float* src, float* dst, uint64_t c, const float* twiddles,
-                                   const int32_t* bitReverse, float* work);
+    ORV_FFT_DECLARE_DIRECTIONS(fftFourColumnForwardSse41, fftFourColumnInverseSse41,
+                               const float* src, float* dst, uint64_t c, const float* twiddles,
+                               const int32_t* bitReverse, float* work)
     /** The same from split rows; buffer (vector-aligned) is the work area and
         the destination. */
-    void fftFourColumnSplitForwardSse41(const float* srcRe, const float* srcIm, float* buffer,
-                                        uint64_t c, const float* twiddles,
-                                        const int32_t* bitReverse);
-    void fftFourColumnSplitInverseSse41(const float* srcRe, const float* srcIm, float* buffer,
-                                        uint64_t c, const float* twiddles,
-                                        const int32_t* bitReverse);
+    ORV_FFT_DECLARE_DIRECTIONS(fftFourColumnSplitForwardSse41, fftFourColumnSplitInverseSse41,
+                               const float* srcRe, const float* srcIm, float* buffer, uint64_t c,
+                               const float* twiddles, const int32_t* bitReverse)
 
     /** The last radix-8 stage of an 8a-point transform over its eight a-point
         sub-transforms at src (four-value blocks, natural order, 16-byte
         aligned), for positions below count (in blocks of four, at least one),
         with the last 14a floats of the radix twiddles of 8a points. The
         source is never written. */
-    void fftRadix8CombineForwardSse41(const float* src, float* dst, uint64_t a, int64_t count,
-                                      const float* records);
-    void fftRadix8CombineInverseSse41(const float* src, float* dst, uint64_t a, int64_t count,
-                                      const float* records);
-    void fftRadix8CombineSplitForwardSse41(const float* src, float* dstRe, float* dstIm, uint64_t a,
-                                           int count, const float* records);
-    void fftRadix8CombineSplitInverseSse41(const float* src, float* dstRe, float* dstIm, uint64_t a,
-                                           int count, const float* records);
+    ORV_FFT_DECLARE_DIRECTIONS(fftRadix8CombineForwardSse41, fftRadix8CombineInverseSse41,
+                               const float* src, float* dst, uint64_t a, int64_t count,
+                               const float* records)
+    ORV_FFT_DECLARE_DIRECTIONS(fftRadix8CombineSplitForwardSse41, fftRadix8CombineSplitInverseSse41,
+                               const float* src, float* dstRe, float* dstIm, uint64_t a, int count,
+                               const float* records)
 
     /** Scalar radix-2 stages merging the sub-transforms of subSize values in
         data into one of total values; table: (cos, -sin) of 2 pi t / total,
         t < total/4; unused is not read; slice: values per run (0: all). */
-    void fftRadix2CombineForward(float* data, int64_t total, int64_t subSize, const float* table,
-                                 int unused, int64_t slice);
-    void fftRadix2CombineInverse(float* data, int64_t total, int64_t subSize, const float* table,
-                                 int unused, int64_t slice);
-    void fftRadix2PassForwardAvx(float* data, int64_t total, int64_t subSize, const float* table,
-                                 int unused, int64_t slice);
-    void fftRadix2PassInverseAvx(float* data, int64_t total, int64_t subSize, const float* table,
-                                 int unused, int64_t slice);
+    ORV_FFT_DECLARE_DIRECTIONS(fftRadix2CombineForward, fftRadix2CombineInverse, float* data,
+                               int64_t total, int64_t subSize, const float* table, int unused,
+                               int64_t slice)
+    ORV_FFT_DECLARE_DIRECTIONS(fftRadix2PassForwardAvx, fftRadix2PassInverseAvx, float* data,
+                               int64_t total, int64_t subSize, const float* table, int unused,
+                               int64_t slice)
 
     /** Split rows (stride floats apart) to and from four-value blocks. */
     void fftGatherSplitRowsSse41(const float* re, const float* im, float* dst, int64_t stride,
@@ -150,4 +141,5 @@ extern "C"
     ORV_FFT_DECLARE_COPY(bitReverseByListCopyCS32Avx, int32_t)
     ORV_FFT_DECLARE_IN_PLACE(bitReverseByListInPlaceC32Avx, float)
     ORV_FFT_DECLARE_IN_PLACE(bitReverseByListInPlaceC64Avx, double)
+#undef ORV_FFT_DECLARE_DIRECTIONS
 }
