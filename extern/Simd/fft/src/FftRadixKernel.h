@@ -258,11 +258,13 @@ void radixStage(float* data, int64_t begin, int64_t end, int64_t span, const flo
     }
 }
 
-/** Where a last stage puts value index of its result: here natural-order
-    interleaved pairs at dst. Other outputs (block-split, split arrays,
-    four-value blocks) have the same store. */
-template <bool aligned>
-struct InterleavedOutput
+/** Where a last stage puts value index of its result: the 2 x width floats
+    from dst + 2 index, as natural-order interleaved pairs or (block-split)
+    the width real parts, then the imaginary parts, in blocks of the stage
+    vectors' width; the blocked path's column passes read the latter. Other
+    outputs (split arrays, four-value blocks) have the same store. */
+template <bool aligned, bool interleaved>
+struct PairBlockOutput
 {
     float* dst;
 
@@ -270,26 +272,18 @@ struct InterleavedOutput
     ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec re, typename Ops::Vec im) const
     {
         float* at = dst + 2 * index;
-        storeTwo<Ops, aligned>(at, Ops::interleaveLow(re, im), at + Ops::width,
-                               Ops::interleaveHigh(re, im));
+        if (interleaved)
+            storeTwo<Ops, aligned>(at, Ops::interleaveLow(re, im), at + Ops::width,
+                                   Ops::interleaveHigh(re, im));
+        else
+            storeTwo<Ops, aligned>(at, re, at + Ops::width, im);
     }
 };
 
-/** Natural order block-split in blocks of the stage vectors' width at dst:
-    a block of width values covers the same 2 x width floats as their pairs,
-    the real parts first. The blocked path's column passes read this. */
 template <bool aligned>
-struct BlockSplitOutput
-{
-    float* dst;
-
-    template <typename Ops>
-    ORV_FFT_INLINE void store(int64_t index, typename Ops::Vec re, typename Ops::Vec im) const
-    {
-        float* at = dst + 2 * index;
-        storeTwo<Ops, aligned>(at, re, at + Ops::width, im);
-    }
-};
+using InterleavedOutput = PairBlockOutput<aligned, true>;
+template <bool aligned>
+using BlockSplitOutput = PairBlockOutput<aligned, false>;
 
 /** The last stage (one group of radix R span L): positions [0, positions)
     of the sub-transforms in data (block width inBlock; in bit-reversed order

@@ -58,6 +58,30 @@ ORV_FFT_INLINE void loadSplitTwiddles(const float* table, int64_t k, bool twoLev
     }
 }
 
+/** d times (wi + i wr), the merge's turn, or with back times (wi - i wr),
+    the split's; each product rounded before the sum. */
+template <typename Ops, bool back>
+ORV_FFT_INLINE Cx<Ops> turnedBy(Cx<Ops> d, typename Ops::Vec wr, typename Ops::Vec wi)
+{
+    if (back)
+        return {Ops::add(Ops::mul(wi, d.re), Ops::mul(wr, d.im)),
+                Ops::sub(Ops::mul(wi, d.im), Ops::mul(wr, d.re))};
+    return {Ops::sub(Ops::mul(wi, d.re), Ops::mul(wr, d.im)),
+            Ops::add(Ops::mul(wi, d.im), Ops::mul(wr, d.re))};
+}
+
+/** xf = G + U, xb = conj (G - U) for G = f + conj b, U = d turned, d = f - conj b. */
+template <typename Ops, bool back>
+ORV_FFT_INLINE void butterflyOfPartners(Cx<Ops> f, Cx<Ops> b, typename Ops::Vec wr,
+                                        typename Ops::Vec wi, Cx<Ops>& xf, Cx<Ops>& xb)
+{
+    const Cx<Ops> g = {Ops::add(f.re, b.re), Ops::sub(f.im, b.im)};
+    const Cx<Ops> d = {Ops::sub(f.re, b.re), Ops::add(f.im, b.im)};
+    const Cx<Ops> u = turnedBy<Ops, back>(d, wr, wi);
+    xf = g + u;
+    xb = {Ops::sub(g.re, u.re), Ops::sub(u.im, g.im)};
+}
+
 /** Forward split step in place on data (M complex values, Z[1 .. M-1]), or,
     with merge, the merge step from src to dst (which may be src). */
 template <typename Build, bool merge>
@@ -83,20 +107,12 @@ void splitOrMerge(const float* src, float* dst, int64_t values, const float* twi
 
         Cx<Ops> xf, xb;
         if (merge)
-        {
-            const Cx<Ops> g = {Ops::add(f.re, b.re), Ops::sub(f.im, b.im)};
-            const Cx<Ops> d = {Ops::sub(f.re, b.re), Ops::add(f.im, b.im)};
-            const Cx<Ops> u = {Ops::sub(Ops::mul(wi, d.re), Ops::mul(wr, d.im)),
-                               Ops::add(Ops::mul(wi, d.im), Ops::mul(wr, d.re))};
-            xf = g + u;
-            xb = {Ops::sub(g.re, u.re), Ops::sub(u.im, g.im)};
-        }
+            butterflyOfPartners<Ops, false>(f, b, wr, wi, xf, xb);
         else if (!twoLevel)
         {
             // wr, wi hold (p, q) = (cos/2, 1/2 - sin/2) here.
             const Cx<Ops> d = {Ops::sub(f.re, b.re), Ops::add(f.im, b.im)};
-            const Cx<Ops> t = {Ops::add(Ops::mul(wi, d.re), Ops::mul(wr, d.im)),
-                               Ops::sub(Ops::mul(wi, d.im), Ops::mul(wr, d.re))};
+            const Cx<Ops> t = turnedBy<Ops, true>(d, wr, wi);
             xf = {Ops::add(b.re, t.re), Ops::sub(t.im, b.im)};
             xb = {Ops::sub(f.re, t.re), Ops::sub(t.im, f.im)};
         }
@@ -105,12 +121,7 @@ void splitOrMerge(const float* src, float* dst, int64_t values, const float* twi
             const Vec half = Ops::set1(0.5f);
             const Cx<Ops> fh = {Ops::mul(half, f.re), Ops::mul(half, f.im)};
             const Cx<Ops> bh = {Ops::mul(half, b.re), Ops::mul(half, b.im)};
-            const Cx<Ops> h = {Ops::sub(fh.re, bh.re), Ops::add(fh.im, bh.im)};
-            const Cx<Ops> g = {Ops::add(fh.re, bh.re), Ops::sub(fh.im, bh.im)};
-            const Cx<Ops> t = {Ops::add(Ops::mul(wi, h.re), Ops::mul(wr, h.im)),
-                               Ops::sub(Ops::mul(wi, h.im), Ops::mul(wr, h.re))};
-            xf = g + t;
-            xb = {Ops::sub(g.re, t.re), Ops::sub(t.im, g.im)};
+            butterflyOfPartners<Ops, true>(fh, bh, wr, wi, xf, xb);
         }
 
         float* frontOut = dst + 2 * k;
