@@ -34,9 +34,6 @@ template <typename Build>
 struct SmallComplexPairs : SmallComplexSteps<Build>
 {
     using Steps = SmallComplexSteps<Build>;
-    using Steps::c4;
-    using Steps::imaginarySigns;
-    using Steps::minusI;
     using typename Steps::Ops;
     using typename Steps::Vec;
     static_assert(Ops::width == 4, "two complex values per vector");
@@ -51,7 +48,9 @@ struct SmallComplexPairs : SmallComplexSteps<Build>
 
     /** The eighth turns of the eight points: w8 and w8^3. */
     alignas(16) static constexpr float eighthTurns[16] = {
-        c4, c4, c4, c4, c4, -c4, c4, -c4, -c4, -c4, -c4, -c4, c4, -c4, c4, -c4,
+        Steps::c4, Steps::c4,  Steps::c4,  Steps::c4,  Steps::c4,  -Steps::c4,
+        Steps::c4, -Steps::c4, -Steps::c4, -Steps::c4, -Steps::c4, -Steps::c4,
+        Steps::c4, -Steps::c4, Steps::c4,  -Steps::c4,
     };
 
     /** Flip the real parts (+i after the exchange of the parts). */
@@ -71,7 +70,7 @@ struct SmallComplexPairs : SmallComplexSteps<Build>
         o[0] = Ops::add(y[0], w[0]);
         o[4] = Ops::sub(y[0], w[0]);
         // w8^2 = -i: the rotation itself, added forward and taken away inverse.
-        const Vec e = minusI(w[2], signs);
+        const Vec e = Steps::minusI(w[2], signs);
         o[2] = inverse ? Ops::sub(y[2], e) : Ops::add(y[2], e);
         o[6] = inverse ? Ops::add(y[2], e) : Ops::sub(y[2], e);
         o[1] = Ops::add(y[1], w[1]);
@@ -88,12 +87,10 @@ struct SmallComplexPairs : SmallComplexSteps<Build>
         constexpr int vectors = 1 << (order - 1);
         constexpr int groups = vectors / 4; // L / 2: the pairs of inputs r, r + 1
         const float* w = twiddles<order>();
-        const Vec signs = Ops::loadA(imaginarySigns);
+        const Vec signs = Ops::loadA(Steps::imaginarySigns);
         const Vec scale = Ops::set1(s);
         Vec v[vectors];
-        ORV_FFT_SMALL_UNROLL
-        for (int i = 0; i < vectors; ++i)
-            v[i] = Steps::template load<aligned>(src + 4 * i);
+        Steps::template loadAll<aligned>(src, v);
 
         // First pass: group g runs the inputs r = 2 g, 2 g + 1, whose
         // z(r + L p) sit in vector g + groups p.

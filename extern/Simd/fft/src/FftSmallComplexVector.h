@@ -154,6 +154,15 @@ struct SmallComplexSteps
         y[3] = inverse ? Ops::add(b, e) : Ops::sub(b, e);
     }
 
+    /** The whole input: vector i from src + width i. */
+    template <bool aligned, int vectors>
+    ORV_FFT_INLINE static void loadAll(const float* src, Vec (&v)[vectors])
+    {
+        ORV_FFT_SMALL_UNROLL
+        for (int i = 0; i < vectors; ++i)
+            v[i] = load<aligned>(src + Ops::width * i);
+    }
+
     template <bool aligned>
     ORV_FFT_INLINE static Vec load(const float* p)
     {
@@ -173,9 +182,6 @@ template <typename Build>
 struct SmallComplexVector : SmallComplexSteps<Build>
 {
     using Steps = SmallComplexSteps<Build>;
-    using Steps::c4;
-    using Steps::imaginarySigns;
-    using Steps::minusI;
     using typename Steps::Ops;
     using typename Steps::Vec;
     static_assert(Ops::width == 8, "four complex values per vector");
@@ -200,16 +206,17 @@ struct SmallComplexVector : SmallComplexSteps<Build>
         const Vec a1 = Ops::add(t[1], t[5]), b1 = Ops::sub(t[1], t[5]);
         const Vec a2 = Ops::add(t[6], t[2]), n2 = Ops::sub(t[6], t[2]);
         const Vec a3 = Ops::add(t[7], t[3]), n3 = Ops::sub(t[7], t[3]);
-        const Vec eighth = Ops::set1(c4);
+        const Vec eighth = Ops::set1(Steps::c4);
         const Vec p = Ops::mul(b1, eighth), q = Ops::mul(n3, eighth);
         const Vec e0 = Ops::add(a0, a2), e1 = Ops::sub(a0, a2);
-        const Vec f0 = Ops::add(a3, a1), g = minusI(Ops::sub(a3, a1), signs);
+        const Vec f0 = Ops::add(a3, a1), g = Steps::minusI(Ops::sub(a3, a1), signs);
         o[0] = Ops::add(e0, f0);
         o[4] = Ops::sub(e0, f0);
         o[2] = inverse ? Ops::add(e1, g) : Ops::sub(e1, g);
         o[6] = inverse ? Ops::sub(e1, g) : Ops::add(e1, g);
         const Vec u = Ops::add(q, p), v = Ops::sub(q, p);
-        const Vec h1 = minusI(Ops::add(n2, v), signs), h2 = minusI(Ops::sub(v, n2), signs);
+        const Vec h1 = Steps::minusI(Ops::add(n2, v), signs),
+                  h2 = Steps::minusI(Ops::sub(v, n2), signs);
         const Vec k1 = Ops::add(b0, u), k2 = Ops::sub(b0, u);
         o[1] = inverse ? Ops::add(k1, h1) : Ops::sub(k1, h1);
         o[7] = inverse ? Ops::sub(k1, h1) : Ops::add(k1, h1);
@@ -225,14 +232,14 @@ struct SmallComplexVector : SmallComplexSteps<Build>
         constexpr int vectors = 1 << (order - 2);
         constexpr int turns = turnsOf(order);
         const float* w = twiddles<order>();
-        const Vec signs = Ops::broadcastHalf(imaginarySigns);
+        const Vec signs = Ops::broadcastHalf(Steps::imaginarySigns);
         const Vec scale = Ops::set1(s);
         Vec v[vectors];
-        ORV_FFT_SMALL_UNROLL
-        for (int r = 0; r < vectors; ++r)
+        Steps::template loadAll<aligned>(src, v);
+        if (scaled && order >= 5)
         {
-            v[r] = Steps::template load<aligned>(src + 8 * r);
-            if (scaled && order >= 5)
+            ORV_FFT_SMALL_UNROLL
+            for (int r = 0; r < vectors; ++r)
                 v[r] = Ops::mul(v[r], scale);
         }
 

@@ -58,26 +58,16 @@ ORV_FFT_INLINE void loadSplitTwiddles(const float* table, int64_t k, bool twoLev
     }
 }
 
-/** d times (wi + i wr), the merge's turn, or with back times (wi - i wr),
-    the split's; each product rounded before the sum. */
-template <typename Ops, bool back>
-ORV_FFT_INLINE Cx<Ops> turnedBy(Cx<Ops> d, typename Ops::Vec wr, typename Ops::Vec wi)
-{
-    if (back)
-        return {Ops::add(Ops::mul(wi, d.re), Ops::mul(wr, d.im)),
-                Ops::sub(Ops::mul(wi, d.im), Ops::mul(wr, d.re))};
-    return {Ops::sub(Ops::mul(wi, d.re), Ops::mul(wr, d.im)),
-            Ops::add(Ops::mul(wi, d.im), Ops::mul(wr, d.re))};
-}
-
-/** xf = G + U, xb = conj (G - U) for G = f + conj b, U = d turned, d = f - conj b. */
+/** xf = G + U, xb = conj (G - U) for G = f + conj b, d = f - conj b and
+    U = d (wi + i wr), the merge's turn, or with back d (wi - i wr), the
+    split's: the table twiddle product with the parts' roles exchanged. */
 template <typename Ops, bool back>
 ORV_FFT_INLINE void butterflyOfPartners(Cx<Ops> f, Cx<Ops> b, typename Ops::Vec wr,
                                         typename Ops::Vec wi, Cx<Ops>& xf, Cx<Ops>& xb)
 {
     const Cx<Ops> g = {Ops::add(f.re, b.re), Ops::sub(f.im, b.im)};
     const Cx<Ops> d = {Ops::sub(f.re, b.re), Ops::add(f.im, b.im)};
-    const Cx<Ops> u = turnedBy<Ops, back>(d, wr, wi);
+    const Cx<Ops> u = twiddle<Ops, back>(d, wi, wr);
     xf = g + u;
     xb = {Ops::sub(g.re, u.re), Ops::sub(u.im, g.im)};
 }
@@ -112,7 +102,7 @@ void splitOrMerge(const float* src, float* dst, int64_t values, const float* twi
         {
             // wr, wi hold (p, q) = (cos/2, 1/2 - sin/2) here.
             const Cx<Ops> d = {Ops::sub(f.re, b.re), Ops::add(f.im, b.im)};
-            const Cx<Ops> t = turnedBy<Ops, true>(d, wr, wi);
+            const Cx<Ops> t = twiddle<Ops, true>(d, wi, wr);
             xf = {Ops::add(b.re, t.re), Ops::sub(t.im, b.im)};
             xb = {Ops::sub(f.re, t.re), Ops::sub(t.im, f.im)};
         }
