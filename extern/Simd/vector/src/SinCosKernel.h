@@ -39,22 +39,28 @@ constexpr float sinCosFloatShifter = 12582912.0f; // 1.5 * 2^23
 constexpr unsigned mxcsrNonDefaultModes = 0xE040; // flush-to-zero, rounding, denormals-are-zero
 constexpr unsigned mxcsrAllFlags = 0x3F;
 
-/** k = x * scale rounded to the nearest whole number, through the shifter:
-    shifted holds k in its low mantissa bits, which give the quadrant. */
-template <typename Ops>
-void nearestMultiple(typename Ops::Vec x, float scale, typename Ops::Vec& shifted,
-                     typename Ops::Vec& k)
+/** The fast paths' common core: k = x scale rounded to the nearest whole
+    number through the shifter (shifted keeps k in its low mantissa bits,
+    which give the quadrant), then for each half of the lanes, in double
+    precision, step(r, s, c) on r = x - k (hi + lo), the period's part split
+    so that k hi is exact for every k the fast paths meet; s and c come back
+    rounded to float. */
+template <typename Ops, typename Step>
+void byReducedHalves(typename Ops::Vec x, float scale, double hi, double lo, const Step& step,
+                     typename Ops::Vec& shifted, typename Ops::Vec& s, typename Ops::Vec& c)
 {
+    using DVec = typename Ops::DVec;
     shifted = Ops::add(Ops::mul(x, Ops::set1(scale)), Ops::set1(sinCosFloatShifter));
-    k = Ops::sub(shifted, Ops::set1(sinCosFloatShifter));
-}
-
-/** x - k (hi + lo) in double precision, hi + lo the period's part (the
-    split keeps k hi exact for every k the fast path meets). */
-template <typename Ops>
-typename Ops::DVec reducedBy(typename Ops::DVec x, typename Ops::DVec k, double hi, double lo)
-{
-    return Ops::dsub(Ops::dsub(x, Ops::dmul(k, Ops::dset1(hi))), Ops::dmul(k, Ops::dset1(lo)));
+    const typename Ops::Vec k = Ops::sub(shifted, Ops::set1(sinCosFloatShifter));
+    auto reduced = [&](DVec xd, DVec kd) {
+        return Ops::dsub(Ops::dsub(xd, Ops::dmul(kd, Ops::dset1(hi))),
+                         Ops::dmul(kd, Ops::dset1(lo)));
+    };
+    DVec sLow, cLow, sHigh, cHigh;
+    step(reduced(Ops::widenLow(x), Ops::widenLow(k)), sLow, cLow);
+    step(reduced(Ops::widenHigh(x), Ops::widenHigh(k)), sHigh, cHigh);
+    s = Ops::narrowPair(sLow, sHigh);
+    c = Ops::narrowPair(cLow, cHigh);
 }
 
 // --- SSE builds --------------------------------------------------------------
@@ -65,12 +71,8 @@ void sinCosFourNarrow(typename Ops::Vec x, typename Ops::Vec& sinOut, typename O
 {
     using Vec = typename Ops::Vec;
     using DVec = typename Ops::DVec;
-    Vec shifted, k;
-    nearestMultiple<Ops>(x, 0.636619747f, shifted, k);
-
-    auto half = [](DVec xd, DVec kd, DVec& s, DVec& c)
+    auto polynomials = [](DVec r, DVec& s, DVec& c)
     {
-        const DVec r = reducedBy<Ops>(xd, kd, 1.5707963267923333, 2.5633441515945189e-12);
         const DVec z = Ops::dmul(r, r);
         DVec ps = Ops::dadd(Ops::dset1(0.0083321607615217657),
                             Ops::dmul(z, Ops::dset1(-0.00019515283190447318)));
@@ -82,11 +84,9 @@ void sinCosFourNarrow(typename Ops::Vec x, typename Ops::Vec& sinOut, typename O
         pc = Ops::dadd(Ops::dset1(-0.5), Ops::dmul(z, pc));
         c = Ops::dadd(Ops::dset1(1.0), Ops::dmul(z, pc));
     };
-    DVec sLow, cLow, sHigh, cHigh;
-    half(Ops::widenLow(x), Ops::widenLow(k), sLow, cLow);
-    half(Ops::widenHigh(x), Ops::widenHigh(k), sHigh, cHigh);
-    const Vec s = Ops::narrowPair(sLow, sHigh);
-    const Vec c = Ops::narrowPair(cLow, cHigh);
+    Vec shifted, s, c;
+    byReducedHalves<Ops>(x, 0.636619747f, 1.5707963267923333, 2.5633441515945189e-12, polynomials,
+                         shifted, s, c);
 
     // Quadrant q = k mod 4 from the low bits of the shifted sum.
     const typename Ops::IVec q = Ops::bitsOf(shifted);
@@ -180,9 +180,6 @@ void sinCosEightWide(typename Ops::Vec x, typename Ops::Vec& sinOut, typename Op
 {
     using Vec = typename Ops::Vec;
     using DVec = typename Ops::DVec;
-    Vec shifted, k;
-    nearestMultiple<Ops>(x, 0.318309873f, shifted, k);
-
     auto sinPoly = [](DVec r)
     {
         const DVec z = Ops::dmul(r, r);
@@ -192,21 +189,20 @@ void sinCosEightWide(typename Ops::Vec x, typename Ops::Vec& sinOut, typename Op
         p = Ops::dadd(Ops::dset1(-0.16666659550427829), Ops::dmul(z, p));
         return Ops::dadd(Ops::dmul(Ops::dmul(z, p), r), r);
     };
-    auto half = [&](DVec xd, DVec kd, DVec& s, DVec& c)
+    auto polynomials = [&](DVec r, DVec& s, DVec& c)
     {
-        const DVec r = reducedBy<Ops>(xd, kd, 3.1415926535846666, 5.1266883031890378e-12);
         s = sinPoly(r);
         const DVec signBit = Ops::dset1(-0.0);
         const DVec shifted =
             Ops::dsub(r, Ops::dorBits(Ops::dset1(1.5707963267948966), Ops::dandBits(r, signBit)));
         c = Ops::dxorBits(sinPoly(shifted), Ops::dandNotBits(r, signBit));
     };
-    DVec sLow, cLow, sHigh, cHigh;
-    half(Ops::widenLow(x), Ops::widenLow(k), sLow, cLow);
-    half(Ops::widenHigh(x), Ops::widenHigh(k), sHigh, cHigh);
+    Vec shifted, s, c;
+    byReducedHalves<Ops>(x, 0.318309873f, 3.1415926535846666, 5.1266883031890378e-12, polynomials,
+                         shifted, s, c);
     const Vec odd = Ops::lowBitToSign(shifted);
-    sinOut = Ops::xorBits(Ops::narrowPair(sLow, sHigh), odd);
-    cosOut = Ops::xorBits(Ops::narrowPair(cLow, cHigh), odd);
+    sinOut = Ops::xorBits(s, odd);
+    cosOut = Ops::xorBits(c, odd);
 }
 
 /** sin and cos of eight finite values by the turn fraction of x / (2 pi);
