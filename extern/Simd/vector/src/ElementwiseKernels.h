@@ -47,6 +47,9 @@ template <typename Ops, typename Op>
 void inPlace(float* dst, int n, const Op& op)
 {
     using Lanes = FloatLanes<Ops>;
+    // A copy the stores cannot reach: through the caller's reference every
+    // store to dst would make the loop load the operation's pointers again.
+    const Op rule = op;
     const int head = headOf<Lanes>(dst, Ops::alignment);
     const bool aligned = (address(dst + head) & (Ops::alignment - 1)) == 0;
     elementwiseLoop<Lanes, 2, Stores::aligned>(
@@ -55,9 +58,10 @@ void inPlace(float* dst, int n, const Op& op)
         {
             const typename Ops::Vec d = at.readDst(dst);
             if constexpr (std::is_base_of_v<ChangedLanesOnly, Op>)
-                at.writeChanged(dst, op.template changed<Ops>(d), op.template replacement<Ops>());
+                at.writeChanged(dst, rule.template changed<Ops>(d),
+                                rule.template replacement<Ops>());
             else
-                at.write(dst, op.template vector<Ops>(d, at));
+                at.write(dst, rule.template vector<Ops>(d, at));
         });
 }
 
