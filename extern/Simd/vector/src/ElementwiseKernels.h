@@ -11,14 +11,12 @@
     Each build instantiates these templates with the Ops or Ops128 of its own
     operations header (OpsSse3.h, OpsSse41.h, OpsAvx.h), so every copy is
     compiled with that build's instruction set only. A kernel's results never
-    depend on the width it is instantiated with or on the arrays' alignment,
-    except where an estimate instruction is involved (division, square root),
-    and there only as the comments below say.
+    depend on the width it is instantiated with or on the arrays' alignment:
+    every element goes through the same vector rule (ElementwiseLoop.h).
 
     The traits members used here: Vec, width, alignment, loadA, loadU, storeA,
-    storeU, set1, zero, add, sub, mul, div, rcpEstimate, rsqrtEstimate,
-    sqrtExact, andBits, fromBits, select, less, lessEqual, equal, maskBits,
-    sqrtScalar, and storeMasked for the operations marked ChangedLanesOnly.
+    storeU, set1, add, sub, mul, andBits, fromBits, select, less, lessEqual,
+    maskBits, and storeMasked for the operations marked ChangedLanesOnly.
 */
 namespace orvale::simd::kernels
 {
