@@ -8,12 +8,13 @@
 #include "MaxMinKernel.h"
 #include "PhaseKernel.h"
 #include "SearchKernel.h"
+#include "SinCosKernel.h"
 #include "SumKernel.h"
 
 #include <Simd/SimdStatus.h>
 
-/** The checked entries of the reductions, searches, exponential, logarithm
-    and phase, written once for every build. A build's translation unit
+/** The checked entries of the reductions, searches, exponential, logarithm,
+    phase, sine and cosine, written once for every build. A build's translation unit
     instantiates them with its traits and exports them under its entry names:
 
     - Narrow: the 4-lane set (Ops128), for the kernels that are the same
@@ -30,9 +31,12 @@ namespace orvale::simd::kernels
 namespace
 {
 
-template <typename Narrow, typename Natural, bool wide>
+template <typename NarrowOps, typename NaturalOps, bool wide>
 struct Entries
 {
+    using Narrow = NarrowOps;
+    using Natural = NaturalOps;
+
     static int mean(const float* src, int n, float* out, int hint)
     {
         if (const int status = checkArguments(n, src, out); status != statusOk)
@@ -129,6 +133,16 @@ struct Entries
             return status;
         kernels::mulPackedSpectra<Narrow>(src, srcDst, n);
         return statusOk;
+    }
+
+    /** The AVX build's own 8-lane kernel with its large-argument path; the
+        SSE builds' 4-lane one. Each build has its own copy of the scalar path. */
+    static int sinCos(const float* x, float* sinOut, float* cosOut, int n)
+    {
+        if constexpr (wide)
+            return sinCosEntryWide<Natural>(x, sinOut, cosOut, n);
+        else
+            return sinCosEntryNarrow<Narrow>(x, sinOut, cosOut, n);
     }
 
     static int phase(const float* src, float* dst, int n)

@@ -1,12 +1,16 @@
+#include <EntryTables.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-// The library's interface of kernels that nothing in the system calls: every
-// name the kernel lists promise must be defined in the library, checked on its
+// The library's interface of kernels that nothing in the system calls, and
+// every export of the members lists: every name the lists promise must be
+// defined in the library, checked on its
 // symbol table so a member that is declared but never built is caught.
 
 namespace
@@ -30,6 +34,15 @@ std::set<std::string> definedSymbols()
     }
     pclose(pipe);
     return names;
+}
+
+TEST(SimdKernelSymbols, everyExportTheMembersListsNameIsDefined)
+{
+    const std::set<std::string> defined = definedSymbols();
+    ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
+    ASSERT_GT(std::size(orvale::simd::listedExports), 100u);
+    for (const char* name : orvale::simd::listedExports)
+        EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
 }
 
 /** The threshold members of the SSE4.1 and AVX builds, without the suffix. */
@@ -76,8 +89,7 @@ const std::vector<std::string> thresholdBothBuilds = {"simdReplaceBelowF32",
 
 /** The members the AVX build lacks. */
 const std::vector<std::string> thresholdSse41Only = {
-    "simdReplaceAboveF32Sse41", "simdLimitMagnitudeF32Sse41", "simdLimitMagnitudeF64Sse41",
-    "clampToScalarSse41", "clampToScalarInPlaceSse41"};
+    "simdReplaceAboveF32Sse41", "simdLimitMagnitudeF32Sse41", "simdLimitMagnitudeF64Sse41"};
 
 const std::vector<std::string> thresholdSse3 = {"clampInPlaceF32Sse3",
                                                 "clampF32Sse3",
@@ -178,22 +190,8 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
                              "magnitudeSplitFloatSse41",
                              "magnitudeDoubleSse41",
                              "magnitudeSplitDoubleSse41",
-                             "absFloatsSse41",
-                             "addScalarFloatsSse41",
-                             "mulScalarFloatsSse41",
-                             "addFloatsSse41",
-                             "subFloatsSse41",
-                             "mulFloatsSse41",
-                             "mulAccFloatsAvx",
-                             "mulAccFloatsLoopAvx",
-                             "maxIndexKernelAvx",
-                             "minIndexKernelAvx"})
+                             "absFloatsSse41"})
         expected.push_back(name);
-    // The arithmetic and magnitude kernels beneath the SSE4.1 and AVX entries.
-    for (const char* base :
-         {"divFloats", "divFloatsLoop", "sqrtFloats", "sqrtFloatsLoop", "magnitudeFloat"})
-        for (const char* build : {"Sse41", "Avx"})
-            expected.push_back(std::string(base) + build);
     // The fast float sum's block step of the SSE builds.
     for (const char* build : {"Sse3", "Sse41"})
         expected.push_back(std::string("sumBlockF32") + build);
@@ -266,14 +264,6 @@ const std::vector<std::string> namedKernels = {
     "blockMaxSse41",
     "blockMinSse41",
     "findFloatBitsSse41",
-    "maxValueSse41",
-    "minValueSse41",
-    "maxValueAvx",
-    "minValueAvx",
-    "simdReplaceAboveSse41",
-    "simdReplaceAboveAvx",
-    "simdReplaceBelowSse41",
-    "simdReplaceBelowAvx",
     "magnitudeInt16ToFloatSse41",
     "magnitudeInt16ScaledSse41",
     "magnitudeInt16ScaledAvx",
@@ -284,13 +274,11 @@ const std::vector<std::string> namedKernels = {
     "magnitudeInt16BlockAvx",
     "magnitudeSplitInt16BlockSse41",
     "magnitudeSplitInt16BlockAvx",
-    "lnFloatsSse41",
     "lnDoublesSse41",
     "lnDoublesAvx",
     "lnDoublesToFloatsSse41",
     "lnDoublesToFloatsAvx",
     "expF32Sse3",
-    "lnF32Sse3",
     "lnF64Sse3",
     "lnF64ToF32Sse3",
     "lnInPlaceF32Sse3",
@@ -301,43 +289,8 @@ const std::vector<std::string> namedKernels = {
     "lnScaledS32ToS16Sse3",
     "scaleFactorToF32Sse3",
     "dotF32Sse3",
-    "dotF32ToF64Sse3",
     "dotF32C32Sse3",
-    "dotF32C32ToC64Sse3",
     "dotC32Sse3",
-    "dotC32ToC64Sse3",
-    "dotF64Sse3",
-    "dotF64C64Sse3",
-    "dotC64Sse3",
-    "dotScaledS32Sse3",
-    "dotScaledS32CS32Sse3",
-    "dotScaledCS32Sse3",
-    "dotScaledS16S32Sse3",
-    "dotS16ToS64Sse3",
-    "dotS16ToS64NoPeelSse3",
-    "dotS16CS16ToCS64Sse3",
-    "dotCS16ToCS64Sse3",
-    "sumSquaresF32Sse3",
-    "infNormF32Sse3",
-    "l1NormF32Sse3",
-    "infNormDiffF32Sse3",
-    "l1NormDiffF32Sse3",
-    "sumSquaresDiffF32Sse3",
-    "infNormF64Sse3",
-    "l1NormF64Sse3",
-    "sumSquaresF64Sse3",
-    "infNormDiffF64Sse3",
-    "l1NormDiffF64Sse3",
-    "sumSquaresDiffF64Sse3",
-    "infNormS16Sse3",
-    "l1NormS16Sse3",
-    "sumSquaresS16Sse3",
-    "infNormDiffS16Sse3",
-    "l1NormDiffS16Sse3",
-    "sumSquaresDiffS16Sse3",
-    "complexMulC32Sse3",
-    "complexMulInPlaceC32Sse3",
-    "minInPlaceF32Sse3",
     "findFirstEqualF32Sse3",
     "maxBlockF32Sse3",
     "minBlockF32Sse3",
@@ -367,9 +320,8 @@ TEST(SimdKernelSymbols, everyOtherNamedKernelOfTheFamiliesIsDefined)
     }
     expected.push_back("magnitudeC32Sse3Alt");
     // The byte-range fills and copy.
-    for (const char* name :
-         {"zeroBytesSse3", "zeroBytesSse41", "zeroBytesAvx", "zeroBytesStreamingAvx",
-          "fillWords32Avx", "fillWords16Avx", "fillBytesAvx", "copyBytesVectorAvx"})
+    for (const char* name : {"zeroBytesAvx", "zeroBytesStreamingAvx", "fillWords32Avx",
+                             "fillWords16Avx", "fillBytesAvx", "copyBytesVectorAvx"})
         expected.push_back(name);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
