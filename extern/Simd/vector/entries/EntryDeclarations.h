@@ -14,7 +14,7 @@
 #include <cstdint>
 
 /** Every export of the members lists (ElementwiseMembers.inc,
-    ReductionMembers.inc), declared from the lists themselves, so that a row
+    ReductionMembers.inc, ThresholdMembers.inc), declared from the lists themselves, so that a row
     alone makes its names C functions of the library. The public headers
     included above document the entries; any difference between a header and a
     row fails to compile here. The lists tell what each export computes. */
@@ -27,4 +27,6 @@ extern "C"
 #define ORV_ENTRY ORV_DECLARE_ENTRY
 #define ORV_KERNEL ORV_DECLARE_ENTRY
 #include "ReductionMembers.inc"
+#define ORV_KERNEL ORV_DECLARE_ENTRY
+#include "ThresholdMembers.inc"
 }

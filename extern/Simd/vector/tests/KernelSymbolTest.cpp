@@ -45,109 +45,11 @@ TEST(SimdKernelSymbols, everyExportTheMembersListsNameIsDefined)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
 }
 
-/** The threshold members of the SSE4.1 and AVX builds, without the suffix. */
-const std::vector<std::string> thresholdBothBuilds = {"simdReplaceBelowF32",
-                                                      "simdReplaceBelowF64",
-                                                      "simdReplaceBelowInPlaceF64",
-                                                      "simdReplaceBelowS16",
-                                                      "simdReplaceAboveF64",
-                                                      "simdReplaceAboveInPlaceF64",
-                                                      "simdReplaceAboveS16",
-                                                      "simdReplaceOutsideF32",
-                                                      "simdReplaceOutsideInPlaceF32",
-                                                      "simdReplaceOutsideF64",
-                                                      "simdReplaceOutsideInPlaceF64",
-                                                      "simdReplaceOutsideS16",
-                                                      "simdReplaceOutsideInPlaceS16",
-                                                      "simdReplaceOutsideS32",
-                                                      "simdReplaceOutsideInPlaceS32",
-                                                      "simdClampBelowS32",
-                                                      "simdClampBelowInPlaceS32",
-                                                      "simdClampAboveS32",
-                                                      "simdClampAboveInPlaceS32",
-                                                      "simdClampF64",
-                                                      "simdClampInPlaceF64",
-                                                      "simdClampS16",
-                                                      "simdRaiseMagnitudeF32",
-                                                      "simdRaiseMagnitudeF64",
-                                                      "simdRaiseMagnitudeS16",
-                                                      "simdRaiseMagnitudeS32",
-                                                      "simdLimitMagnitudeS16",
-                                                      "simdLimitMagnitudeS32",
-                                                      "simdReplaceBelowCF32",
-                                                      "simdReplaceBelowCF64",
-                                                      "simdReplaceBelowInPlaceCF64",
-                                                      "simdReplaceBelowCS16",
-                                                      "simdReplaceAboveCF32",
-                                                      "simdReplaceAboveCF64",
-                                                      "simdReplaceAboveInPlaceCF64",
-                                                      "simdReplaceAboveCS16",
-                                                      "simdClampCF32",
-                                                      "simdClampInPlaceCF32",
-                                                      "simdClampCF64",
-                                                      "simdClampCS16"};
-
-/** The members the AVX build lacks. */
-const std::vector<std::string> thresholdSse41Only = {
-    "simdReplaceAboveF32Sse41", "simdLimitMagnitudeF32Sse41", "simdLimitMagnitudeF64Sse41"};
-
-const std::vector<std::string> thresholdSse3 = {"clampInPlaceF32Sse3",
-                                                "clampF32Sse3",
-                                                "clampInPlaceF64Sse3",
-                                                "clampF64Sse3",
-                                                "clampS16Sse3",
-                                                "clampBelowInPlaceS32Sse3",
-                                                "clampBelowS32Sse3",
-                                                "clampAboveInPlaceS32Sse3",
-                                                "clampAboveS32Sse3",
-                                                "replaceBelowF32Sse3",
-                                                "replaceAboveF32Sse3",
-                                                "replaceBelowF64Sse3",
-                                                "replaceAboveF64Sse3",
-                                                "replaceBelowInPlaceF64Sse3",
-                                                "replaceAboveInPlaceF64Sse3",
-                                                "replaceBelowS16Sse3",
-                                                "replaceAboveS16Sse3",
-                                                "replaceOutsideInPlaceF32Sse3",
-                                                "replaceOutsideF32Sse3",
-                                                "replaceOutsideInPlaceF64Sse3",
-                                                "replaceOutsideF64Sse3",
-                                                "replaceOutsideInPlaceS16Sse3",
-                                                "replaceOutsideS16Sse3",
-                                                "replaceOutsideInPlaceS32Sse3",
-                                                "replaceOutsideS32Sse3",
-                                                "clampAbsAboveF32Sse3",
-                                                "clampAbsBelowF32Sse3",
-                                                "clampAbsAboveF64Sse3",
-                                                "clampAbsBelowF64Sse3",
-                                                "clampAbsAboveS16Sse3",
-                                                "clampAbsBelowS16Sse3",
-                                                "clampAbsAboveS32Sse3",
-                                                "clampAbsBelowS32Sse3",
-                                                "replaceMagnitudeBelowCS16Sse3",
-                                                "replaceMagnitudeAboveCS16Sse3",
-                                                "replaceMagnitudeBelowC32Sse3",
-                                                "replaceMagnitudeAboveC32Sse3",
-                                                "replaceMagnitudeBelowC64Sse3",
-                                                "replaceMagnitudeAboveC64Sse3",
-                                                "replaceMagnitudeBelowInPlaceC64Sse3",
-                                                "replaceMagnitudeAboveInPlaceC64Sse3",
-                                                "clampMagnitudeCS16Sse3",
-                                                "clampMagnitudeC64Sse3",
-                                                "clampMagnitudeC32Sse3",
-                                                "clampMagnitudeInPlaceC32Sse3"};
-
-TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasIt)
+TEST(SimdKernelSymbols, everyNormKernelIsDefinedAndTheAvxBuildLacksThreeThresholdMembers)
 {
     const std::set<std::string> defined = definedSymbols();
     ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
-    std::vector<std::string> expected = thresholdSse3;
-    for (const std::string& base : thresholdBothBuilds)
-    {
-        expected.push_back(base + "Sse41");
-        expected.push_back(base + "Avx");
-    }
-    expected.insert(expected.end(), thresholdSse41Only.begin(), thresholdSse41Only.end());
+    std::vector<std::string> expected;
     // The norm kernels of the SSE4.1 and AVX builds.
     for (const char* kind : {"Float", "Double", "Int16"})
         for (const char* norm :
