@@ -7,6 +7,7 @@
 #include <Simd/SimdDispatch.h>
 #include <Simd/SimdElementwise.h>
 #include <Simd/SimdExpLnPhase.h>
+#include <Simd/SimdFft.h>
 #include <Simd/SimdMagnitude.h>
 #include <Simd/SimdReductions.h>
 #include <Simd/SimdSinCos.h>
@@ -14,10 +15,10 @@
 #include <cstdint>
 
 /** Every export of the members lists (ElementwiseMembers.inc,
-    ReductionMembers.inc, ThresholdMembers.inc), declared from the lists themselves, so that a row
-    alone makes its names C functions of the library. The public headers
-    included above document the entries; any difference between a header and a
-    row fails to compile here. The lists tell what each export computes. */
+    ReductionMembers.inc, ThresholdMembers.inc, FftMembers.inc), declared from the lists themselves,
+   so that a row alone makes its names C functions of the library. The public headers included above
+   document the entries; any difference between a header and a row fails to compile here. The lists
+   tell what each export computes. */
 extern "C"
 {
 #define ORV_ENTRY ORV_DECLARE_ENTRY
@@ -29,4 +30,6 @@ extern "C"
 #include "ReductionMembers.inc"
 #define ORV_KERNEL ORV_DECLARE_ENTRY
 #include "ThresholdMembers.inc"
+#define ORV_FFT_ENTRY(type, field, names, params) ORV_DECLARE_ENTRY(type, field, names, params, ())
+#include "FftMembers.inc"
 }

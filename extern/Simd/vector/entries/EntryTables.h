@@ -10,7 +10,8 @@
     - BuildEntries: the checked entries (ORV_ENTRY rows), which every build has;
     - BuildKernels: the kernels under their own names (ORV_KERNEL rows), null
       where the build lacks one;
-    - listedExports: every exported name the lists spell out.
+    - listedExports: every name the vector library's lists spell out (the
+      FFT library's entries apart).
 
     The tables are constant expressions, so a caller that names a build's
     table at compile time calls the entries directly, without a load:
@@ -62,6 +63,7 @@ struct BuildKernels
 inline constexpr const char* listedExports[] = {
 #define ORV_TABLE_ROW ORV_NAME_STRINGS
 #define ORV_KERNEL_ROW ORV_NAME_STRINGS
+#define ORV_FFT_ROW(...)
 #include "EntryTableRows.inc"
 #undef ORV_TABLE_ROW
 #undef ORV_KERNEL_ROW
