@@ -11,11 +11,7 @@
 
 using namespace orvale::simd;
 
-namespace
-{
-namespace K = orvale::simd::kernels;
 using B = entries::Build<sse3::Ops128, sse3::Ops128, sse3::Ops128, false>;
-} // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_SSE41
 #define ORV_ENTRY(...)

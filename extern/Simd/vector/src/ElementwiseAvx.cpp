@@ -9,11 +9,7 @@
 
 using namespace orvale::simd;
 
-namespace
-{
-namespace K = orvale::simd::kernels;
 using B = entries::Build<avx::Ops, avx::Ops128, avx::Ops128Blend, true>;
-} // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_AVX
 #include "ElementwiseMembers.inc"

@@ -3,18 +3,14 @@
 #include "OpsSse41.h"
 
 // The SSE4.1 build's element-wise family (ElementwiseMembers.inc) apart from
-// the arithmetic the lower levels borrow (ArithmeticSse41Baseline.cpp). The
+// the arithmetic compiled for the baseline (ArithmeticSse41Baseline.cpp). The
 // zero fill and the magnitude are the SSE3 build's 128-bit code compiled for
 // this build; the replace kernels are that code with a blend for the select,
 // shared with the AVX build.
 
 using namespace orvale::simd;
 
-namespace
-{
-namespace K = orvale::simd::kernels;
 using B = entries::Build<sse41::Ops, sse41::Ops128, sse41::Ops128Blend, false>;
-} // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_SSE41
 #define ORV_ENTRY_BASELINE(...)
