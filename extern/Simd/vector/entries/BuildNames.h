@@ -1,14 +1,16 @@
 #pragma once
 
 /** The vocabulary of the members lists (ElementwiseMembers.inc,
-    ReductionMembers.inc): every row spells out the exported name of each build,
-    (nameSse3, nameSse41, nameAvx), so a search for any exported name finds its
-    row; `none` stands for a build that has no such export.
+    ReductionMembers.inc, ThresholdMembers.inc, FftMembers.inc): every row
+    spells out the exported name of each build, (nameSse3, nameSse41, nameAvx),
+    so a search for any exported name finds its row; `none` stands for a build
+    that has no such export.
 
     A build's translation unit defines ORV_THIS_BUILD as its picker
-    (ORV_PICK_SSE3, ...) and ORV_DEFINE_ENTRY as a list's row macro before it
-    includes the list; EntryDeclarations.h declares every name, EntryTables.h
-    puts each build's entries into one table. */
+    (ORV_PICK_SSE3, ...) and includes a list, whose rows then define that
+    build's exports through ORV_DEFINE_ENTRY; EntryDeclarations.h declares
+    every name through ORV_DECLARE_ENTRY, and EntryTables.h puts each build's
+    exports into its tables. */
 #define ORV_PICK_SSE3(sse3, sse41, avx) sse3
 #define ORV_PICK_SSE41(sse3, sse41, avx) sse41
 #define ORV_PICK_AVX(sse3, sse41, avx) avx
