@@ -20,8 +20,6 @@ using orvtest::bitsOf;
 
 using simdtest::Build;
 using TwoArray = int (*)(const float*, float*, int);
-using Kernel = void (*)(const float*, float*, int);
-using OutOfPlace = void (*)(const float*, const float*, float*, int);
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 

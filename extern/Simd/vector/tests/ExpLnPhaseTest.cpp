@@ -26,10 +26,6 @@ using orvtest::withMxcsr;
 
 using simdtest::Build;
 
-using InPlace = int (*)(float*, int);
-using Phase = int (*)(const float*, float*, int);
-using SplitPhase = void (*)(const float*, const float*, float*, long long);
-
 const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr double pi = 3.14159265358979323846;

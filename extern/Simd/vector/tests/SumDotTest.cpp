@@ -18,10 +18,6 @@ namespace
 
 using simdtest::Build;
 
-using Dot = int (*)(const float*, const float*, int, float*);
-using Reduce = int (*)(const float*, int, float*, int);
-using Norm = int (*)(const float*, int, float*);
-
 const auto dotOf = [](Build b) { return simdtest::entries(b).dot; };
 const auto meanOf = [](Build b) { return simdtest::entries(b).mean; };
 const auto stdDevOf = [](Build b) { return simdtest::entries(b).stdDev; };
