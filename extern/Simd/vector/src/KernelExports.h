@@ -7,9 +7,8 @@
 /** Kernels of the SIMD builds that no entry calls, exported for the tests
     and for callers that check their own arguments. They check nothing:
     pointers are valid, counts at least 1, arrays either the same or
-    disjoint. The members lists declare their own (EntryDeclarations.h); the
-    double and 16-bit norms of the SSE4.1 and AVX builds are those of
-    NormWideMembers.inc, the alternate SSE3 build's those below.
+    disjoint. The members lists declare their own (EntryDeclarations.h); below
+    are the alternate SSE3 build's and the SSE4.1 build's float absolute value.
 
     - phaseSplitF32*: dst[i] = atan2(im[i], re[i]), exactly as the
       interleaved phase entries compute it; dst may be re or im.
@@ -46,10 +45,4 @@ extern "C"
     void phaseC32Sse3Alt(const float* src, float* dst, int n);
     void magnitudeC32Sse3Alt(const float* src, float* dst, int n);
     void absFloatsSse41(const float* src, float* dst, int n);
-
-#define ORV_NORM(type, name, params, body)                                                         \
-    type name##Sse41 params;                                                                       \
-    type name##Avx params;
-#include "NormWideMembers.inc"
-#undef ORV_NORM
 }

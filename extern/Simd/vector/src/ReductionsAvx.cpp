@@ -1,4 +1,5 @@
 #include "EntryDeclarations.h"
+#include "NormWideKernel.h"
 #include "OpsAvx.h"
 #include "ReductionEntries.h"
 
@@ -6,10 +7,12 @@
 // and cosine (ReductionMembers.inc): the shared entries instantiated with
 // this build's operations.
 
+using namespace orvale::simd::avx;
+
 namespace
 {
 namespace K = orvale::simd::kernels;
-using E = K::Entries<orvale::simd::avx::Ops128, orvale::simd::avx::Ops, true>;
+using E = K::Entries<Ops128, Ops, true>;
 } // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_AVX

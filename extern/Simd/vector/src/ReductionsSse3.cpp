@@ -9,13 +9,12 @@
 // and cosine (ReductionMembers.inc): the shared entries instantiated with
 // this build's operations.
 
+using namespace orvale::simd::sse3;
+
 namespace
 {
 namespace K = orvale::simd::kernels;
-using E = K::Entries<orvale::simd::sse3::Ops128, orvale::simd::sse3::Ops, false>;
-using F64 = orvale::simd::sse3::LanesF64;
-using S16 = orvale::simd::sse3::LanesS16;
-using S64 = orvale::simd::sse3::LanesS64;
+using E = K::Entries<Ops128, Ops, false>;
 } // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_SSE3

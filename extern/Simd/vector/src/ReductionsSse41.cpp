@@ -1,4 +1,5 @@
 #include "EntryDeclarations.h"
+#include "NormWideKernel.h"
 #include "OpsSse41.h"
 #include "ReductionEntries.h"
 
@@ -6,10 +7,12 @@
 // and cosine (ReductionMembers.inc): the shared entries instantiated with
 // this build's operations.
 
+using namespace orvale::simd::sse41;
+
 namespace
 {
 namespace K = orvale::simd::kernels;
-using E = K::Entries<orvale::simd::sse41::Ops128, orvale::simd::sse41::Ops, false>;
+using E = K::Entries<Ops128, Ops, false>;
 } // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_SSE41
