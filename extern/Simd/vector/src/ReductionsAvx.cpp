@@ -3,17 +3,13 @@
 #include "OpsAvx.h"
 #include "ReductionEntries.h"
 
-// The Avx build's reductions, searches, exponential, logarithm, phase, sine
-// and cosine (ReductionMembers.inc): the shared entries instantiated with
+// The AVX build's reductions, searches, norms, dot products, exponential,
+// logarithm, phase, sine and cosine: the rows of ReductionMembers.inc over
 // this build's operations.
 
 using namespace orvale::simd::avx;
-
-namespace
-{
 namespace K = orvale::simd::kernels;
 using E = K::Entries<Ops128, Ops, true>;
-} // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_AVX
 #include "ReductionMembers.inc"

@@ -3,17 +3,13 @@
 #include "OpsSse41.h"
 #include "ReductionEntries.h"
 
-// The Sse41 build's reductions, searches, exponential, logarithm, phase, sine
-// and cosine (ReductionMembers.inc): the shared entries instantiated with
+// The SSE4.1 build's reductions, searches, norms, dot products, exponential,
+// logarithm, phase, sine and cosine: the rows of ReductionMembers.inc over
 // this build's operations.
 
 using namespace orvale::simd::sse41;
-
-namespace
-{
 namespace K = orvale::simd::kernels;
 using E = K::Entries<Ops128, Ops, false>;
-} // namespace
 
 #define ORV_THIS_BUILD ORV_PICK_SSE41
 #include "ReductionMembers.inc"
