@@ -5,8 +5,7 @@
 #include "BenchSupport.h"
 #include "ElementwisePlainLoops.h"
 
-#include <Simd/SimdElementwise.h>
-#include <Simd/SimdMagnitude.h>
+#include <EntryTables.h>
 #include <VectorFft/VectorOps.h>
 
 #include <benchmark/benchmark.h>
@@ -41,25 +40,14 @@ struct Data
 
 using Call = std::function<void(Data&, int n)>;
 
+using orvale::simd::Build;
+using orvale::simd::BuildEntries;
+
 struct Variant
 {
-    std::string name;
-    bool (*supported)();
-    const PlainLoops* plain; // the plain loop of the same instruction set, or null
+    Build build;
+    const PlainLoops* plain; // the plain loop of the same instruction set
 };
-
-bool always()
-{
-    return true;
-}
-bool hasSse41()
-{
-    return __builtin_cpu_supports("sse4.1");
-}
-bool hasAvx()
-{
-    return __builtin_cpu_supports("avx");
-}
 
 const VectorOpTable& portable()
 {
@@ -76,85 +64,66 @@ const VectorOpTable& portable()
 struct Operation
 {
     const char* name;
-    std::function<Call(const char* build)> entry;
+    std::function<Call(const BuildEntries&)> entry;
     Call portableCall;
     std::function<Call(const PlainLoops&)> plain;
 };
-
-template <typename F>
-F pick(const char* build, F sse3, F sse41, F avx)
-{
-    const std::string b(build);
-    return b == "Sse3" ? sse3 : b == "Sse41" ? sse41 : avx;
-}
-
-#define ENTRY(stem) [](const char* b) { return pick(b, stem##Sse3, stem##Sse41, stem##Avx); }
 
 std::vector<Operation> operations()
 {
     return {
         {"zero",
-         [](const char* b) -> Call
-         { return [f = ENTRY(simdZero)(b)](Data& d, int n) { f(d.x.data(), n); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.zero](Data& d, int n) { f(d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecZero(d.x.data(), n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.zero(d.x.data(), n); }; }},
         {"replaceBelow",
-         [](const char* b) -> Call {
-             return [f = ENTRY(simdReplaceBelow)(b)](Data& d, int n)
-             { f(d.x.data(), n, 0.25f, -1.0f); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.replaceBelow](Data& d, int n) { f(d.x.data(), n, 0.25f, -1.0f); }; },
          [](Data& d, int n) { portable().vecReplaceBelow(d.x.data(), 0.25f, -1.0f, n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.replaceBelow(d.x.data(), n); }; }},
         {"replaceAbove",
-         [](const char* b) -> Call {
-             return [f = ENTRY(simdReplaceAbove)(b)](Data& d, int n)
-             { f(d.x.data(), n, 0.25f, 1.0f); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.replaceAbove](Data& d, int n) { f(d.x.data(), n, 0.25f, 1.0f); }; },
          [](Data& d, int n) { portable().vecReplaceAbove(d.x.data(), 0.25f, 1.0f, n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.replaceAbove(d.x.data(), n); }; }},
         {"addScalar",
-         [](const char* b) -> Call
-         { return [f = ENTRY(simdAddScalar)(b)](Data& d, int n) { f(1e-3f, d.x.data(), n); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.addScalar](Data& d, int n) { f(1e-3f, d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecAddScalar(d.x.data(), 1e-3f, n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.addScalar(d.x.data(), n); }; }},
         {"mulScalar",
-         [](const char* b) -> Call
-         { return [f = ENTRY(simdMulScalar)(b)](Data& d, int n) { f(-1.0f, d.x.data(), n); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.mulScalar](Data& d, int n) { f(-1.0f, d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecMulScalar(d.x.data(), -1.0f, n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.mulScalar(d.x.data(), n); }; }},
         {"addInPlace",
-         [](const char* b) -> Call {
-             return [f = ENTRY(simdAddInPlace)(b)](Data& d, int n)
-             { f(d.near.data(), d.x.data(), n); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.addInPlace](Data& d, int n) { f(d.near.data(), d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecAddInPlace(d.x.data(), d.near.data(), n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.addInPlace(d.x.data(), d.near.data(), n); }; }},
         {"subInPlace",
-         [](const char* b) -> Call {
-             return [f = ENTRY(simdSubInPlace)(b)](Data& d, int n)
-             { f(d.near.data(), d.x.data(), n); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.subInPlace](Data& d, int n) { f(d.near.data(), d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecSubInPlace(d.x.data(), d.near.data(), n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.subInPlace(d.x.data(), d.near.data(), n); }; }},
         {"mulInPlace",
-         [](const char* b) -> Call {
-             return [f = ENTRY(simdMulInPlace)(b)](Data& d, int n)
-             { f(d.ones.data(), d.x.data(), n); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.mulInPlace](Data& d, int n) { f(d.ones.data(), d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecMulInPlace(d.x.data(), d.ones.data(), n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.mulInPlace(d.x.data(), d.ones.data(), n); }; }},
         {"multiplyAccumulate",
-         [](const char* b) -> Call
+         [](const BuildEntries& e) -> Call
          {
-             return [f = ENTRY(simdMultiplyAccumulate)(b)](Data& d, int n)
+             return [f = e.multiplyAccumulate](Data& d, int n)
              { f(d.near.data(), d.near.data(), d.x.data(), n); };
          },
          [](Data& d, int n)
@@ -165,31 +134,27 @@ std::vector<Operation> operations()
              { p.multiplyAccumulate(d.x.data(), d.near.data(), d.near.data(), n); };
          }},
         {"divInPlace",
-         [](const char* b) -> Call {
-             return [f = ENTRY(simdDivInPlace)(b)](Data& d, int n)
-             { f(d.ones.data(), d.x.data(), n); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.divInPlace](Data& d, int n) { f(d.ones.data(), d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecDivInPlace(d.x.data(), d.ones.data(), n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.divInPlace(d.x.data(), d.ones.data(), n); }; }},
         {"sqrtInPlace",
-         [](const char* b) -> Call
-         { return [f = ENTRY(simdSqrtInPlace)(b)](Data& d, int n) { f(d.x.data(), n); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.sqrtInPlace](Data& d, int n) { f(d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecSqrtInPlace(d.x.data(), n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.sqrtInPlace(d.x.data(), n); }; }},
         {"absInPlace",
-         [](const char* b) -> Call
-         { return [f = ENTRY(simdAbsInPlace)(b)](Data& d, int n) { f(d.x.data(), n); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.absInPlace](Data& d, int n) { f(d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecAbsInPlace(d.x.data(), n); },
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.absInPlace(d.x.data(), n); }; }},
         // The portable magnitude works on packed spectra, a different layout: no portable row.
         {"magnitude",
-         [](const char* b) -> Call {
-             return [f = ENTRY(simdMagnitude)(b)](Data& d, int n)
-             { f(d.complex.data(), d.out.data(), n); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.magnitude](Data& d, int n) { f(d.complex.data(), d.out.data(), n); }; },
          nullptr,
          [](const PlainLoops& p) -> Call
          { return [p](Data& d, int n) { p.magnitude(d.complex.data(), d.out.data(), n); }; }},
@@ -197,9 +162,9 @@ std::vector<Operation> operations()
 }
 
 const Variant variants[] = {
-    {"Sse3", &always, &plainLoopsSse3},
-    {"Sse41", &hasSse41, &plainLoopsSse41},
-    {"Avx", &hasAvx, &plainLoopsAvx},
+    {Build::sse3, &plainLoopsSse3},
+    {Build::sse41, &plainLoopsSse41},
+    {Build::avx, &plainLoopsAvx},
 };
 
 const int sizes[] = {1024, 1000000};
@@ -233,10 +198,11 @@ void registerAll()
             add(std::string(op.name) + ".portable", op.portableCall);
         for (const Variant& v : variants)
         {
-            if (!v.supported())
+            if (!orvale::simd::canRun(v.build))
                 continue;
-            add(std::string(op.name) + "." + v.name, op.entry(v.name.c_str()));
-            add(std::string(op.name) + ".plain" + v.name, op.plain(*v.plain));
+            const std::string build = orvale::simd::suffixOf(v.build);
+            add(std::string(op.name) + "." + build, op.entry(orvale::simd::entriesOf(v.build)));
+            add(std::string(op.name) + ".plain" + build, op.plain(*v.plain));
         }
     }
 }
@@ -253,12 +219,13 @@ void printRatios(const orvbench::TimeKeepingReporter& reporter)
             const std::string args = std::to_string(n);
             for (const Variant& v : variants)
             {
-                const double* entry = reporter.find(std::string(op.name) + "." + v.name, args);
+                const std::string build = orvale::simd::suffixOf(v.build);
+                const double* entry = reporter.find(std::string(op.name) + "." + build, args);
                 if (entry == nullptr)
                     continue;
                 const double* port = reporter.find(std::string(op.name) + ".portable", args);
-                const double* plain = reporter.find(std::string(op.name) + ".plain" + v.name, args);
-                std::printf("%-20s %9d %6s %12s %12s\n", op.name, n, v.name.c_str(),
+                const double* plain = reporter.find(std::string(op.name) + ".plain" + build, args);
+                std::printf("%-20s %9d %6s %12s %12s\n", op.name, n, build.c_str(),
                             port ? std::to_string(*entry / *port).substr(0, 5).c_str() : "-",
                             plain ? std::to_string(*entry / *plain).substr(0, 5).c_str() : "-");
             }

@@ -5,10 +5,7 @@
 
 #include "BenchSupport.h"
 
-#include <Simd/SimdCombine.h>
-#include <Simd/SimdExpLnPhase.h>
-#include <Simd/SimdReductions.h>
-#include <Simd/SimdSinCos.h>
+#include <EntryTables.h>
 #include <VectorFft/VectorOps.h>
 
 #include <benchmark/benchmark.h>
@@ -63,41 +60,15 @@ const VectorOpTable& portable()
     return table;
 }
 
-struct Variant
-{
-    const char* name;
-    bool (*supported)();
-};
-
-bool always()
-{
-    return true;
-}
-bool hasSse41()
-{
-    return __builtin_cpu_supports("sse4.1");
-}
-bool hasAvx()
-{
-    return __builtin_cpu_supports("avx");
-}
-
-const Variant variants[] = {{"Sse3", &always}, {"Sse41", &hasSse41}, {"Avx", &hasAvx}};
-
-template <typename F>
-F pick(const std::string& build, F sse3, F sse41, F avx)
-{
-    return build == "Sse3" ? sse3 : build == "Sse41" ? sse41 : avx;
-}
-
-#define ENTRY(stem) pick(build, stem##Sse3, stem##Sse41, stem##Avx)
+using orvale::simd::Build;
+using orvale::simd::BuildEntries;
 
 /** One operation: its entry per build and its portable slot (empty when the
     portable level has no slot of the same meaning). */
 struct Operation
 {
     const char* name;
-    std::function<Call(const std::string& build)> entry;
+    std::function<Call(const BuildEntries&)> entry;
     Call portableCall;
 };
 
@@ -105,43 +76,37 @@ std::vector<Operation> operations()
 {
     return {
         {"mean",
-         [](const std::string& build) -> Call
-         { return [f = ENTRY(simdMean)](Data& d, int n) { f(d.x.data(), n, &d.result, 1); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.mean](Data& d, int n) { f(d.x.data(), n, &d.result, 1); }; },
          [](Data& d, int n) { portable().vecMean(d.x.data(), &d.result, n); }},
         {"stdDev",
-         [](const std::string& build) -> Call
-         { return [f = ENTRY(simdStdDev)](Data& d, int n) { f(d.x.data(), n, &d.result, 1); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.stdDev](Data& d, int n) { f(d.x.data(), n, &d.result, 1); }; },
          [](Data& d, int n) { portable().vecStdDev(d.x.data(), &d.result, n); }},
         {"maxWithIndex",
-         [](const std::string& build) -> Call
-         {
-             return [f = ENTRY(simdMaxWithIndex)](Data& d, int n)
-             { f(d.x.data(), n, &d.result, &d.index); };
+         [](const BuildEntries& e) -> Call {
+             return [f = e.maxWithIndex](Data& d, int n) { f(d.x.data(), n, &d.result, &d.index); };
          },
          [](Data& d, int n) { portable().vecMaxWithIndex(d.x.data(), &d.result, &d.index, n); }},
         {"minWithIndex",
-         [](const std::string& build) -> Call
-         {
-             return [f = ENTRY(simdMinWithIndex)](Data& d, int n)
-             { f(d.x.data(), n, &d.result, &d.index); };
+         [](const BuildEntries& e) -> Call {
+             return [f = e.minWithIndex](Data& d, int n) { f(d.x.data(), n, &d.result, &d.index); };
          },
          [](Data& d, int n) { portable().vecMinWithIndex(d.x.data(), &d.result, &d.index, n); }},
         {"dot",
-         [](const std::string& build) -> Call {
-             return [f = ENTRY(simdDot)](Data& d, int n)
-             { f(d.x.data(), d.y.data(), n, &d.result); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.dot](Data& d, int n) { f(d.x.data(), d.y.data(), n, &d.result); }; },
          [](Data& d, int n) { portable().vecDot(d.x.data(), d.y.data(), &d.result, n); }},
         // The portable level has the root mean square, not the norm: no portable row.
         {"l2Norm",
-         [](const std::string& build) -> Call
-         { return [f = ENTRY(simdL2Norm)](Data& d, int n) { f(d.x.data(), n, &d.result); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.l2Norm](Data& d, int n) { f(d.x.data(), n, &d.result); }; },
          nullptr},
         // In place on values that stay finite: e^x of values near 1 then ln brings them back.
         {"expInPlace",
-         [](const std::string& build) -> Call
+         [](const BuildEntries& e) -> Call
          {
-             return [f = ENTRY(simdExpInPlace)](Data& d, int n)
+             return [f = e.expInPlace](Data& d, int n)
              {
                  std::copy(d.y.begin(), d.y.begin() + n, d.out.begin());
                  f(d.out.data(), n);
@@ -154,9 +119,9 @@ std::vector<Operation> operations()
          }},
         // The portable logarithm slot floors first; with a floor below every value it is ln.
         {"lnInPlace",
-         [](const std::string& build) -> Call
+         [](const BuildEntries& e) -> Call
          {
-             return [f = ENTRY(simdLnInPlace)](Data& d, int n)
+             return [f = e.lnInPlace](Data& d, int n)
              {
                  std::copy(d.x.begin(), d.x.begin() + n, d.out.begin());
                  f(d.out.data(), n);
@@ -168,28 +133,25 @@ std::vector<Operation> operations()
              portable().vecLogFloored(d.out.data(), 1e-30f, 1e-30f, n);
          }},
         {"phase",
-         [](const std::string& build) -> Call {
-             return [f = ENTRY(simdPhase)](Data& d, int n)
-             { f(d.complex.data(), d.out.data(), n); };
-         },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.phase](Data& d, int n) { f(d.complex.data(), d.out.data(), n); }; },
          [](Data& d, int n) { portable().vecPhase(d.out.data(), d.complex.data(), n); }},
         {"sinCos",
-         [](const std::string& build) -> Call
-         {
-             return [f = ENTRY(simdSinCos)](Data& d, int n)
+         [](const BuildEntries& e) -> Call {
+             return [f = e.sinCos](Data& d, int n)
              { f(d.complex.data(), d.out.data(), d.out2.data(), n); };
          },
          [](Data& d, int n)
          { portable().vecSinCos(d.out.data(), d.out2.data(), d.complex.data(), n); }},
         {"maxInPlace",
-         [](const std::string& build) -> Call
-         { return [f = ENTRY(simdMaxInPlace)](Data& d, int n) { f(d.y.data(), d.x.data(), n); }; },
+         [](const BuildEntries& e) -> Call
+         { return [f = e.maxInPlace](Data& d, int n) { f(d.y.data(), d.x.data(), n); }; },
          [](Data& d, int n) { portable().vecMaxInPlace(d.x.data(), d.y.data(), n); }},
         // n floats of packed spectrum, n / 2 bins; the factor has magnitudes below 1.
         {"mulPackedSpectra",
-         [](const std::string& build) -> Call
+         [](const BuildEntries& e) -> Call
          {
-             return [f = ENTRY(simdMulPackedSpectra)](Data& d, int n)
+             return [f = e.mulPackedSpectra](Data& d, int n)
              {
                  std::copy(d.other.begin(), d.other.begin() + n, d.out.begin());
                  f(d.complex.data(), d.out.data(), n);
@@ -232,9 +194,10 @@ void registerAll()
         };
         if (op.portableCall)
             add(std::string(op.name) + ".portable", op.portableCall);
-        for (const Variant& v : variants)
-            if (v.supported())
-                add(std::string(op.name) + "." + v.name, op.entry(v.name));
+        for (Build b : orvale::simd::allBuilds)
+            if (orvale::simd::canRun(b))
+                add(std::string(op.name) + "." + orvale::simd::suffixOf(b),
+                    op.entry(orvale::simd::entriesOf(b)));
     }
 }
 
@@ -248,12 +211,13 @@ void printRatios(const orvbench::TimeKeepingReporter& reporter)
         {
             const std::string args = std::to_string(n);
             const double* port = reporter.find(std::string(op.name) + ".portable", args);
-            for (const Variant& v : variants)
+            for (Build b : orvale::simd::allBuilds)
             {
-                const double* entry = reporter.find(std::string(op.name) + "." + v.name, args);
+                const char* build = orvale::simd::suffixOf(b);
+                const double* entry = reporter.find(std::string(op.name) + "." + build, args);
                 if (entry == nullptr)
                     continue;
-                std::printf("%-18s %9d %6s %12s\n", op.name, n, v.name,
+                std::printf("%-18s %9d %6s %12s\n", op.name, n, build,
                             port ? std::to_string(*entry / *port).substr(0, 5).c_str() : "-");
             }
         }

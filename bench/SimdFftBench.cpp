@@ -8,8 +8,8 @@
 #include "BenchSupport.h"
 
 #include "VectorFft/CorvfFFT.h"
-#include "VectorFft/CpuFeatures.h"
 
+#include <EntryTables.h>
 #include <Simd/SimdFft.h>
 
 #include <benchmark/benchmark.h>
@@ -122,35 +122,28 @@ void fftwRealFft(benchmark::State& state)
     fftwf_free(in);
 }
 
-bool processorHas(std::uint64_t feature)
-{
-    std::uint64_t features = 0;
-    int regs[4];
-    return simdGetCpuFeatures(&features, regs) == statusOk && (features & feature) != 0;
-}
-
-const bool hasAvx = processorHas(cpuFeatureAvxUsable);
-const bool hasSse41 = processorHas(cpuFeatureSse41);
-
 // The blocked path's sizes beside those of the small kernels and the radix path.
 #define ORV_BLOCKED_SIZES Arg(1 << 18)->Arg(1 << 20)->Arg(1 << 22)
 BENCHMARK(fftwRealFft)->RangeMultiplier(2)->Range(8, 65536)->ORV_BLOCKED_SIZES;
-BENCHMARK_CAPTURE(simdRealFft, Avx,
-                  SimdBuild{simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx}, hasAvx)
-    ->RangeMultiplier(2)
-    ->Range(8, 65536)
-    ->ORV_BLOCKED_SIZES;
-BENCHMARK_CAPTURE(simdRealFft, Sse41,
-                  SimdBuild{simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41},
-                  hasSse41)
-    ->RangeMultiplier(2)
-    ->Range(8, 65536)
-    ->ORV_BLOCKED_SIZES;
-BENCHMARK_CAPTURE(simdRealFft, Sse3,
-                  SimdBuild{simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3}, true)
-    ->RangeMultiplier(2)
-    ->Range(8, 65536)
-    ->ORV_BLOCKED_SIZES;
+
+const bool simdBuildsRegistered = []
+{
+    using orvale::simd::Build;
+    for (Build b : {Build::avx, Build::sse41, Build::sse3})
+    {
+        const orvale::simd::BuildEntries& e = orvale::simd::entriesOf(b);
+        const SimdBuild build{e.fftQuerySizes, e.fftInit, e.fftForward};
+        const bool supported = orvale::simd::canRun(b);
+        benchmark::RegisterBenchmark(
+            (std::string("simdRealFft/") + orvale::simd::suffixOf(b)).c_str(),
+            [build, supported](benchmark::State& state) { simdRealFft(state, build, supported); })
+            ->RangeMultiplier(2)
+            ->Range(8, 65536)
+            ->ORV_BLOCKED_SIZES;
+    }
+    return true;
+}();
+
 BENCHMARK(portableRealFft)->RangeMultiplier(2)->Range(8, 65536);
 
 void printRatios(const orvbench::TimeKeepingReporter& reporter)

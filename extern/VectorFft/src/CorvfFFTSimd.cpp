@@ -4,6 +4,7 @@
 #include "VectorFft/AlignedMemory.h"
 #include "VectorFft/VectorOps.h"
 
+#include <EntryTables.h>
 #include <Simd/SimdStatus.h>
 
 #include <cstring>
@@ -15,12 +16,14 @@ constexpr int noScaling = fftScaleNone;
 constexpr int sizeHint = 1;
 constexpr std::size_t planAlignment = 32;
 
-constexpr CorvfFFTSimd::Build avxBuild{simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx,
-                                       simdFftInverseAvx};
-constexpr CorvfFFTSimd::Build sse41Build{simdFftQuerySizesSse41, simdFftInitSse41,
-                                         simdFftForwardSse41, simdFftInverseSse41};
-constexpr CorvfFFTSimd::Build sse3Build{simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3,
-                                        simdFftInverseSse3};
+constexpr CorvfFFTSimd::Build fftOf(const orvale::simd::BuildEntries& entries)
+{
+    return {entries.fftQuerySizes, entries.fftInit, entries.fftForward, entries.fftInverse};
+}
+
+constexpr CorvfFFTSimd::Build avxBuild = fftOf(orvale::simd::avxEntries);
+constexpr CorvfFFTSimd::Build sse41Build = fftOf(orvale::simd::sse41Entries);
+constexpr CorvfFFTSimd::Build sse3Build = fftOf(orvale::simd::sse3Entries);
 
 template <typename Fft>
 int createSimdFft(CorvfFFT_If** out, int blockSize, int zeroPadFactor, int windowType)

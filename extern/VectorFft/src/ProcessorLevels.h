@@ -15,9 +15,7 @@
     Levels and what they install (every slot but 34 and 35):
       6  installAvxVectorOps   the AVX build's entries
       5  installSse4VectorOps  the SSE4.1 build's (chosen by the SSE4.2 bit)
-      4  installSse3VectorOps  the SSE3 build's, with the SSE4.1 build's add,
-                               add-scalar, subtract, multiply and
-                               multiply-accumulate, which use only SSE2
+      4  installSse3VectorOps  the SSE3 build's, SSE2 code throughout
       3  installSse2VectorOps  as level 4 (all of it SSE2 code) with its own
                                FFT factory pair
 */

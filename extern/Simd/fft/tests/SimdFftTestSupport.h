@@ -4,10 +4,10 @@
 // the three buffers at exactly the queried sizes between guard zones, and
 // double-precision references.
 
+#include <EntryTables.h>
 #include <OrvTest/GuardedArray.h>
 #include <Simd/SimdFft.h>
 #include <Simd/SimdStatus.h>
-#include <VectorFft/CpuFeatures.h>
 
 #include "FftReference.h"
 
@@ -33,27 +33,28 @@ struct Build
     int firstOrder, lastOrder;
     int firstRadixOrder; ///< orders below run the small kernels
     int blockedFrom;     ///< orders from here run the blocked path
+    orvale::simd::Build build;
 };
+
+/** A build's entries from its table (EntryTables.h), with the orders it serves. */
+inline Build buildOf(orvale::simd::Build b, int firstRadixOrder, int blockedFrom)
+{
+    const orvale::simd::BuildEntries& e = orvale::simd::entriesOf(b);
+    const char* name = orvale::simd::suffixOf(b);
+    const int firstOrder = 0, lastOrder = 29;
+    return {name,       e.fftQuerySizes, e.fftInit,       e.fftForward, e.fftInverse,
+            firstOrder, lastOrder,       firstRadixOrder, blockedFrom,  b};
+}
 
 /** The three builds, whether or not the processor can run them. */
 inline const std::vector<Build>& allBuilds()
 {
     static const std::vector<Build> all = {
-        {"Avx", simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx, simdFftInverseAvx, 0, 29,
-         8, 20},
-        {"Sse41", simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41,
-         simdFftInverseSse41, 0, 29, 7, 19},
-        {"Sse3", simdFftQuerySizesSse3, simdFftInitSse3, simdFftForwardSse3, simdFftInverseSse3, 0,
-         29, 7, 18},
+        buildOf(orvale::simd::Build::avx, 8, 20),
+        buildOf(orvale::simd::Build::sse41, 7, 19),
+        buildOf(orvale::simd::Build::sse3, 7, 18),
     };
     return all;
-}
-
-inline bool processorHas(std::uint64_t feature)
-{
-    std::uint64_t features = 0;
-    int regs[4];
-    return simdGetCpuFeatures(&features, regs) == statusOk && (features & feature) != 0;
 }
 
 /** The builds this processor can run. */
@@ -63,13 +64,8 @@ inline const std::vector<Build>& builds()
     {
         std::vector<Build> usable;
         for (const Build& build : allBuilds())
-        {
-            const std::string name = build.name;
-            if ((name == "Avx" && !processorHas(cpuFeatureAvxUsable)) ||
-                (name == "Sse41" && !processorHas(cpuFeatureSse41)))
-                continue;
-            usable.push_back(build);
-        }
+            if (orvale::simd::canRun(build.build))
+                usable.push_back(build);
         return usable;
     }();
     return all;

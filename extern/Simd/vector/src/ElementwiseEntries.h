@@ -1,18 +1,34 @@
 #pragma once
 
+#include "AddSubKernel.h"
+#include "ByteRangeKernels.h"
 #include "DivideKernel.h"
 #include "ElementwiseKernels.h"
 #include "EntryChecks.h"
+#include "MagnitudeKernel.h"
 #include "SqrtKernel.h"
 
 /** The element-wise entries' steps after their checks, written once; each
-    build's translation unit exports them under its own names with its own
-    Ops (see ElementwiseSse3.cpp and its siblings). */
+    build's translation unit exports them under the names of
+    ElementwiseMembers.inc with its own operations (ElementwiseSse3.cpp and its
+    siblings). */
 namespace orvale::simd::entries
 {
 // Internal linkage: one copy per build's translation unit.
 namespace
 {
+
+/** A build's choices for the rows of ElementwiseMembers.inc: its natural
+    width, its 4-lane set, the 4-lane set the replace kernels select with, and
+    whether it is the 8-lane AVX build. */
+template <typename NaturalOps, typename NarrowOps, typename SelectOps, bool isWide>
+struct Build
+{
+    using Ops = NaturalOps;
+    using Narrow = NarrowOps;
+    using Select = SelectOps;
+    static constexpr bool wide = isWide;
+};
 
 using ZeroFill = void* (*)(void*, int);
 
@@ -44,6 +60,18 @@ int inPlaceWithSource(const float* src, float* srcDst, int n, const Op& op)
     if (status == statusOk)
         kernels::inPlace<Ops>(srcDst, n, op);
     return status;
+}
+
+/** B::wide: the AVX build stores only the lanes that change, so lanes at or
+    below the level, NaN among them, are never written. */
+template <typename B>
+int replaceAbove(float* srcDst, int n, float level, float value)
+{
+    if constexpr (B::wide)
+        return entries::inPlace<typename B::Ops>(srcDst, n,
+                                                 kernels::ReplaceAboveMasked{{level, value}, {}});
+    else
+        return entries::inPlace<typename B::Select>(srcDst, n, kernels::ReplaceAbove{level, value});
 }
 
 template <typename Ops>
@@ -100,6 +128,26 @@ int squareRoot(float* srcDst, int n)
     if (status != statusOk)
         return status;
     return kernels::sqrtFloats<Ops>(srcDst, srcDst, n) ? warnSqrtNegative : statusOk;
+}
+
+template <typename Narrow>
+int magnitude(const float* src, float* dst, int n)
+{
+    const int status = checkArguments(n, src, dst);
+    if (status == statusOk)
+        kernels::magnitudeFloat<Narrow>(src, dst, n);
+    return status;
+}
+
+/** The AVX build's three-operand loop is its own 8-lane one; the SSE builds
+    share the 4-lane one. */
+template <typename B, bool subtract>
+void addSub(const float* a, const float* b, float* dst, int n)
+{
+    if constexpr (B::wide)
+        kernels::addSubWide<typename B::Ops, subtract>(a, b, dst, n);
+    else
+        kernels::addSubNarrow<typename B::Narrow, subtract>(a, b, dst, n);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ArithmeticExports.h"
+#include "KernelExports.h"
 #include "MagnitudeWideExports.h"
 #include "MagnitudeWideKernel.h"
 #include "OpsSse41.h"

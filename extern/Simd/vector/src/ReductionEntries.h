@@ -8,13 +8,17 @@
 #include "MaxMinKernel.h"
 #include "PhaseKernel.h"
 #include "SearchKernel.h"
+#include "SinCosKernel.h"
 #include "SumKernel.h"
 
 #include <Simd/SimdStatus.h>
 
-/** The checked entries of the reductions, searches, exponential, logarithm
-    and phase, written once for every build. A build's translation unit
-    instantiates them with its traits and exports them under its entry names:
+/** The entries of the reductions, searches, logarithm, phase, sine and
+    cosine, written once for every build: Entries::checked runs any kernel
+    behind the common checks (the rows of ReductionMembers.inc call it), and
+    the entries with rules beyond those checks are written out here. A build's
+    translation unit instantiates Entries with its operations and exports the
+    rows under their names:
 
     - Narrow: the 4-lane set (Ops128), for the kernels that are the same
       128-bit code in every build;
@@ -30,14 +34,21 @@ namespace orvale::simd::kernels
 namespace
 {
 
-template <typename Narrow, typename Natural, bool wide>
+template <typename NarrowOps, typename NaturalOps, bool wide>
 struct Entries
 {
-    static int mean(const float* src, int n, float* out, int hint)
+    using Narrow = NarrowOps;
+    using Natural = NaturalOps;
+    static constexpr bool isWide = wide;
+
+    /** The entry of any kernel with the common checks: the pointers in
+        argument order, then the count; the kernel runs only if both pass. */
+    template <typename Kernel, typename... Pointers>
+    static int checked(const Kernel& kernel, int n, const Pointers*... pointers)
     {
-        if (const int status = checkArguments(n, src, out); status != statusOk)
+        if (const int status = checkArguments(n, pointers...); status != statusOk)
             return status;
-        *out = meanFloat<Natural, wide>(src, n, hint);
+        kernel();
         return statusOk;
     }
 
@@ -52,51 +63,21 @@ struct Entries
     }
 
     template <bool isMax>
-    static int value(const float* src, int n, float* out)
-    {
-        if (const int status = checkArguments(n, src, out); status != statusOk)
-            return status;
-        *out = extremumValue<Narrow, isMax>(src, n);
-        return statusOk;
-    }
-
-    template <bool isMax>
     static int withIndex(const float* src, int n, float* out, int* index)
     {
         if (const int status = checkArguments(n, src, out); status != statusOk)
             return status;
         if (index == nullptr)
-            return value<isMax>(src, n, out);
+        {
+            *out = extremumValue<Narrow, isMax>(src, n);
+            return statusOk;
+        }
         if (n <= shortSearchLimit)
             searchShort<Narrow, isMax>(src, n, out, index);
         else if (wide)
             searchLanes<Natural, isMax>(src, n, out, index);
         else
             searchBlocks<Narrow, isMax>(src, n, out, index);
-        return statusOk;
-    }
-
-    static int dot(const float* a, const float* b, int n, float* out)
-    {
-        if (const int status = checkArguments(n, a, b, out); status != statusOk)
-            return status;
-        *out = dotFloat<Narrow>(a, b, n);
-        return statusOk;
-    }
-
-    static int l2Norm(const float* src, int n, float* out)
-    {
-        if (const int status = checkArguments(n, src, out); status != statusOk)
-            return status;
-        *out = Narrow::sqrtScalar(sumSquaresFloat<Narrow>(src, n));
-        return statusOk;
-    }
-
-    static int expInPlace(float* srcDst, int n)
-    {
-        if (const int status = checkArguments(n, srcDst); status != statusOk)
-            return status;
-        expFloat<Narrow>(srcDst, srcDst, n);
         return statusOk;
     }
 
@@ -115,28 +96,14 @@ struct Entries
         return kept == 0 ? statusOk : kept == lnFlagZero ? warnLnZero : warnLnNegative;
     }
 
-    static int maxInPlace(const float* src, float* srcDst, int n)
+    /** The AVX build's own 8-lane kernel with its large-argument path; the
+        SSE builds' 4-lane one. Each build has its own copy of the scalar path. */
+    static int sinCos(const float* x, float* sinOut, float* cosOut, int n)
     {
-        if (const int status = checkArguments(n, src, srcDst); status != statusOk)
-            return status;
-        combineInPlace<Narrow, true>(src, srcDst, n);
-        return statusOk;
-    }
-
-    static int mulPackedSpectra(const float* src, float* srcDst, int n)
-    {
-        if (const int status = checkArguments(n, src, srcDst); status != statusOk)
-            return status;
-        kernels::mulPackedSpectra<Narrow>(src, srcDst, n);
-        return statusOk;
-    }
-
-    static int phase(const float* src, float* dst, int n)
-    {
-        if (const int status = checkArguments(n, src, dst); status != statusOk)
-            return status;
-        phaseInterleaved<Narrow>(src, dst, n);
-        return statusOk;
+        if constexpr (wide)
+            return sinCosEntryWide<Natural>(x, sinOut, cosOut, n);
+        else
+            return sinCosEntryNarrow<Narrow>(x, sinOut, cosOut, n);
     }
 };
 

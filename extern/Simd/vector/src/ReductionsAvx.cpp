@@ -1,34 +1,15 @@
-#include "ArithmeticExports.h"
-#include "BuildNames.h"
-#include "KernelExports.h"
+#include "EntryDeclarations.h"
+#include "NormWideKernel.h"
 #include "OpsAvx.h"
 #include "ReductionEntries.h"
 
-#include <Simd/SimdCombine.h>
-#include <Simd/SimdExpLnPhase.h>
-#include <Simd/SimdReductions.h>
+// The AVX build's reductions, searches, norms, dot products, exponential,
+// logarithm, phase, sine and cosine: the rows of ReductionMembers.inc over
+// this build's operations.
 
-// The Avx build's reductions, searches, exponential, logarithm and phase:
-// the shared entries instantiated with this build's operations.
-
-namespace
-{
+using namespace orvale::simd::avx;
 namespace K = orvale::simd::kernels;
-using Narrow = orvale::simd::avx::Ops128;
-using E = K::Entries<Narrow, orvale::simd::avx::Ops, true>;
-} // namespace
+using E = K::Entries<Ops128, Ops, true>;
 
 #define ORV_THIS_BUILD ORV_PICK_AVX
-#define ORV_REDUCTION ORV_DEFINE_ENTRY
 #include "ReductionMembers.inc"
-#undef ORV_REDUCTION
-#undef ORV_THIS_BUILD
-
-void maxIndexKernelAvx(const float* src, int n, float* outMax, int* outIndex)
-{
-    orvale::simd::kernels::searchLanes<orvale::simd::avx::Ops, true>(src, n, outMax, outIndex);
-}
-void minIndexKernelAvx(const float* src, int n, float* outMin, int* outIndex)
-{
-    orvale::simd::kernels::searchLanes<orvale::simd::avx::Ops, false>(src, n, outMin, outIndex);
-}

@@ -2,16 +2,12 @@
 #include "ThresholdExports.h"
 #include "ThresholdMembers.h"
 
-// The AVX build's threshold family: the 128-bit code of the SSE4.1 build,
-// VEX-encoded, without the three members this build does not have.
+// The AVX build's threshold family (ThresholdMembers.inc): the 128-bit code
+// of the SSE4.1 build, VEX-encoded, without the three members this build
+// does not have.
 
 using namespace orvale::simd;
 using namespace orvale::simd::avx;
 
-#define ORV_THRESHOLD(name, params, call)                                                          \
-    void name##Avx params                                                                          \
-    {                                                                                              \
-        call;                                                                                      \
-    }
-#define ORV_THRESHOLD_SSE41(name, params, call)
+#define ORV_THIS_BUILD ORV_PICK_AVX
 #include "ThresholdMembers.inc"

@@ -3,11 +3,11 @@
 #include "ThresholdKernel.h"
 
 /** The threshold family's members, one template per operation over a build's
-    lane set; the builds' exported names (ThresholdSse3.cpp, the list in
-    ThresholdMembers.inc) are thin wrappers over these. Levels and values
-    arrive as element values: the wrappers read the pointers of the float
-    members once, and take a 16-bit level or value from the low half of its
-    32-bit argument. */
+    lane set; the builds' exported names (the rows of ThresholdMembers.inc) are
+    thin wrappers over these. Levels and values arrive as element values: the
+    wrappers read the pointers of the float members once, and a 16-bit level
+    or value is the low half of its 32-bit argument. The clamps take the
+    members' mode argument and decode it here, by the element type. */
 namespace orvale::simd::family
 {
 namespace
@@ -38,10 +38,26 @@ void replaceOutside(const void* src, void* dst, int n, T<L> low, T<L> valueLow, 
         ReplaceOutsideRule<L>{L::set1(low), L::set1(valueLow), L::set1(high), L::set1(valueHigh)});
 }
 
-template <typename L>
-void clamp(T<L> level, const void* src, void* dst, int n, bool above)
+/** The modes of the clamps with a fixed side. */
+constexpr int modeBelow = 0;
+constexpr int modeAbove = 1;
+
+/** Whether a clamp's mode asks for the upper side: single-precision elements
+    take mode 1 alone, the others any nonzero mode. */
+constexpr bool isUpper(float /*level*/, int mode)
 {
-    thresholdLoop<L>(src, dst, n, ClampRule<L>{L::set1(level), above});
+    return mode == 1;
+}
+template <typename Level>
+constexpr bool isUpper(Level /*level*/, int mode)
+{
+    return mode != 0;
+}
+
+template <typename L>
+void clamp(T<L> level, const void* src, void* dst, int n, int mode)
+{
+    thresholdLoop<L>(src, dst, n, ClampRule<L>{L::set1(level), isUpper(level, mode)});
 }
 
 template <typename L>
@@ -77,25 +93,27 @@ void complexReplace(const void* src, void* dst, int n, typename L::Part level,
 }
 
 template <typename L>
-void complexClampC32(float level, const void* src, void* dst, int n, bool above)
+void complexClampC32(float level, const void* src, void* dst, int n, int mode)
 {
     const float h = level * 0.5f;
     thresholdLoop<L>(src, dst, n,
                      ComplexClampC32Rule<L>{level, squaredLevel<L>(level), L::set1(h),
-                                            L::set1(3.0f), L::set1(h + h), above,
+                                            L::set1(3.0f), L::set1(h + h), isUpper(level, mode),
                                             !normalFinite(level * level)});
 }
 
 template <typename L>
-void complexClampC64(double level, const void* src, void* dst, int n, bool above)
+void complexClampC64(double level, const void* src, void* dst, int n, int mode)
 {
-    thresholdLoop<L>(src, dst, n, ComplexClampC64Rule<L>{level, squaredLevel<L>(level), above});
+    thresholdLoop<L>(src, dst, n,
+                     ComplexClampC64Rule<L>{level, squaredLevel<L>(level), isUpper(level, mode)});
 }
 
 template <typename L>
-void complexClampCS16(short level, const void* src, void* dst, int n, bool above)
+void complexClampCS16(short level, const void* src, void* dst, int n, int mode)
 {
-    thresholdLoop<L>(src, dst, n, ComplexClampCS16Rule<L>{level, squaredLevel<L>(level), above});
+    thresholdLoop<L>(src, dst, n,
+                     ComplexClampCS16Rule<L>{level, squaredLevel<L>(level), isUpper(level, mode)});
 }
 
 } // namespace

@@ -1,53 +1,33 @@
 #pragma once
 
-#include <Simd/SimdElementwise.h>
-#include <Simd/SimdMagnitude.h>
+#include <EntryTables.h>
 
-/** The three builds' element-wise entries side by side, so one test runs
-    every build; builds the processor cannot run are skipped. */
-struct ElementwiseBuild
+/** The three builds' element-wise entries side by side, each build's table
+    (EntryTables.h) with its name, so one test runs every build; builds the
+    processor cannot run are skipped. */
+struct ElementwiseBuild : orvale::simd::BuildEntries
 {
     const char* name;
-    bool (*supported)();
-    int (*zero)(float*, int);
-    int (*replaceBelow)(float*, int, float, float);
-    int (*replaceAbove)(float*, int, float, float);
-    int (*addScalar)(float, float*, int);
-    int (*mulScalar)(float, float*, int);
-    int (*addInPlace)(const float*, float*, int);
-    int (*subInPlace)(const float*, float*, int);
-    int (*mulInPlace)(const float*, float*, int);
-    int (*multiplyAccumulate)(const float*, const float*, float*, int);
-    int (*divInPlace)(const float*, float*, int);
-    int (*sqrtInPlace)(float*, int);
-    int (*absInPlace)(float*, int);
-    int (*magnitude)(const float*, float*, int);
+    orvale::simd::Build build;
+    bool supported() const { return orvale::simd::canRun(build); }
 };
 
+inline const ElementwiseBuild elementwiseBuilds[] = {
+    {orvale::simd::sse3Entries, "Sse3", orvale::simd::Build::sse3},
+    {orvale::simd::sse41Entries, "Sse41", orvale::simd::Build::sse41},
+    {orvale::simd::avxEntries, "Avx", orvale::simd::Build::avx},
+};
+
+/** Whether the processor runs a build, for tables of other exports. */
 inline bool always()
 {
     return true;
 }
 inline bool hasSse41()
 {
-    return __builtin_cpu_supports("sse4.1");
+    return orvale::simd::canRun(orvale::simd::Build::sse41);
 }
 inline bool hasAvx()
 {
-    return __builtin_cpu_supports("avx");
+    return orvale::simd::canRun(orvale::simd::Build::avx);
 }
-
-inline const ElementwiseBuild elementwiseBuilds[] = {
-    {"Sse3", &always, simdZeroSse3, simdReplaceBelowSse3, simdReplaceAboveSse3, simdAddScalarSse3,
-     simdMulScalarSse3, simdAddInPlaceSse3, simdSubInPlaceSse3, simdMulInPlaceSse3,
-     simdMultiplyAccumulateSse3, simdDivInPlaceSse3, simdSqrtInPlaceSse3, simdAbsInPlaceSse3,
-     simdMagnitudeSse3},
-    {"Sse41", &hasSse41, simdZeroSse41, simdReplaceBelowSse41, simdReplaceAboveSse41,
-     simdAddScalarSse41, simdMulScalarSse41, simdAddInPlaceSse41, simdSubInPlaceSse41,
-     simdMulInPlaceSse41, simdMultiplyAccumulateSse41, simdDivInPlaceSse41, simdSqrtInPlaceSse41,
-     simdAbsInPlaceSse41, simdMagnitudeSse41},
-    {"Avx", &hasAvx, simdZeroAvx, simdReplaceBelowAvx, simdReplaceAboveAvx, simdAddScalarAvx,
-     simdMulScalarAvx, simdAddInPlaceAvx, simdSubInPlaceAvx, simdMulInPlaceAvx,
-     simdMultiplyAccumulateAvx, simdDivInPlaceAvx, simdSqrtInPlaceAvx, simdAbsInPlaceAvx,
-     simdMagnitudeAvx},
-};

@@ -20,20 +20,14 @@ using orvtest::bitsOf;
 
 using simdtest::Build;
 using TwoArray = int (*)(const float*, float*, int);
-using Kernel = void (*)(const float*, float*, int);
-using OutOfPlace = void (*)(const float*, const float*, float*, int);
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
-const simdtest::PerBuild<TwoArray> maxOf{simdMaxInPlaceSse3, simdMaxInPlaceSse41,
-                                         simdMaxInPlaceAvx};
-const simdtest::PerBuild<TwoArray> packedOf{simdMulPackedSpectraSse3, simdMulPackedSpectraSse41,
-                                            simdMulPackedSpectraAvx};
-const simdtest::PerBuild<Kernel> minOf{minInPlaceF32Sse3, minInPlaceF32Sse41, minInPlaceF32Avx};
-const simdtest::PerBuild<Kernel> complexInPlaceOf{
-    complexMulInPlaceC32Sse3, complexMulInPlaceC32Sse41, complexMulInPlaceC32Avx};
-const simdtest::PerBuild<OutOfPlace> complexOf{complexMulC32Sse3, complexMulC32Sse41,
-                                               complexMulC32Avx};
+const auto maxOf = [](Build b) { return simdtest::entries(b).maxInPlace; };
+const auto packedOf = [](Build b) { return simdtest::entries(b).mulPackedSpectra; };
+const auto minOf = [](Build b) { return simdtest::kernels(b).minInPlace; };
+const auto complexInPlaceOf = [](Build b) { return simdtest::kernels(b).complexMulInPlace; };
+const auto complexOf = [](Build b) { return simdtest::kernels(b).complexMul; };
 
 /** The complex product in scalar code: products rounded, then the sum and difference. */
 void referenceProduct(const float* p, const float* q, float* out)

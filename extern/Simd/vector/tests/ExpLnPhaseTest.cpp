@@ -26,19 +26,14 @@ using orvtest::withMxcsr;
 
 using simdtest::Build;
 
-using InPlace = int (*)(float*, int);
-using Phase = int (*)(const float*, float*, int);
-using SplitPhase = void (*)(const float*, const float*, float*, long long);
-
 const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr double pi = 3.14159265358979323846;
 
-const simdtest::PerBuild<InPlace> expOf{simdExpInPlaceSse3, simdExpInPlaceSse41, simdExpInPlaceAvx};
-const simdtest::PerBuild<InPlace> lnOf{simdLnInPlaceSse3, simdLnInPlaceSse41, simdLnInPlaceAvx};
-const simdtest::PerBuild<Phase> phaseOf{simdPhaseSse3, simdPhaseSse41, simdPhaseAvx};
-const simdtest::PerBuild<SplitPhase> splitOf{phaseSplitF32Sse3, phaseSplitF32Sse41,
-                                             phaseSplitF32Avx};
+const auto expOf = [](Build b) { return simdtest::entries(b).expInPlace; };
+const auto lnOf = [](Build b) { return simdtest::entries(b).lnInPlace; };
+const auto phaseOf = [](Build b) { return simdtest::entries(b).phase; };
+const auto splitOf = [](Build b) { return simdtest::kernels(b).phaseSplit; };
 
 TEST(SimdExp, withinFourTenMillionthsOverTheFiniteRange)
 {

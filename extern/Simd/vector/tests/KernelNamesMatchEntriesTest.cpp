@@ -1,14 +1,10 @@
-#include "ArithmeticExports.h"
+#include "BuildSet.h"
+#include "KernelExports.h"
 #include "SumWideExports.h"
-
-#include <Simd/SimdElementwise.h>
-#include <Simd/SimdMagnitude.h>
-#include <Simd/SimdReductions.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,111 +31,84 @@ void fill(std::vector<float>& a, std::vector<float>& b, unsigned seed)
     }
 }
 
+using simdtest::Build;
+
 struct Case
 {
+    /** The kernel's field in the build tables, or its whole name when no table holds it. */
     const char* name;
-    bool needsAvx;
     /** Relative tolerance: 0 where no processor estimate is involved. */
     float tolerance;
+    bool (*has)(Build);
     /** Runs the entry (useKernel false) or the kernel on (src, srcDst). */
-    std::function<void(bool useKernel, const float* src, float* srcDst, int n)> run;
+    void (*run)(Build b, bool useKernel, const float* src, float* srcDst, int n);
 };
 
-const std::vector<Case>& cases()
-{
-    static const std::vector<Case> table = {
-        {"addScalarFloatsSse41", false, 0.0f,
-         [](bool k, const float*, float* d, int n)
-         { k ? addScalarFloatsSse41(0.75f, d, n) : void(simdAddScalarSse41(0.75f, d, n)); }},
-        {"mulScalarFloatsSse41", false, 0.0f,
-         [](bool k, const float*, float* d, int n)
-         { k ? mulScalarFloatsSse41(-2.5f, d, n) : void(simdMulScalarSse41(-2.5f, d, n)); }},
-        {"addFloatsSse41", false, 0.0f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? addFloatsSse41(s, d, n) : void(simdAddInPlaceSse41(s, d, n)); }},
-        {"subFloatsSse41", false, 0.0f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? subFloatsSse41(s, d, n) : void(simdSubInPlaceSse41(s, d, n)); }},
-        {"mulFloatsSse41", false, 0.0f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? mulFloatsSse41(s, d, n) : void(simdMulInPlaceSse41(s, d, n)); }},
-        {"absFloatsSse41", false, 0.0f,
-         [](bool k, const float*, float* d, int n)
-         { k ? absFloatsSse41(d, d, n) : void(simdAbsInPlaceSse41(d, n)); }},
-        {"divFloatsSse41", false, 1e-6f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? void(divFloatsSse41(s, d, d, n)) : void(simdDivInPlaceSse41(s, d, n)); }},
-        {"divFloatsLoopSse41", false, 1e-6f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? void(divFloatsLoopSse41(s, d, d, n)) : void(simdDivInPlaceSse41(s, d, n)); }},
-        {"sqrtFloatsSse41", false, 1e-6f,
-         [](bool k, const float*, float* d, int n)
-         { k ? void(sqrtFloatsSse41(d, n)) : void(simdSqrtInPlaceSse41(d, n)); }},
-        {"sqrtFloatsLoopSse41", false, 1e-6f,
-         [](bool k, const float*, float* d, int n)
-         { k ? void(sqrtFloatsLoopSse41(d, d, n)) : void(simdSqrtInPlaceSse41(d, n)); }},
-        {"magnitudeFloatSse41", false, 0.0f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? magnitudeFloatSse41(s, d, n / 2) : void(simdMagnitudeSse41(s, d, n / 2)); }},
-        {"mulAccFloatsAvx", true, 0.0f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? mulAccFloatsAvx(s, s, d, n) : void(simdMultiplyAccumulateAvx(s, s, d, n)); }},
-        {"mulAccFloatsLoopAvx", true, 0.0f,
-         [](bool k, const float* s, float* d, int n)
-         {
-             k ? mulAccFloatsLoopAvx(s, s, d, n, 256, 256, 256)
-               : void(simdMultiplyAccumulateAvx(s, s, d, n));
-         }},
-        {"divFloatsAvx", true, 1e-6f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? void(divFloatsAvx(s, d, d, n)) : void(simdDivInPlaceAvx(s, d, n)); }},
-        {"divFloatsLoopAvx", true, 1e-6f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? void(divFloatsLoopAvx(s, d, d, n)) : void(simdDivInPlaceAvx(s, d, n)); }},
-        {"sqrtFloatsAvx", true, 1e-6f,
-         [](bool k, const float*, float* d, int n)
-         { k ? void(sqrtFloatsAvx(d, n)) : void(simdSqrtInPlaceAvx(d, n)); }},
-        {"sqrtFloatsLoopAvx", true, 1e-6f,
-         [](bool k, const float*, float* d, int n)
-         { k ? void(sqrtFloatsLoopAvx(d, d, n)) : void(simdSqrtInPlaceAvx(d, n)); }},
-        {"magnitudeFloatAvx", true, 0.0f,
-         [](bool k, const float* s, float* d, int n)
-         { k ? magnitudeFloatAvx(s, d, n / 2) : void(simdMagnitudeAvx(s, d, n / 2)); }},
-    };
-    return table;
-}
+// One case per kernel row of the element-wise list that has an entry above it:
+// the kernel's arguments and the entry's call in the form the two share.
+#define ORV_CASE(kernel, tolerance, kernelArguments, entryCall)                                    \
+    {                                                                                              \
+#kernel, tolerance, [](Build b) { return simdtest::kernels(b).kernel != nullptr; },        \
+            [](Build b, bool k, const float* s, float* d, int n)                                   \
+        {                                                                                          \
+            (void)s;                                                                               \
+            k ? void(simdtest::kernels(b).kernel kernelArguments)                                  \
+              : void(simdtest::entries(b).entryCall);                                              \
+        }       \
+    }
+
+const Case cases[] = {
+    ORV_CASE(addScalar, 0.0f, (0.75f, d, n), addScalar(0.75f, d, n)),
+    ORV_CASE(mulScalar, 0.0f, (-2.5f, d, n), mulScalar(-2.5f, d, n)),
+    ORV_CASE(addInPlace, 0.0f, (s, d, n), addInPlace(s, d, n)),
+    ORV_CASE(subInPlace, 0.0f, (s, d, n), subInPlace(s, d, n)),
+    ORV_CASE(mulInPlace, 0.0f, (s, d, n), mulInPlace(s, d, n)),
+    ORV_CASE(multiplyAccumulate, 0.0f, (s, s, d, n), multiplyAccumulate(s, s, d, n)),
+    ORV_CASE(multiplyAccumulateLoop, 0.0f, (s, s, d, n, 256, 256, 256),
+             multiplyAccumulate(s, s, d, n)),
+    ORV_CASE(divide, 1e-6f, (s, d, d, n), divInPlace(s, d, n)),
+    ORV_CASE(divideLoop, 1e-6f, (s, d, d, n), divInPlace(s, d, n)),
+    ORV_CASE(squareRoot, 1e-6f, (d, n), sqrtInPlace(d, n)),
+    ORV_CASE(squareRootLoop, 1e-6f, (d, d, n), sqrtInPlace(d, n)),
+    ORV_CASE(magnitude, 0.0f, (s, d, n / 2), magnitude(s, d, n / 2)),
+    {"absFloatsSse41", 0.0f, [](Build b) { return b == Build::sse41; },
+     [](Build, bool k, const float*, float* d, int n)
+     { k ? absFloatsSse41(d, d, n) : void(simdAbsInPlaceSse41(d, n)); }},
+};
+
+#undef ORV_CASE
 
 TEST(SimdKernelNames, everyNamedKernelComputesWhatItsEntryComputes)
 {
-    const bool haveSse41 = __builtin_cpu_supports("sse4.1");
-    const bool haveAvx = __builtin_cpu_supports("avx");
-    for (const Case& c : cases())
-    {
-        if (!(c.needsAvx ? haveAvx : haveSse41))
-            continue;
-        for (int n : {2, 3, 11, 17, 40, 101, 1000})
-            for (int offset : {0, 1, 3})
-            {
-                std::vector<float> src(n + offset), data(n + offset);
-                fill(data, src, static_cast<unsigned>(n * 7 + offset));
-                std::vector<float> byEntry = data, byKernel = data;
-                c.run(false, src.data() + offset, byEntry.data() + offset, n);
-                c.run(true, src.data() + offset, byKernel.data() + offset, n);
-                for (int i = 0; i < n + offset; ++i)
+    for (Build b : simdtest::runnableBuilds())
+        for (const Case& c : cases)
+        {
+            if (!c.has(b))
+                continue;
+            for (int n : {2, 3, 11, 17, 40, 101, 1000})
+                for (int offset : {0, 1, 3})
                 {
-                    const float e = byEntry[i], k = byKernel[i];
-                    SCOPED_TRACE(std::string(c.name) + " n=" + std::to_string(n) +
-                                 " offset=" + std::to_string(offset) + " i=" + std::to_string(i));
-                    ASSERT_EQ(std::isnan(e), std::isnan(k));
-                    if (std::isnan(e))
-                        continue;
-                    if (c.tolerance == 0.0f || std::isinf(e))
-                        ASSERT_EQ(e, k);
-                    else
-                        ASSERT_NEAR(e, k, c.tolerance * std::fabs(e));
+                    std::vector<float> src(n + offset), data(n + offset);
+                    fill(data, src, static_cast<unsigned>(n * 7 + offset));
+                    std::vector<float> byEntry = data, byKernel = data;
+                    c.run(b, false, src.data() + offset, byEntry.data() + offset, n);
+                    c.run(b, true, src.data() + offset, byKernel.data() + offset, n);
+                    for (int i = 0; i < n + offset; ++i)
+                    {
+                        const float e = byEntry[i], k = byKernel[i];
+                        SCOPED_TRACE(std::string(c.name) + " " + simdtest::buildName(b) + " n=" +
+                                     std::to_string(n) + " offset=" + std::to_string(offset) +
+                                     " i=" + std::to_string(i));
+                        ASSERT_EQ(std::isnan(e), std::isnan(k));
+                        if (std::isnan(e))
+                            continue;
+                        if (c.tolerance == 0.0f || std::isinf(e))
+                            ASSERT_EQ(e, k);
+                        else
+                            ASSERT_NEAR(e, k, c.tolerance * std::fabs(e));
+                    }
                 }
-            }
-    }
+        }
 }
 
 TEST(SimdKernelNames, longSearchKernelsFindWhatTheAvxSearchEntriesFind)

@@ -1,12 +1,16 @@
+#include <EntryTables.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-// The library's interface of kernels that nothing in the system calls: every
-// name the kernel lists promise must be defined in the library, checked on its
+// The library's interface of kernels that nothing in the system calls, and
+// every export of the members lists: every name the lists promise must be
+// defined in the library, checked on its
 // symbol table so a member that is declared but never built is caught.
 
 namespace
@@ -32,110 +36,20 @@ std::set<std::string> definedSymbols()
     return names;
 }
 
-/** The threshold members of the SSE4.1 and AVX builds, without the suffix. */
-const std::vector<std::string> thresholdBothBuilds = {"simdReplaceBelowF32",
-                                                      "simdReplaceBelowF64",
-                                                      "simdReplaceBelowInPlaceF64",
-                                                      "simdReplaceBelowS16",
-                                                      "simdReplaceAboveF64",
-                                                      "simdReplaceAboveInPlaceF64",
-                                                      "simdReplaceAboveS16",
-                                                      "simdReplaceOutsideF32",
-                                                      "simdReplaceOutsideInPlaceF32",
-                                                      "simdReplaceOutsideF64",
-                                                      "simdReplaceOutsideInPlaceF64",
-                                                      "simdReplaceOutsideS16",
-                                                      "simdReplaceOutsideInPlaceS16",
-                                                      "simdReplaceOutsideS32",
-                                                      "simdReplaceOutsideInPlaceS32",
-                                                      "simdClampBelowS32",
-                                                      "simdClampBelowInPlaceS32",
-                                                      "simdClampAboveS32",
-                                                      "simdClampAboveInPlaceS32",
-                                                      "simdClampF64",
-                                                      "simdClampInPlaceF64",
-                                                      "simdClampS16",
-                                                      "simdRaiseMagnitudeF32",
-                                                      "simdRaiseMagnitudeF64",
-                                                      "simdRaiseMagnitudeS16",
-                                                      "simdRaiseMagnitudeS32",
-                                                      "simdLimitMagnitudeS16",
-                                                      "simdLimitMagnitudeS32",
-                                                      "simdReplaceBelowCF32",
-                                                      "simdReplaceBelowCF64",
-                                                      "simdReplaceBelowInPlaceCF64",
-                                                      "simdReplaceBelowCS16",
-                                                      "simdReplaceAboveCF32",
-                                                      "simdReplaceAboveCF64",
-                                                      "simdReplaceAboveInPlaceCF64",
-                                                      "simdReplaceAboveCS16",
-                                                      "simdClampCF32",
-                                                      "simdClampInPlaceCF32",
-                                                      "simdClampCF64",
-                                                      "simdClampCS16"};
-
-/** The members the AVX build lacks. */
-const std::vector<std::string> thresholdSse41Only = {
-    "simdReplaceAboveF32Sse41", "simdLimitMagnitudeF32Sse41", "simdLimitMagnitudeF64Sse41",
-    "clampToScalarSse41", "clampToScalarInPlaceSse41"};
-
-const std::vector<std::string> thresholdSse3 = {"clampInPlaceF32Sse3",
-                                                "clampF32Sse3",
-                                                "clampInPlaceF64Sse3",
-                                                "clampF64Sse3",
-                                                "clampS16Sse3",
-                                                "clampBelowInPlaceS32Sse3",
-                                                "clampBelowS32Sse3",
-                                                "clampAboveInPlaceS32Sse3",
-                                                "clampAboveS32Sse3",
-                                                "replaceBelowF32Sse3",
-                                                "replaceAboveF32Sse3",
-                                                "replaceBelowF64Sse3",
-                                                "replaceAboveF64Sse3",
-                                                "replaceBelowInPlaceF64Sse3",
-                                                "replaceAboveInPlaceF64Sse3",
-                                                "replaceBelowS16Sse3",
-                                                "replaceAboveS16Sse3",
-                                                "replaceOutsideInPlaceF32Sse3",
-                                                "replaceOutsideF32Sse3",
-                                                "replaceOutsideInPlaceF64Sse3",
-                                                "replaceOutsideF64Sse3",
-                                                "replaceOutsideInPlaceS16Sse3",
-                                                "replaceOutsideS16Sse3",
-                                                "replaceOutsideInPlaceS32Sse3",
-                                                "replaceOutsideS32Sse3",
-                                                "clampAbsAboveF32Sse3",
-                                                "clampAbsBelowF32Sse3",
-                                                "clampAbsAboveF64Sse3",
-                                                "clampAbsBelowF64Sse3",
-                                                "clampAbsAboveS16Sse3",
-                                                "clampAbsBelowS16Sse3",
-                                                "clampAbsAboveS32Sse3",
-                                                "clampAbsBelowS32Sse3",
-                                                "replaceMagnitudeBelowCS16Sse3",
-                                                "replaceMagnitudeAboveCS16Sse3",
-                                                "replaceMagnitudeBelowC32Sse3",
-                                                "replaceMagnitudeAboveC32Sse3",
-                                                "replaceMagnitudeBelowC64Sse3",
-                                                "replaceMagnitudeAboveC64Sse3",
-                                                "replaceMagnitudeBelowInPlaceC64Sse3",
-                                                "replaceMagnitudeAboveInPlaceC64Sse3",
-                                                "clampMagnitudeCS16Sse3",
-                                                "clampMagnitudeC64Sse3",
-                                                "clampMagnitudeC32Sse3",
-                                                "clampMagnitudeInPlaceC32Sse3"};
-
-TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasIt)
+TEST(SimdKernelSymbols, everyExportTheMembersListsNameIsDefined)
 {
     const std::set<std::string> defined = definedSymbols();
     ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
-    std::vector<std::string> expected = thresholdSse3;
-    for (const std::string& base : thresholdBothBuilds)
-    {
-        expected.push_back(base + "Sse41");
-        expected.push_back(base + "Avx");
-    }
-    expected.insert(expected.end(), thresholdSse41Only.begin(), thresholdSse41Only.end());
+    ASSERT_GT(std::size(orvale::simd::listedExports), 100u);
+    for (const char* name : orvale::simd::listedExports)
+        EXPECT_EQ(1u, defined.count(name)) << name << " is missing";
+}
+
+TEST(SimdKernelSymbols, everyNormKernelIsDefinedAndTheAvxBuildLacksThreeThresholdMembers)
+{
+    const std::set<std::string> defined = definedSymbols();
+    ASSERT_FALSE(defined.empty()) << "could not read the symbols of " << SIMD_VECTOR_LIBRARY;
+    std::vector<std::string> expected;
     // The norm kernels of the SSE4.1 and AVX builds.
     for (const char* kind : {"Float", "Double", "Int16"})
         for (const char* norm :
@@ -178,22 +92,8 @@ TEST(SimdKernelSymbols, everyThresholdAndNormKernelIsDefinedInEveryBuildThatHasI
                              "magnitudeSplitFloatSse41",
                              "magnitudeDoubleSse41",
                              "magnitudeSplitDoubleSse41",
-                             "absFloatsSse41",
-                             "addScalarFloatsSse41",
-                             "mulScalarFloatsSse41",
-                             "addFloatsSse41",
-                             "subFloatsSse41",
-                             "mulFloatsSse41",
-                             "mulAccFloatsAvx",
-                             "mulAccFloatsLoopAvx",
-                             "maxIndexKernelAvx",
-                             "minIndexKernelAvx"})
+                             "absFloatsSse41"})
         expected.push_back(name);
-    // The arithmetic and magnitude kernels beneath the SSE4.1 and AVX entries.
-    for (const char* base :
-         {"divFloats", "divFloatsLoop", "sqrtFloats", "sqrtFloatsLoop", "magnitudeFloat"})
-        for (const char* build : {"Sse41", "Avx"})
-            expected.push_back(std::string(base) + build);
     // The fast float sum's block step of the SSE builds.
     for (const char* build : {"Sse3", "Sse41"})
         expected.push_back(std::string("sumBlockF32") + build);
@@ -266,14 +166,6 @@ const std::vector<std::string> namedKernels = {
     "blockMaxSse41",
     "blockMinSse41",
     "findFloatBitsSse41",
-    "maxValueSse41",
-    "minValueSse41",
-    "maxValueAvx",
-    "minValueAvx",
-    "simdReplaceAboveSse41",
-    "simdReplaceAboveAvx",
-    "simdReplaceBelowSse41",
-    "simdReplaceBelowAvx",
     "magnitudeInt16ToFloatSse41",
     "magnitudeInt16ScaledSse41",
     "magnitudeInt16ScaledAvx",
@@ -284,13 +176,11 @@ const std::vector<std::string> namedKernels = {
     "magnitudeInt16BlockAvx",
     "magnitudeSplitInt16BlockSse41",
     "magnitudeSplitInt16BlockAvx",
-    "lnFloatsSse41",
     "lnDoublesSse41",
     "lnDoublesAvx",
     "lnDoublesToFloatsSse41",
     "lnDoublesToFloatsAvx",
     "expF32Sse3",
-    "lnF32Sse3",
     "lnF64Sse3",
     "lnF64ToF32Sse3",
     "lnInPlaceF32Sse3",
@@ -301,43 +191,8 @@ const std::vector<std::string> namedKernels = {
     "lnScaledS32ToS16Sse3",
     "scaleFactorToF32Sse3",
     "dotF32Sse3",
-    "dotF32ToF64Sse3",
     "dotF32C32Sse3",
-    "dotF32C32ToC64Sse3",
     "dotC32Sse3",
-    "dotC32ToC64Sse3",
-    "dotF64Sse3",
-    "dotF64C64Sse3",
-    "dotC64Sse3",
-    "dotScaledS32Sse3",
-    "dotScaledS32CS32Sse3",
-    "dotScaledCS32Sse3",
-    "dotScaledS16S32Sse3",
-    "dotS16ToS64Sse3",
-    "dotS16ToS64NoPeelSse3",
-    "dotS16CS16ToCS64Sse3",
-    "dotCS16ToCS64Sse3",
-    "sumSquaresF32Sse3",
-    "infNormF32Sse3",
-    "l1NormF32Sse3",
-    "infNormDiffF32Sse3",
-    "l1NormDiffF32Sse3",
-    "sumSquaresDiffF32Sse3",
-    "infNormF64Sse3",
-    "l1NormF64Sse3",
-    "sumSquaresF64Sse3",
-    "infNormDiffF64Sse3",
-    "l1NormDiffF64Sse3",
-    "sumSquaresDiffF64Sse3",
-    "infNormS16Sse3",
-    "l1NormS16Sse3",
-    "sumSquaresS16Sse3",
-    "infNormDiffS16Sse3",
-    "l1NormDiffS16Sse3",
-    "sumSquaresDiffS16Sse3",
-    "complexMulC32Sse3",
-    "complexMulInPlaceC32Sse3",
-    "minInPlaceF32Sse3",
     "findFirstEqualF32Sse3",
     "maxBlockF32Sse3",
     "minBlockF32Sse3",
@@ -367,9 +222,8 @@ TEST(SimdKernelSymbols, everyOtherNamedKernelOfTheFamiliesIsDefined)
     }
     expected.push_back("magnitudeC32Sse3Alt");
     // The byte-range fills and copy.
-    for (const char* name :
-         {"zeroBytesSse3", "zeroBytesSse41", "zeroBytesAvx", "zeroBytesStreamingAvx",
-          "fillWords32Avx", "fillWords16Avx", "fillBytesAvx", "copyBytesVectorAvx"})
+    for (const char* name : {"zeroBytesAvx", "zeroBytesStreamingAvx", "fillWords32Avx",
+                             "fillWords16Avx", "fillBytesAvx", "copyBytesVectorAvx"})
         expected.push_back(name);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";

@@ -34,14 +34,8 @@ struct Kernels
 
 Kernels kernelsOf(Build b)
 {
-    if (b == Build::sse3)
-        return {{sumSquaresF32Sse3, l1NormF32Sse3, infNormF32Sse3},
-                {sumSquaresDiffF32Sse3, l1NormDiffF32Sse3, infNormDiffF32Sse3}};
-    if (b == Build::sse41)
-        return {{sumSquaresFloatSse41, normL1FloatSse41, normInfFloatSse41},
-                {sumSquaresDiffFloatSse41, normL1DiffFloatSse41, normInfDiffFloatSse41}};
-    return {{sumSquaresFloatAvx, normL1FloatAvx, normInfFloatAvx},
-            {sumSquaresDiffFloatAvx, normL1DiffFloatAvx, normInfDiffFloatAvx}};
+    const orvale::simd::BuildKernels& k = simdtest::kernels(b);
+    return {{k.sumSquares, k.normL1, k.normInf}, {k.sumSquaresDiff, k.normL1Diff, k.normInfDiff}};
 }
 
 float combine(Kind k, float u, float v)

@@ -24,16 +24,12 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 
 Search searchOf(Build b, bool isMax)
 {
-    return isMax ? simdtest::pick<Search>(b, simdMaxWithIndexSse3, simdMaxWithIndexSse41,
-                                          simdMaxWithIndexAvx)
-                 : simdtest::pick<Search>(b, simdMinWithIndexSse3, simdMinWithIndexSse41,
-                                          simdMinWithIndexAvx);
+    return isMax ? simdtest::entries(b).maxWithIndex : simdtest::entries(b).minWithIndex;
 }
 
 ValueSearch valueSearchOf(Build b, bool isMax)
 {
-    return isMax ? simdtest::pick<ValueSearch>(b, maxValueSse3, maxValueSse41, maxValueAvx)
-                 : simdtest::pick<ValueSearch>(b, minValueSse3, minValueSse41, minValueAvx);
+    return isMax ? simdtest::entries(b).maxValue : simdtest::entries(b).minValue;
 }
 
 // The defining scan: strict comparisons from element 0.

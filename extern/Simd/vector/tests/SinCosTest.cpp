@@ -30,7 +30,7 @@ constexpr unsigned invalidFlag = 0x01;
 constexpr unsigned flushToZero = 0x8000;
 constexpr unsigned denormalsAreZero = 0x0040;
 
-const simdtest::PerBuild<SinCos> sinCosOf{simdSinCosSse3, simdSinCosSse41, simdSinCosAvx};
+const auto sinCosOf = [](Build b) { return simdtest::entries(b).sinCos; };
 
 struct Outputs
 {

@@ -258,8 +258,7 @@ TEST(SimdSqrtWide, theFloatRootsNegativeReportDependsOnTheDataAloneInEveryBuild)
                             data[i] = static_cast<float>(i + 1);
                         float* p = data + offset;
                         p[at] = odd;
-                        const int status = simdtest::pick(
-                            b, simdSqrtInPlaceSse3, simdSqrtInPlaceSse41, simdSqrtInPlaceAvx)(p, n);
+                        const int status = simdtest::entries(b).sqrtInPlace(p, n);
                         EXPECT_EQ(odd < 0.0f ? warnSqrtNegative : statusOk, status)
                             << simdtest::buildName(b) << " n " << n << " offset " << offset
                             << " at " << at;

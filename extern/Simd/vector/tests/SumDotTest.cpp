@@ -18,14 +18,10 @@ namespace
 
 using simdtest::Build;
 
-using Dot = int (*)(const float*, const float*, int, float*);
-using Reduce = int (*)(const float*, int, float*, int);
-using Norm = int (*)(const float*, int, float*);
-
-const simdtest::PerBuild<Dot> dotOf{simdDotSse3, simdDotSse41, simdDotAvx};
-const simdtest::PerBuild<Reduce> meanOf{simdMeanSse3, simdMeanSse41, simdMeanAvx};
-const simdtest::PerBuild<Reduce> stdDevOf{simdStdDevSse3, simdStdDevSse41, simdStdDevAvx};
-const simdtest::PerBuild<Norm> normOf{simdL2NormSse3, simdL2NormSse41, simdL2NormAvx};
+const auto dotOf = [](Build b) { return simdtest::entries(b).dot; };
+const auto meanOf = [](Build b) { return simdtest::entries(b).mean; };
+const auto stdDevOf = [](Build b) { return simdtest::entries(b).stdDev; };
+const auto normOf = [](Build b) { return simdtest::entries(b).l2Norm; };
 
 bool sameBits(float a, float b)
 {

@@ -101,14 +101,12 @@ TEST(ThresholdEdgeCases, realReplaceKeepsEqualAndSignedZeroAndTreatsNaNByItsSide
         const std::vector<float> in = {nanF, 0.5f, 0.49999997f, -0.0f, infF, -infF};
         std::vector<float> out(in.size());
         float level = 0.5f, value = -1.0f;
-        pick(b, replaceBelowF32Sse3, simdReplaceBelowF32Sse41,
-             simdReplaceBelowF32Avx)(in.data(), out.data(), 6, &level, &value);
+        simdtest::kernels(b).replaceBelowF32(in.data(), out.data(), 6, &level, &value);
         expectSame<float>({-1, 0.5f, -1, -1, infF, -1}, out, "replace below", b);
 
         std::vector<float> zeros = {-0.0f, 0.0f};
         level = 0.0f, value = 7.0f;
-        pick(b, replaceBelowF32Sse3, simdReplaceBelowF32Sse41,
-             simdReplaceBelowF32Avx)(zeros.data(), zeros.data(), 2, &level, &value);
+        simdtest::kernels(b).replaceBelowF32(zeros.data(), zeros.data(), 2, &level, &value);
         expectSame<float>({-0.0f, 0.0f}, zeros, "replace below, level 0", b);
 
         if (b != Build::avx)
@@ -125,11 +123,9 @@ TEST(ThresholdEdgeCases, realReplaceKeepsEqualAndSignedZeroAndTreatsNaNByItsSide
         const std::vector<double> d = {-1.0, 0.0, 3.0};
         std::vector<double> dOut(3);
         const double nanLevel = nanD, dValue = 9.0;
-        pick(b, replaceBelowF64Sse3, simdReplaceBelowF64Sse41,
-             simdReplaceBelowF64Avx)(d.data(), dOut.data(), 3, &nanLevel, &dValue);
+        simdtest::kernels(b).replaceBelowF64(d.data(), dOut.data(), 3, &nanLevel, &dValue);
         expectSame<double>({9, 9, 9}, dOut, "replace below, NaN level", b);
-        pick(b, replaceAboveF64Sse3, simdReplaceAboveF64Sse41,
-             simdReplaceAboveF64Avx)(d.data(), dOut.data(), 3, &nanLevel, &dValue);
+        simdtest::kernels(b).replaceAboveF64(d.data(), dOut.data(), 3, &nanLevel, &dValue);
         expectSame<double>(d, dOut, "replace above, NaN level", b);
     }
 }
@@ -141,13 +137,12 @@ TEST(ThresholdEdgeCases, replaceOutsideGivesEachSideItsValueAndNaNTheLowOne)
         const std::vector<float> in = {nanF, -1, -1.5f, 1, 1.5f};
         std::vector<float> out(5);
         const float low = -1, valueLow = -2, high = 1, valueHigh = 2;
-        pick(b, replaceOutsideF32Sse3, simdReplaceOutsideF32Sse41, simdReplaceOutsideF32Avx)(
-            in.data(), out.data(), 5, &low, &valueLow, &high, &valueHigh);
+        simdtest::kernels(b).replaceOutsideF32(in.data(), out.data(), 5, &low, &valueLow, &high,
+                                               &valueHigh);
         expectSame<float>({-2, -1, -2, 1, 2}, out, "replace outside F32", b);
 
         std::vector<S32> ints = {9, 10, 20, 21};
-        pick(b, replaceOutsideInPlaceS32Sse3, simdReplaceOutsideInPlaceS32Sse41,
-             simdReplaceOutsideInPlaceS32Avx)(ints.data(), 4, 10, 0, 20, 30);
+        simdtest::kernels(b).replaceOutsideInPlaceS32(ints.data(), 4, 10, 0, 20, 30);
         expectSame<S32>({0, 10, 20, 30}, ints, "replace outside S32", b);
     }
 }
@@ -159,7 +154,7 @@ TEST(ThresholdEdgeCases, clampsTakeTheLevelForNaNAndEqualElementsAndReadTheirMod
         const std::vector<double> in = {nanD, -0.0, -3, 5};
         std::vector<double> out(4);
         const double zero = 0.0;
-        auto clampF64 = pick(b, clampF64Sse3, simdClampF64Sse41, simdClampF64Avx);
+        auto clampF64 = simdtest::kernels(b).clampF64;
         clampF64(&zero, in.data(), out.data(), 4, 0);
         expectSame<double>({0.0, 0.0, 0.0, 5}, out, "clamp F64 mode 0", b);
         clampF64(&zero, in.data(), out.data(), 4, 1);
@@ -168,13 +163,12 @@ TEST(ThresholdEdgeCases, clampsTakeTheLevelForNaNAndEqualElementsAndReadTheirMod
         expectSame<double>({0.0, 0.0, -3, 0.0}, out, "clamp F64 mode 2", b);
         std::vector<double> nans(5, nanD);
         const double two = 2.0;
-        pick(b, clampInPlaceF64Sse3, simdClampInPlaceF64Sse41,
-             simdClampInPlaceF64Avx)(&two, nans.data(), 5, 1);
+        simdtest::kernels(b).clampInPlaceF64(&two, nans.data(), 5, 1);
         expectSame<double>(std::vector<double>(5, 2.0), nans, "clamp F64 of NaN", b);
 
         const std::vector<S16> s = {-32768, -5, 0};
         std::vector<S16> sOut(3);
-        auto clampS16 = pick(b, clampS16Sse3, simdClampS16Sse41, simdClampS16Avx);
+        auto clampS16 = simdtest::kernels(b).clampS16;
         clampS16(-5, s.data(), sOut.data(), 3, 0);
         expectSame<S16>({-5, -5, 0}, sOut, "clamp S16 mode 0", b);
         clampS16(-5, s.data(), sOut.data(), 3, 1);
@@ -190,11 +184,9 @@ TEST(ThresholdEdgeCases, clampsTakeTheLevelForNaNAndEqualElementsAndReadTheirMod
         }
 
         std::vector<S32> ints = {-7, 3, 4, 9};
-        pick(b, clampBelowInPlaceS32Sse3, simdClampBelowInPlaceS32Sse41,
-             simdClampBelowInPlaceS32Avx)(ints.data(), 4, 4);
+        simdtest::kernels(b).clampBelowInPlaceS32(ints.data(), 4, 4);
         expectSame<S32>({4, 4, 4, 9}, ints, "clamp below S32", b);
-        pick(b, clampAboveInPlaceS32Sse3, simdClampAboveInPlaceS32Sse41,
-             simdClampAboveInPlaceS32Avx)(ints.data(), 4, 5);
+        simdtest::kernels(b).clampAboveInPlaceS32(ints.data(), 4, 5);
         expectSame<S32>({4, 4, 4, 5}, ints, "clamp above S32", b);
     }
 }
@@ -206,22 +198,19 @@ TEST(ThresholdEdgeCases, signSymmetricLimitsKeepSignsAndMeetTheIntegerExtremes)
         const std::vector<float> in = {0.0f, -0.0f, 1, -1, 3, -3, nanF};
         std::vector<float> out(in.size());
         const float two = 2.0f;
-        pick(b, clampAbsBelowF32Sse3, simdRaiseMagnitudeF32Sse41,
-             simdRaiseMagnitudeF32Avx)(in.data(), out.data(), 7, &two);
+        simdtest::kernels(b).raiseMagnitudeF32(in.data(), out.data(), 7, &two);
         expectSame<float>({2, -2, 2, -2, 3, -3, 2}, out, "raise magnitude F32", b);
         EXPECT_EQ(bits(in[6]) & 0x80000000u, bits(out[6]) & 0x80000000u) << "NaN keeps its sign";
 
         const std::vector<S16> raise = {0, 99, 100, -1, -100, -32768, 32767, 3, -3};
         std::vector<S16> sOut(raise.size());
-        pick(b, clampAbsBelowS16Sse3, simdRaiseMagnitudeS16Sse41,
-             simdRaiseMagnitudeS16Avx)(raise.data(), sOut.data(), 9, 100);
+        simdtest::kernels(b).raiseMagnitudeS16(raise.data(), sOut.data(), 9, 100);
         expectSame<S16>({100, 100, 100, -100, -100, -32768, 32767, 100, -100}, sOut,
                         "raise magnitude S16", b);
 
         const std::vector<S16> limit = {-32768, -101, -100, 101, 32767};
         sOut.resize(5);
-        auto limitS16 =
-            pick(b, clampAbsAboveS16Sse3, simdLimitMagnitudeS16Sse41, simdLimitMagnitudeS16Avx);
+        auto limitS16 = simdtest::kernels(b).limitMagnitudeS16;
         limitS16(limit.data(), sOut.data(), 5, 100);
         expectSame<S16>({-100, -100, -100, 100, 100}, sOut, "limit magnitude S16", b);
         limitS16(limit.data(), sOut.data(), 5, 32767);
@@ -229,11 +218,9 @@ TEST(ThresholdEdgeCases, signSymmetricLimitsKeepSignsAndMeetTheIntegerExtremes)
 
         const std::vector<S32> ints = {0, -1, 5, INT32_MIN, INT32_MAX};
         std::vector<S32> iOut(5);
-        pick(b, clampAbsBelowS32Sse3, simdRaiseMagnitudeS32Sse41,
-             simdRaiseMagnitudeS32Avx)(ints.data(), iOut.data(), 5, 7);
+        simdtest::kernels(b).raiseMagnitudeS32(ints.data(), iOut.data(), 5, 7);
         expectSame<S32>({7, -7, 7, INT32_MIN, INT32_MAX}, iOut, "raise magnitude S32", b);
-        pick(b, clampAbsAboveS32Sse3, simdLimitMagnitudeS32Sse41,
-             simdLimitMagnitudeS32Avx)(ints.data(), iOut.data(), 5, 7);
+        simdtest::kernels(b).limitMagnitudeS32(ints.data(), iOut.data(), 5, 7);
         expectSame<S32>({0, -1, 5, -7, 7}, iOut, "limit magnitude S32", b);
 
         if (b != Build::avx)
@@ -255,19 +242,15 @@ TEST(ThresholdEdgeCases, complexReplaceComparesExactSquaredMagnitudes)
     {
         const std::vector<S16> in = {3, 4, 3, 3, -32768, -32768, 4, 4};
         std::vector<S16> out(8);
-        pick(b, replaceMagnitudeBelowCS16Sse3, simdReplaceBelowCS16Sse41,
-             simdReplaceBelowCS16Avx)(in.data(), out.data(), 4, 5, value);
+        simdtest::kernels(b).replaceBelowCS16(in.data(), out.data(), 4, 5, value);
         expectSame<S16>({3, 4, 9, 9, -32768, -32768, 4, 4}, out, "replace below CS16", b);
-        pick(b, replaceMagnitudeAboveCS16Sse3, simdReplaceAboveCS16Sse41,
-             simdReplaceAboveCS16Avx)(in.data(), out.data(), 4, 5, value);
+        simdtest::kernels(b).replaceAboveCS16(in.data(), out.data(), 4, 5, value);
         expectSame<S16>({3, 4, 3, 3, 9, 9, 9, 9}, out, "replace above CS16", b);
-        pick(b, replaceMagnitudeBelowCS16Sse3, simdReplaceBelowCS16Sse41,
-             simdReplaceBelowCS16Avx)(in.data(), out.data(), 4, 0, value);
+        simdtest::kernels(b).replaceBelowCS16(in.data(), out.data(), 4, 0, value);
         expectSame<S16>(in, out, "replace below CS16, level 0", b);
         const std::vector<S16> extreme = {-32768, -32768};
         std::vector<S16> one(2);
-        pick(b, replaceMagnitudeAboveCS16Sse3, simdReplaceAboveCS16Sse41,
-             simdReplaceAboveCS16Avx)(extreme.data(), one.data(), 1, 32767, value);
+        simdtest::kernels(b).replaceAboveCS16(extreme.data(), one.data(), 1, 32767, value);
         expectSame<S16>({9, 9}, one, "replace above CS16, level 32767", b);
 
         const double level = 1.0, dValue[2] = {7, 7};
@@ -275,8 +258,7 @@ TEST(ThresholdEdgeCases, complexReplaceComparesExactSquaredMagnitudes)
              {std::vector<double>{0, 0, 10, 10}, std::vector<double>{10, 10, 0, 0}})
         {
             std::vector<double> d = pair;
-            pick(b, replaceMagnitudeBelowInPlaceC64Sse3, simdReplaceBelowInPlaceCF64Sse41,
-                 simdReplaceBelowInPlaceCF64Avx)(d.data(), 2, &level, dValue);
+            simdtest::kernels(b).replaceBelowInPlaceCF64(d.data(), 2, &level, dValue);
             std::vector<double> want = pair;
             const int small = pair[0] == 0 ? 0 : 2;
             want[small] = want[small + 1] = 7;
@@ -286,11 +268,9 @@ TEST(ThresholdEdgeCases, complexReplaceComparesExactSquaredMagnitudes)
         const std::vector<float> f = {nanF, 0, 0.1f, 0.1f, 3, 4};
         std::vector<float> fOut(6);
         const float fLevel = 1.0f, fValue[2] = {7, 8};
-        pick(b, replaceMagnitudeAboveC32Sse3, simdReplaceAboveCF32Sse41,
-             simdReplaceAboveCF32Avx)(f.data(), fOut.data(), 3, &fLevel, fValue);
+        simdtest::kernels(b).replaceAboveCF32(f.data(), fOut.data(), 3, &fLevel, fValue);
         expectSame<float>({7, 8, 0.1f, 0.1f, 7, 8}, fOut, "replace above CF32 (NaN too)", b);
-        pick(b, replaceMagnitudeBelowC32Sse3, simdReplaceBelowCF32Sse41,
-             simdReplaceBelowCF32Avx)(f.data(), fOut.data(), 3, &fLevel, fValue);
+        simdtest::kernels(b).replaceBelowCF32(f.data(), fOut.data(), 3, &fLevel, fValue);
         expectSame<float>({nanF, 0, 7, 8, 3, 4}, fOut, "replace below CF32 (NaN not)", b);
     }
 }
@@ -319,8 +299,7 @@ TEST(ThresholdEdgeCases, complexIntegerClampRoundsTowardsTheLevelAndSaturates)
     expectClampedElements(cases, 0,
                           [](Build b, const ClampCase<S16, int>& c, const S16* in, S16* out)
                           {
-                              pick(b, clampMagnitudeCS16Sse3, simdClampCS16Sse41,
-                                   simdClampCS16Avx)(c.level, in, out, 1, c.mode);
+                              simdtest::kernels(b).clampCS16(c.level, in, out, 1, c.mode);
                           });
 }
 
@@ -336,16 +315,14 @@ TEST(ThresholdEdgeCases, complexDoubleClampScalesSelectedElementsAndKeepsZerosIm
         cases, 4e-16,
         [](Build b, const ClampCase<double, double>& c, const double* in, double* out)
         {
-            pick(b, clampMagnitudeC64Sse3, simdClampCF64Sse41, simdClampCF64Avx)(&c.level, in, out,
-                                                                                 1, c.mode);
+            simdtest::kernels(b).clampCF64(&c.level, in, out, 1, c.mode);
         });
     for (const Build b : simdtest::runnableBuilds())
     {
         // Two neighbouring zeros each keep their own imaginary part.
         double zeros[4] = {0, -0.0, 0, 0};
         const double two = 2.0;
-        pick(b, clampMagnitudeC64Sse3, simdClampCF64Sse41, simdClampCF64Avx)(&two, zeros, zeros, 2,
-                                                                             0);
+        simdtest::kernels(b).clampCF64(&two, zeros, zeros, 2, 0);
         EXPECT_EQ(2.0, zeros[0]);
         EXPECT_TRUE(std::signbit(zeros[1]));
         EXPECT_EQ(2.0, zeros[2]);
@@ -370,7 +347,7 @@ TEST(ThresholdEdgeCases, complexFloatClampReachesTheLevelAndLeavesUnselectedElem
     const float level = 2.5f;
     for (const Build b : simdtest::runnableBuilds())
     {
-        auto clamp = pick(b, clampMagnitudeC32Sse3, simdClampCF32Sse41, simdClampCF32Avx);
+        auto clamp = simdtest::kernels(b).clampCF32;
         for (const Case& c : cases)
         {
             // The element beside three unselected neighbours of every kind.

@@ -178,10 +178,7 @@ std::vector<Member> members()
     // Replace below and above.
     m.push_back({"replaceBelowF32", 4, 'f', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, replaceBelowF32Sse3, simdReplaceBelowF32Sse41,
-                          simdReplaceBelowF32Avx)(F(s), FD(d), n, &fLevel, &fValue);
-                 },
+                 { simdtest::kernels(b).replaceBelowF32(F(s), FD(d), n, &fLevel, &fValue); },
                  scalar<float>([](float x) { return replaceBelow(x, fLevel, fValue); })});
     m.push_back({"replaceAboveF32", 4, 'f', false, false,
                  [](Build b, const void* s, void* d, int n)
@@ -192,72 +189,50 @@ std::vector<Member> members()
                  scalar<float>([](float x) { return replaceAbove(x, fLevel, fValue); })});
     m.push_back({"replaceBelowF64", 8, 'd', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, replaceBelowF64Sse3, simdReplaceBelowF64Sse41,
-                          simdReplaceBelowF64Avx)(D(s), DD(d), n, &dLevel, &dValue);
-                 },
+                 { simdtest::kernels(b).replaceBelowF64(D(s), DD(d), n, &dLevel, &dValue); },
                  scalar<double>([](double x) { return replaceBelow(x, dLevel, dValue); })});
     m.push_back({"replaceAboveF64", 8, 'd', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, replaceAboveF64Sse3, simdReplaceAboveF64Sse41,
-                          simdReplaceAboveF64Avx)(D(s), DD(d), n, &dLevel, &dValue);
-                 },
+                 { simdtest::kernels(b).replaceAboveF64(D(s), DD(d), n, &dLevel, &dValue); },
                  scalar<double>([](double x) { return replaceAbove(x, dLevel, dValue); })});
     m.push_back({"replaceBelowInPlaceF64", 8, 'd', true, true,
                  [](Build b, const void*, void* d, int n)
-                 {
-                     pick(b, replaceBelowInPlaceF64Sse3, simdReplaceBelowInPlaceF64Sse41,
-                          simdReplaceBelowInPlaceF64Avx)(DD(d), n, &dLevel, &dValue);
-                 },
+                 { simdtest::kernels(b).replaceBelowInPlaceF64(DD(d), n, &dLevel, &dValue); },
                  scalar<double>([](double x) { return replaceBelow(x, dLevel, dValue); })});
     m.push_back({"replaceAboveInPlaceF64", 8, 'd', true, true,
                  [](Build b, const void*, void* d, int n)
-                 {
-                     pick(b, replaceAboveInPlaceF64Sse3, simdReplaceAboveInPlaceF64Sse41,
-                          simdReplaceAboveInPlaceF64Avx)(DD(d), n, &dLevel, &dValue);
-                 },
+                 { simdtest::kernels(b).replaceAboveInPlaceF64(DD(d), n, &dLevel, &dValue); },
                  scalar<double>([](double x) { return replaceAbove(x, dLevel, dValue); })});
     m.push_back({"replaceBelowS16", 2, 's', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, replaceBelowS16Sse3, simdReplaceBelowS16Sse41,
-                          simdReplaceBelowS16Avx)(SS(s), SD(d), n, sLevel, sValue);
-                 },
+                 { simdtest::kernels(b).replaceBelowS16(SS(s), SD(d), n, sLevel, sValue); },
                  scalar<S16>([](S16 x) { return replaceBelow<S16>(x, sLevel, sValue); })});
     m.push_back({"replaceAboveS16", 2, 's', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, replaceAboveS16Sse3, simdReplaceAboveS16Sse41,
-                          simdReplaceAboveS16Avx)(SS(s), SD(d), n, sLevel, sValue);
-                 },
+                 { simdtest::kernels(b).replaceAboveS16(SS(s), SD(d), n, sLevel, sValue); },
                  scalar<S16>([](S16 x) { return replaceAbove<S16>(x, sLevel, sValue); })});
 
     // Replace outside.
     m.push_back({"replaceOutsideF32", 4, 'f', false, true,
-                 [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, replaceOutsideF32Sse3, simdReplaceOutsideF32Sse41,
-                          simdReplaceOutsideF32Avx)(F(s), FD(d), n, &fLow, &fLowValue, &fHigh,
-                                                    &fHighValue);
+                 [](Build b, const void* s, void* d, int n) {
+                     simdtest::kernels(b).replaceOutsideF32(F(s), FD(d), n, &fLow, &fLowValue,
+                                                            &fHigh, &fHighValue);
                  },
                  scalar<float>([](float x)
                                { return replaceOutside(x, fLow, fLowValue, fHigh, fHighValue); })});
     m.push_back({"replaceOutsideInPlaceF32", 4, 'f', true, true,
                  [](Build b, const void*, void* d, int n)
                  {
-                     pick(b, replaceOutsideInPlaceF32Sse3, simdReplaceOutsideInPlaceF32Sse41,
-                          simdReplaceOutsideInPlaceF32Avx)(FD(d), n, &fLow, &fLowValue, &fHigh,
-                                                           &fHighValue);
+                     simdtest::kernels(b).replaceOutsideInPlaceF32(FD(d), n, &fLow, &fLowValue,
+                                                                   &fHigh, &fHighValue);
                  },
                  scalar<float>([](float x)
                                { return replaceOutside(x, fLow, fLowValue, fHigh, fHighValue); })});
     m.push_back(
         {"replaceOutsideF64", 8, 'd', false, true,
-         [](Build b, const void* s, void* d, int n)
-         {
-             pick(b, replaceOutsideF64Sse3, simdReplaceOutsideF64Sse41,
-                  simdReplaceOutsideF64Avx)(D(s), DD(d), n, &dLow, &dLowValue, &dHigh, &dHighValue);
+         [](Build b, const void* s, void* d, int n) {
+             simdtest::kernels(b).replaceOutsideF64(D(s), DD(d), n, &dLow, &dLowValue, &dHigh,
+                                                    &dHighValue);
          },
          scalar<double>([](double x)
                         { return replaceOutside(x, dLow, dLowValue, dHigh, dHighValue); })});
@@ -265,45 +240,40 @@ std::vector<Member> members()
         {"replaceOutsideInPlaceF64", 8, 'd', true, true,
          [](Build b, const void*, void* d, int n)
          {
-             pick(b, replaceOutsideInPlaceF64Sse3, simdReplaceOutsideInPlaceF64Sse41,
-                  simdReplaceOutsideInPlaceF64Avx)(DD(d), n, &dLow, &dLowValue, &dHigh,
-                                                   &dHighValue);
+             simdtest::kernels(b).replaceOutsideInPlaceF64(DD(d), n, &dLow, &dLowValue, &dHigh,
+                                                           &dHighValue);
          },
          scalar<double>([](double x)
                         { return replaceOutside(x, dLow, dLowValue, dHigh, dHighValue); })});
     m.push_back(
         {"replaceOutsideS16", 2, 's', false, true,
-         [](Build b, const void* s, void* d, int n)
-         {
-             pick(b, replaceOutsideS16Sse3, simdReplaceOutsideS16Sse41,
-                  simdReplaceOutsideS16Avx)(SS(s), SD(d), n, sLow, sLowValue, sHigh, sHighValue);
+         [](Build b, const void* s, void* d, int n) {
+             simdtest::kernels(b).replaceOutsideS16(SS(s), SD(d), n, sLow, sLowValue, sHigh,
+                                                    sHighValue);
          },
          scalar<S16>([](S16 x)
                      { return replaceOutside<S16>(x, sLow, sLowValue, sHigh, sHighValue); })});
     m.push_back(
         {"replaceOutsideInPlaceS16", 2, 's', true, true,
-         [](Build b, const void*, void* d, int n)
-         {
-             pick(b, replaceOutsideInPlaceS16Sse3, simdReplaceOutsideInPlaceS16Sse41,
-                  simdReplaceOutsideInPlaceS16Avx)(SD(d), n, sLow, sLowValue, sHigh, sHighValue);
+         [](Build b, const void*, void* d, int n) {
+             simdtest::kernels(b).replaceOutsideInPlaceS16(SD(d), n, sLow, sLowValue, sHigh,
+                                                           sHighValue);
          },
          scalar<S16>([](S16 x)
                      { return replaceOutside<S16>(x, sLow, sLowValue, sHigh, sHighValue); })});
     m.push_back(
         {"replaceOutsideS32", 4, 'i', false, true,
-         [](Build b, const void* s, void* d, int n)
-         {
-             pick(b, replaceOutsideS32Sse3, simdReplaceOutsideS32Sse41,
-                  simdReplaceOutsideS32Avx)(IS(s), ID(d), n, iLow, iLowValue, iHigh, iHighValue);
+         [](Build b, const void* s, void* d, int n) {
+             simdtest::kernels(b).replaceOutsideS32(IS(s), ID(d), n, iLow, iLowValue, iHigh,
+                                                    iHighValue);
          },
          scalar<S32>([](S32 x)
                      { return replaceOutside<S32>(x, iLow, iLowValue, iHigh, iHighValue); })});
     m.push_back(
         {"replaceOutsideInPlaceS32", 4, 'i', true, true,
-         [](Build b, const void*, void* d, int n)
-         {
-             pick(b, replaceOutsideInPlaceS32Sse3, simdReplaceOutsideInPlaceS32Sse41,
-                  simdReplaceOutsideInPlaceS32Avx)(ID(d), n, iLow, iLowValue, iHigh, iHighValue);
+         [](Build b, const void*, void* d, int n) {
+             simdtest::kernels(b).replaceOutsideInPlaceS32(ID(d), n, iLow, iLowValue, iHigh,
+                                                           iHighValue);
          },
          scalar<S32>([](S32 x)
                      { return replaceOutside<S32>(x, iLow, iLowValue, iHigh, iHighValue); })});
@@ -312,22 +282,18 @@ std::vector<Member> members()
     for (bool above : {false, true})
     {
         const std::string side = above ? "Above" : "Below";
-        m.push_back(
-            {"clamp" + side + "S32", 4, 'i', false, true,
-             [above](Build b, const void* s, void* d, int n)
-             {
-                 (above ? pick(b, clampAboveS32Sse3, simdClampAboveS32Sse41, simdClampAboveS32Avx)
-                        : pick(b, clampBelowS32Sse3, simdClampBelowS32Sse41, simdClampBelowS32Avx))(
-                     IS(s), ID(d), n, iLevel);
-             },
-             scalar<S32>([above](S32 x) { return clampTo<S32>(x, iLevel, above); })});
+        m.push_back({"clamp" + side + "S32", 4, 'i', false, true,
+                     [above](Build b, const void* s, void* d, int n)
+                     {
+                         (above ? simdtest::kernels(b).clampAboveS32
+                                : simdtest::kernels(b).clampBelowS32)(IS(s), ID(d), n, iLevel);
+                     },
+                     scalar<S32>([above](S32 x) { return clampTo<S32>(x, iLevel, above); })});
         m.push_back({"clamp" + side + "InPlaceS32", 4, 'i', true, true,
                      [above](Build b, const void*, void* d, int n)
                      {
-                         (above ? pick(b, clampAboveInPlaceS32Sse3, simdClampAboveInPlaceS32Sse41,
-                                       simdClampAboveInPlaceS32Avx)
-                                : pick(b, clampBelowInPlaceS32Sse3, simdClampBelowInPlaceS32Sse41,
-                                       simdClampBelowInPlaceS32Avx))(ID(d), n, iLevel);
+                         (above ? simdtest::kernels(b).clampAboveInPlaceS32
+                                : simdtest::kernels(b).clampBelowInPlaceS32)(ID(d), n, iLevel);
                      },
                      scalar<S32>([above](S32 x) { return clampTo<S32>(x, iLevel, above); })});
         // The float clamps take mode 1 alone as the upper side, the others any nonzero mode.
@@ -346,54 +312,35 @@ std::vector<Member> members()
                      },
                      scalar<float>([above](float x) { return clampTo(x, fLevel, above); })});
         m.push_back({"clampF64 " + side, 8, 'd', false, true,
-                     [otherMode](Build b, const void* s, void* d, int n) {
-                         pick(b, clampF64Sse3, simdClampF64Sse41,
-                              simdClampF64Avx)(&dLevel, D(s), DD(d), n, otherMode);
-                     },
+                     [otherMode](Build b, const void* s, void* d, int n)
+                     { simdtest::kernels(b).clampF64(&dLevel, D(s), DD(d), n, otherMode); },
                      scalar<double>([above](double x) { return clampTo(x, dLevel, above); })});
         m.push_back({"clampInPlaceF64 " + side, 8, 'd', true, true,
                      [otherMode](Build b, const void*, void* d, int n)
-                     {
-                         pick(b, clampInPlaceF64Sse3, simdClampInPlaceF64Sse41,
-                              simdClampInPlaceF64Avx)(&dLevel, DD(d), n, otherMode);
-                     },
+                     { simdtest::kernels(b).clampInPlaceF64(&dLevel, DD(d), n, otherMode); },
                      scalar<double>([above](double x) { return clampTo(x, dLevel, above); })});
         m.push_back({"clampS16 " + side, 2, 's', false, true,
-                     [otherMode](Build b, const void* s, void* d, int n) {
-                         pick(b, clampS16Sse3, simdClampS16Sse41,
-                              simdClampS16Avx)(sLevel, SS(s), SD(d), n, otherMode);
-                     },
+                     [otherMode](Build b, const void* s, void* d, int n)
+                     { simdtest::kernels(b).clampS16(sLevel, SS(s), SD(d), n, otherMode); },
                      scalar<S16>([above](S16 x) { return clampTo<S16>(x, sLevel, above); })});
     }
 
     // Sign-symmetric limits.
     m.push_back({"raiseMagnitudeF32", 4, 'f', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, clampAbsBelowF32Sse3, simdRaiseMagnitudeF32Sse41,
-                          simdRaiseMagnitudeF32Avx)(F(s), FD(d), n, &fLevel);
-                 },
+                 { simdtest::kernels(b).raiseMagnitudeF32(F(s), FD(d), n, &fLevel); },
                  scalar<float>([](float x) { return raiseFloat(x, fLevel); })});
     m.push_back({"raiseMagnitudeF64", 8, 'd', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, clampAbsBelowF64Sse3, simdRaiseMagnitudeF64Sse41,
-                          simdRaiseMagnitudeF64Avx)(D(s), DD(d), n, &dLevel);
-                 },
+                 { simdtest::kernels(b).raiseMagnitudeF64(D(s), DD(d), n, &dLevel); },
                  scalar<double>([](double x) { return raiseFloat(x, dLevel); })});
     m.push_back({"raiseMagnitudeS16", 2, 's', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, clampAbsBelowS16Sse3, simdRaiseMagnitudeS16Sse41,
-                          simdRaiseMagnitudeS16Avx)(SS(s), SD(d), n, sLevel);
-                 },
+                 { simdtest::kernels(b).raiseMagnitudeS16(SS(s), SD(d), n, sLevel); },
                  scalar<S16>([](S16 x) { return raiseInteger<S16>(x, sLevel); })});
     m.push_back({"raiseMagnitudeS32", 4, 'i', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, clampAbsBelowS32Sse3, simdRaiseMagnitudeS32Sse41,
-                          simdRaiseMagnitudeS32Avx)(IS(s), ID(d), n, iLevel);
-                 },
+                 { simdtest::kernels(b).raiseMagnitudeS32(IS(s), ID(d), n, iLevel); },
                  scalar<S32>([](S32 x) { return raiseInteger<S32>(x, iLevel); })});
     m.push_back({"limitMagnitudeF32", 4, 'f', false, false,
                  [](Build b, const void* s, void* d, int n)
@@ -411,17 +358,11 @@ std::vector<Member> members()
                  scalar<double>([](double x) { return limitMagnitude(x, dLevel); })});
     m.push_back({"limitMagnitudeS16", 2, 's', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, clampAbsAboveS16Sse3, simdLimitMagnitudeS16Sse41,
-                          simdLimitMagnitudeS16Avx)(SS(s), SD(d), n, sLevel);
-                 },
+                 { simdtest::kernels(b).limitMagnitudeS16(SS(s), SD(d), n, sLevel); },
                  scalar<S16>([](S16 x) { return limitMagnitude<S16>(x, sLevel); })});
     m.push_back({"limitMagnitudeS32", 4, 'i', false, true,
                  [](Build b, const void* s, void* d, int n)
-                 {
-                     pick(b, clampAbsAboveS32Sse3, simdLimitMagnitudeS32Sse41,
-                          simdLimitMagnitudeS32Avx)(IS(s), ID(d), n, iLevel);
-                 },
+                 { simdtest::kernels(b).limitMagnitudeS32(IS(s), ID(d), n, iLevel); },
                  scalar<S32>([](S32 x) { return limitMagnitude<S32>(x, iLevel); })});
 
     // Complex replace by magnitude.
@@ -431,42 +372,36 @@ std::vector<Member> members()
         m.push_back({"replace" + side + "CF32", 8, 'F', false, true,
                      [above](Build b, const void* s, void* d, int n)
                      {
-                         (above ? pick(b, replaceMagnitudeAboveC32Sse3, simdReplaceAboveCF32Sse41,
-                                       simdReplaceAboveCF32Avx)
-                                : pick(b, replaceMagnitudeBelowC32Sse3, simdReplaceBelowCF32Sse41,
-                                       simdReplaceBelowCF32Avx))(F(s), FD(d), n, &fLevel, fValues2);
+                         (above ? simdtest::kernels(b).replaceAboveCF32
+                                : simdtest::kernels(b).replaceBelowCF32)(F(s), FD(d), n, &fLevel,
+                                                                         fValues2);
                      },
                      complexModel<float>([above](float& re, float& im)
                                          { complexReplace(re, im, fLevel, 9.0f, -9.0f, above); })});
         m.push_back({"replace" + side + "CF64", 16, 'D', false, true,
                      [above](Build b, const void* s, void* d, int n)
                      {
-                         (above ? pick(b, replaceMagnitudeAboveC64Sse3, simdReplaceAboveCF64Sse41,
-                                       simdReplaceAboveCF64Avx)
-                                : pick(b, replaceMagnitudeBelowC64Sse3, simdReplaceBelowCF64Sse41,
-                                       simdReplaceBelowCF64Avx))(D(s), DD(d), n, &dLevel, dValues2);
+                         (above ? simdtest::kernels(b).replaceAboveCF64
+                                : simdtest::kernels(b).replaceBelowCF64)(D(s), DD(d), n, &dLevel,
+                                                                         dValues2);
                      },
                      complexModel<double>([above](double& re, double& im)
                                           { complexReplace(re, im, dLevel, 9.0, -9.0, above); })});
-        m.push_back(
-            {"replace" + side + "InPlaceCF64", 16, 'D', true, true,
-             [above](Build b, const void*, void* d, int n)
-             {
-                 (above ? pick(b, replaceMagnitudeAboveInPlaceC64Sse3,
-                               simdReplaceAboveInPlaceCF64Sse41, simdReplaceAboveInPlaceCF64Avx)
-                        : pick(b, replaceMagnitudeBelowInPlaceC64Sse3,
-                               simdReplaceBelowInPlaceCF64Sse41,
-                               simdReplaceBelowInPlaceCF64Avx))(DD(d), n, &dLevel, dValues2);
-             },
-             complexModel<double>([above](double& re, double& im)
-                                  { complexReplace(re, im, dLevel, 9.0, -9.0, above); })});
+        m.push_back({"replace" + side + "InPlaceCF64", 16, 'D', true, true,
+                     [above](Build b, const void*, void* d, int n)
+                     {
+                         (above ? simdtest::kernels(b).replaceAboveInPlaceCF64
+                                : simdtest::kernels(b).replaceBelowInPlaceCF64)(DD(d), n, &dLevel,
+                                                                                dValues2);
+                     },
+                     complexModel<double>([above](double& re, double& im)
+                                          { complexReplace(re, im, dLevel, 9.0, -9.0, above); })});
         m.push_back({"replace" + side + "CS16", 4, 'S', false, true,
                      [above](Build b, const void* s, void* d, int n)
                      {
-                         (above ? pick(b, replaceMagnitudeAboveCS16Sse3, simdReplaceAboveCS16Sse41,
-                                       simdReplaceAboveCS16Avx)
-                                : pick(b, replaceMagnitudeBelowCS16Sse3, simdReplaceBelowCS16Sse41,
-                                       simdReplaceBelowCS16Avx))(SS(s), SD(d), n, sLevel, sValues2);
+                         (above ? simdtest::kernels(b).replaceAboveCS16
+                                : simdtest::kernels(b).replaceBelowCS16)(SS(s), SD(d), n, sLevel,
+                                                                         sValues2);
                      },
                      complexModel<S16>([above](S16& re, S16& im)
                                        { complexReplaceS16(re, im, sLevel, above); })});
@@ -475,31 +410,19 @@ std::vector<Member> members()
         const int fMode = above ? 1 : 0, otherMode = above ? 5 : 0;
         m.push_back({"clampCF32 " + side, 8, 'F', false, true,
                      [fMode](Build b, const void* s, void* d, int n)
-                     {
-                         pick(b, clampMagnitudeC32Sse3, simdClampCF32Sse41,
-                              simdClampCF32Avx)(&fLevel, F(s), FD(d), n, fMode);
-                     },
+                     { simdtest::kernels(b).clampCF32(&fLevel, F(s), FD(d), n, fMode); },
                      nullptr});
         m.push_back({"clampInPlaceCF32 " + side, 8, 'F', true, true,
                      [fMode](Build b, const void*, void* d, int n)
-                     {
-                         pick(b, clampMagnitudeInPlaceC32Sse3, simdClampInPlaceCF32Sse41,
-                              simdClampInPlaceCF32Avx)(&fLevel, FD(d), n, fMode);
-                     },
+                     { simdtest::kernels(b).clampInPlaceCF32(&fLevel, FD(d), n, fMode); },
                      nullptr});
         m.push_back({"clampCF64 " + side, 16, 'D', false, true,
                      [otherMode](Build b, const void* s, void* d, int n)
-                     {
-                         pick(b, clampMagnitudeC64Sse3, simdClampCF64Sse41,
-                              simdClampCF64Avx)(&dLevel, D(s), DD(d), n, otherMode);
-                     },
+                     { simdtest::kernels(b).clampCF64(&dLevel, D(s), DD(d), n, otherMode); },
                      nullptr});
         m.push_back({"clampCS16 " + side, 4, 'S', false, true,
                      [otherMode](Build b, const void* s, void* d, int n)
-                     {
-                         pick(b, clampMagnitudeCS16Sse3, simdClampCS16Sse41,
-                              simdClampCS16Avx)(sLevel, SS(s), SD(d), n, otherMode);
-                     },
+                     { simdtest::kernels(b).clampCS16(sLevel, SS(s), SD(d), n, otherMode); },
                      complexModel<S16>([above](S16& re, S16& im)
                                        { complexClampS16(re, im, sLevel, above); })});
     }
