@@ -14,7 +14,7 @@ Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
                 [--threads N] [--val-songs N] [--init CHECKPOINT | --init-json MODEL]
                 [--nobeat-weight W] [--nobeat-weight-drumless W]
-                [--offbeat-weight W] [--offbeat-below BPM]
+                [--offbeat-weight W] [--offbeat-below BPM] [--offbeat-drumless-only]
                 [--fastbeat-weight W] [--fastbeat-above BPM] [--real-weight W]
 """
 
@@ -225,6 +225,8 @@ def main():
                     help="extra loss weight of class 2 at the frames midway between two beats")
     ap.add_argument("--offbeat-below", type=float, default=100.0,
                     help="--offbeat-weight applies where the beats are slower than this (BPM)")
+    ap.add_argument("--offbeat-drumless-only", action="store_true",
+                    help="--offbeat-weight only in songs without drums")
     ap.add_argument("--fastbeat-weight", type=float, default=1.0,
                     help="extra loss weight of the beat and downbeat classes at the beats of "
                          "fast passages")
@@ -303,11 +305,12 @@ def main():
             yb = np.empty((args.batch, args.frames, 3), dtype=np.float32)
             class_weights = torch.empty((args.batch, args.frames, 3))
             for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
-                class_weights[i, :] = weights_by_drums[bool(train.meta[s].get("drums", True))]
+                drums = bool(train.meta[s].get("drums", True))
+                class_weights[i, :] = weights_by_drums[drums]
                 o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
                 xb[i] = read_crop(train.feats[s], o, args.frames)
                 yb[i] = train.ys[s][o:o + args.frames]
-                if args.offbeat_weight != 1.0:
+                if args.offbeat_weight != 1.0 and not (drums and args.offbeat_drumless_only):
                     off = torch.from_numpy(train.offbeats[s][o:o + args.frames])
                     class_weights[i, :len(off), 2][off] *= args.offbeat_weight
                 if args.fastbeat_weight != 1.0:
