@@ -10,8 +10,12 @@ format; the test input here is 32 real feature frames.
 
 Usage: export.py CHECKPOINT.pt FEATURES.feat [output.json]
 (default output: extern/Pendrel/model/pendrel-model.json)
+       export.py --check MODEL.json
+(reads a model description back into train.py's network and compares its output
+with the description's stored test case)
 """
 
+import base64
 import hashlib
 import importlib.util
 import json
@@ -62,7 +66,57 @@ def folded_network(checkpoint):
     return net, state
 
 
+def decode(chunks, shape):
+    """The inverse of the format's encode: Base64 strings to a float32 array."""
+    data = base64.b64decode("".join(chunks))
+    return np.frombuffer(data, dtype="<f4").reshape(shape).copy()
+
+
+def network_from_json(path):
+    """train.py's network with the weights of a model description. The description
+    reads raw features (its scaling is folded in), so it is used with mean 0 and
+    deviation 1; its one bias per LSTM goes to PyTorch's input bias."""
+    fm = model_format
+    with open(path) as f:
+        description = json.load(f)
+    params = description["trainable_params"]
+    net = train.Network()
+    with torch.no_grad():
+        for i, lstm in enumerate(net.lstms):
+            entry = params["bidirectional" + ("" if i == 0 else "_%d" % i)]
+            inputs = fm.INPUTS if i == 0 else 2 * fm.UNITS
+            for direction, suffix in (("forward", ""), ("backward", "_reverse")):
+                kernel = decode(entry[direction + "_weights"], (inputs, 4 * fm.UNITS))
+                recurrent = decode(entry[direction + "_recurrent_weights"], (fm.UNITS, 4 * fm.UNITS))
+                bias = decode(entry[direction + "_bias"], (4 * fm.UNITS,))
+                getattr(lstm, "weight_ih_l0" + suffix).copy_(torch.from_numpy(kernel.T))
+                getattr(lstm, "weight_hh_l0" + suffix).copy_(torch.from_numpy(recurrent.T))
+                getattr(lstm, "bias_ih_l0" + suffix).copy_(torch.from_numpy(bias))
+                getattr(lstm, "bias_hh_l0" + suffix).zero_()
+        dense = params["time_distributed"]
+        net.dense.weight.copy_(torch.from_numpy(decode(dense["weights"], (2 * fm.UNITS, fm.OUTPUTS)).T))
+        net.dense.bias.copy_(torch.from_numpy(decode(dense["bias"], (fm.OUTPUTS,))))
+    return net, description
+
+
+def check(path):
+    """Largest difference between the description's stored test outputs and train.py's
+    network loaded from it, in double precision."""
+    net, description = network_from_json(path)
+    case = description["tests"][0]
+    inputs = decode(case["inputs"][0]["values"], case["inputs"][0]["shape"])
+    expected = decode(case["outputs"][0]["values"], case["outputs"][0]["shape"])
+    with torch.no_grad():
+        logits = net.double()(torch.from_numpy(inputs.astype(np.float64))[None])[0]
+        outputs = torch.softmax(logits, -1).numpy()
+    return float(np.abs(outputs - expected).max())
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        difference = check(sys.argv[2])
+        print("largest difference from the stored test case: %.2g" % difference)
+        sys.exit(0 if difference < 1e-5 else 1)
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     out = sys.argv[3] if len(sys.argv) > 3 else os.path.normpath(

@@ -12,9 +12,10 @@ validation score) so a usable model exists whenever training must stop.
 
 Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
-                [--threads N] [--val-songs N] [--init CHECKPOINT]
+                [--threads N] [--val-songs N] [--init CHECKPOINT | --init-json MODEL]
                 [--nobeat-weight W] [--nobeat-weight-drumless W]
-                [--real-weight W]
+                [--offbeat-weight W] [--offbeat-below BPM] [--offbeat-drumless-only]
+                [--fastbeat-weight W] [--fastbeat-above BPM] [--real-weight W]
 """
 
 import argparse
@@ -75,6 +76,31 @@ def read_crop(features, start, frames):
     return np.frombuffer(data, dtype="<f4").reshape(-1, FEATURES)
 
 
+def offbeat_frames(times, frames, below_bpm):
+    """Frames midway between two consecutive beats (the frame there and its two
+    neighbours) where the beats are slower than below_bpm."""
+    mask = np.zeros(frames, dtype=bool)
+    for a, b in zip(times[:-1], times[1:]):
+        if b - a <= 60.0 / below_bpm:
+            continue
+        f = int(round((a + b) * 50))
+        mask[max(0, f - 1):min(frames, f + 2)] = True
+    return mask
+
+
+def fast_beat_frames(times, frames, above_bpm):
+    """Frames of the beats (and their two neighbours) where the beats are faster than
+    above_bpm, judged by the interval to the next beat (the last beat by the previous)."""
+    mask = np.zeros(frames, dtype=bool)
+    for i, t in enumerate(times):
+        interval = times[i + 1] - t if i + 1 < len(times) else t - times[i - 1] if i else 1.0
+        if interval >= 60.0 / above_bpm:
+            continue
+        f = int(round(t * 100))
+        mask[max(0, f - 1):min(frames, f + 2)] = True
+    return mask
+
+
 def load_beats(path):
     data = np.loadtxt(path, ndmin=2)
     return data[:, 0], data[:, 1].astype(int)
@@ -106,6 +132,10 @@ class Songs:
         self.ys = []
         self.beats = []
         self.meta = []
+        self.offbeats = []
+        self.offbeat_below = 100.0
+        self.fastbeats = []
+        self.fastbeat_above = 140.0
 
     def rescan(self):
         found = [js for folder in self.folders for js in glob.glob(os.path.join(folder, "*.json"))]
@@ -119,6 +149,8 @@ class Songs:
             self.feats.append(x)
             self.ys.append(targets(times, pos, len(x)))
             self.beats.append((times, pos))
+            self.offbeats.append(offbeat_frames(times, len(x), self.offbeat_below))
+            self.fastbeats.append(fast_beat_frames(times, len(x), self.fastbeat_above))
             with open(js) as f:
                 self.meta.append(json.load(f))
         return len(self.names)
@@ -184,9 +216,22 @@ def main():
     ap.add_argument("--hours", type=float, default=0.0, help="stop after this long (0: no limit)")
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--init", help="checkpoint to continue from")
+    ap.add_argument("--init-json", help="model description (as export.py writes it) to continue "
+                                        "from; it reads raw features, so no scaling is applied")
     ap.add_argument("--nobeat-weight", type=float, default=1.0, help="loss weight of class 2")
     ap.add_argument("--nobeat-weight-drumless", type=float,
                     help="loss weight of class 2 in songs without drums (default: --nobeat-weight)")
+    ap.add_argument("--offbeat-weight", type=float, default=1.0,
+                    help="extra loss weight of class 2 at the frames midway between two beats")
+    ap.add_argument("--offbeat-below", type=float, default=100.0,
+                    help="--offbeat-weight applies where the beats are slower than this (BPM)")
+    ap.add_argument("--offbeat-drumless-only", action="store_true",
+                    help="--offbeat-weight only in songs without drums")
+    ap.add_argument("--fastbeat-weight", type=float, default=1.0,
+                    help="extra loss weight of the beat and downbeat classes at the beats of "
+                         "fast passages")
+    ap.add_argument("--fastbeat-above", type=float, default=140.0,
+                    help="--fastbeat-weight applies where the beats are faster than this (BPM)")
     ap.add_argument("--real-weight", type=float, default=1.0,
                     help="how much more often a frame of a real song is drawn than one of a "
                          "generated song")
@@ -198,6 +243,8 @@ def main():
     rng = np.random.default_rng(args.seed)
 
     train = Songs(args.train)
+    train.offbeat_below = args.offbeat_below
+    train.fastbeat_above = args.fastbeat_above
     val = Songs(args.val)
     train.rescan()
     val.rescan()
@@ -207,6 +254,11 @@ def main():
         state = torch.load(args.init)
         net.load_state_dict(state["model"])
         mean, std = state["mean"], state["std"]
+    elif args.init_json:
+        import export
+        net, _ = export.network_from_json(args.init_json)
+        mean = np.zeros(FEATURES, dtype=np.float32)
+        std = np.ones(FEATURES, dtype=np.float32)
     else:
         mean, std = standardisation(train)
     np.savez(os.path.join(args.out, "scaling.npz"), mean=mean, std=std)
@@ -251,12 +303,19 @@ def main():
         for step in range(args.steps):
             xb = np.empty((args.batch, args.frames, FEATURES), dtype=np.float32)
             yb = np.empty((args.batch, args.frames, 3), dtype=np.float32)
-            class_weights = torch.empty((args.batch, 1, 3))
+            class_weights = torch.empty((args.batch, args.frames, 3))
             for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
-                class_weights[i, 0] = weights_by_drums[bool(train.meta[s].get("drums", True))]
+                drums = bool(train.meta[s].get("drums", True))
+                class_weights[i, :] = weights_by_drums[drums]
                 o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
                 xb[i] = read_crop(train.feats[s], o, args.frames)
                 yb[i] = train.ys[s][o:o + args.frames]
+                if args.offbeat_weight != 1.0 and not (drums and args.offbeat_drumless_only):
+                    off = torch.from_numpy(train.offbeats[s][o:o + args.frames])
+                    class_weights[i, :len(off), 2][off] *= args.offbeat_weight
+                if args.fastbeat_weight != 1.0:
+                    fast = torch.from_numpy(train.fastbeats[s][o:o + args.frames])
+                    class_weights[i, :len(fast), :2][fast] *= args.fastbeat_weight
             xb = (xb - mean) / std
             logits = net(torch.from_numpy(xb))
             loss = -(torch.from_numpy(yb) * class_weights * torch.log_softmax(logits, -1)).sum(-1).mean()
