@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 /** The one loop of the element-wise kernels: a step written once, as a rule
     on whole vectors, is run over elements [0, n) of a destination and of the
@@ -17,7 +18,9 @@
       first element, which the step sees but never writes back, so the head
       and the tail go through the same rule as the body and no access
       reaches outside [0, n). Copies, not zeros: a copy raises no floating-
-      point flag that its element did not raise already.
+      point flag that its element did not raise already. Lanes that can
+      broadcast an element take each of these elements alone instead (One),
+      in every lane, which is the same rule on the same copies.
     Each element thus gets the same bits at any count, alignment or position.
 
     A step reads with `at.read(p)` (any array, unaligned), `at.readDst(p)`
@@ -64,6 +67,17 @@ struct FloatLanes
     static void storeMasked(void* p, Vec m, Vec v)
     {
         Ops::storeMasked(static_cast<float*>(p), m, v);
+    }
+    static Vec broadcast(const void* p)
+    {
+        float x;
+        std::memcpy(&x, p, sizeof x);
+        return Ops::set1(x);
+    }
+    static void storeFirst(void* p, Vec v)
+    {
+        const float x = Ops::first(v);
+        std::memcpy(p, &x, sizeof x);
     }
 };
 
@@ -149,6 +163,42 @@ struct Part
     }
 };
 
+/** The element at i alone, in every lane of a vector: the part of lanes
+    that can broadcast one element and store their first lane. Each element
+    of a part then costs a few instructions, where assembling the part in
+    memory would stall a vector load on the narrower stores before it. */
+template <typename Lanes>
+struct One
+{
+    using Vec = typename Lanes::Vec;
+    long long i;
+
+    Vec read(const void* p) const { return Lanes::broadcast(elementAt<Lanes>(p, i)); }
+    Vec readDst(const void* p) const { return read(p); }
+    void write(void* p, Vec v) const { Lanes::storeFirst(elementAt<Lanes>(p, i), v); }
+    void writeChanged(void* p, Vec m, Vec v) const
+    {
+        if (Lanes::maskBits(m) & 1)
+            write(p, v);
+    }
+};
+
+template <typename Lanes, typename = void>
+constexpr bool broadcasts = false;
+template <typename Lanes>
+constexpr bool broadcasts<Lanes, decltype(Lanes::broadcast(nullptr), void())> = true;
+
+/** step over the `count` elements from i that do not fill a vector. */
+template <typename Lanes, typename Step>
+void partStep(long long i, int count, const Step& step)
+{
+    if constexpr (broadcasts<Lanes>)
+        for (int j = 0; j < count; ++j)
+            step(One<Lanes>{i + j});
+    else
+        step(Part<Lanes>{i, count});
+}
+
 /** Elements from dst to its next boundary of the lanes' `bytes` (a power of
     two), or 0 for a dst off the element grid, which never reaches one and
     runs unaligned throughout. */
@@ -186,7 +236,7 @@ void elementwiseLoop(int n, int head, Stores stores, const Step& step)
 {
     head = head < n ? head : n;
     if (head > 0)
-        step(Part<Lanes>{0, head});
+        partStep<Lanes>(0, head, step);
     long long i = head;
     // std::min keeps a branch that cannot be taken from naming a store kind
     // the lanes lack.
@@ -197,7 +247,7 @@ void elementwiseLoop(int n, int head, Stores stores, const Step& step)
     else
         i = wholeVectors<Lanes, unroll, Stores::unaligned>(i, n, step);
     if (n - i > 0)
-        step(Part<Lanes>{i, static_cast<int>(n - i)});
+        partStep<Lanes>(i, static_cast<int>(n - i), step);
 }
 
 } // namespace
