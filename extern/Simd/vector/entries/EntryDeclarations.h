@@ -13,6 +13,7 @@
 #include <Simd/SimdSinCos.h>
 
 #include <cstdint>
+#include <xmmintrin.h>
 
 /** Every export of the members lists (ElementwiseMembers.inc,
     ReductionMembers.inc, ThresholdMembers.inc, FftMembers.inc), declared from the lists themselves,
@@ -32,4 +33,16 @@ extern "C"
 #include "ThresholdMembers.inc"
 #define ORV_FFT_ENTRY(type, field, names, params) ORV_DECLARE_ENTRY(type, field, names, params, ())
 #include "FftMembers.inc"
+#define ORV_KERNEL ORV_DECLARE_ENTRY
+#include "MagnitudeWideMembers.inc"
+#define ORV_KERNEL ORV_DECLARE_ENTRY
+#include "LnWideMembers.inc"
+#define ORV_KERNEL ORV_DECLARE_ENTRY
+#include "SearchWideMembers.inc"
+#define ORV_KERNEL ORV_DECLARE_ENTRY
+#include "SumWideMembers.inc"
+#define ORV_KERNEL ORV_DECLARE_ENTRY
+#include "SqrtWideMembers.inc"
+#define ORV_KERNEL ORV_DECLARE_ENTRY
+#include "DivideWideMembers.inc"
 }

@@ -1,4 +1,4 @@
-#include "MagnitudeWideExports.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/FloatBits.h>
 

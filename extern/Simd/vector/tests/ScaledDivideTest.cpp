@@ -1,5 +1,5 @@
 #include "BuildSet.h"
-#include "DivideWideExports.h"
+#include "EntryDeclarations.h"
 
 #include <gtest/gtest.h>
 

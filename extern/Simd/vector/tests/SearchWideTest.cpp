@@ -1,4 +1,4 @@
-#include "SearchWideExports.h"
+#include "EntryDeclarations.h"
 
 #include "BuildSet.h"
 

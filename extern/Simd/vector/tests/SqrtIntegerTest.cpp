@@ -1,5 +1,5 @@
 #include "BuildSet.h"
-#include "SqrtWideExports.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/IntegerRoot.h>
 

@@ -1,4 +1,4 @@
-#include "SqrtWideExports.h"
+#include "EntryDeclarations.h"
 
 #include "BuildSet.h"
 

@@ -1,4 +1,4 @@
-#include "SumWideExports.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/FloatBits.h>
 
