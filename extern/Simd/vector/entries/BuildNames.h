@@ -1,7 +1,8 @@
 #pragma once
 
 /** The vocabulary of the members lists (ElementwiseMembers.inc,
-    ReductionMembers.inc, ThresholdMembers.inc, FftMembers.inc): every row
+    ReductionMembers.inc, ThresholdMembers.inc, FftMembers.inc and the wide
+    families' *WideMembers.inc): every row
     spells out the exported name of each build, (nameSse3, nameSse41, nameAvx),
     so a search for any exported name finds its row; `none` stands for a build
     that has no such export. A row may add a fourth name, the alternate SSE3

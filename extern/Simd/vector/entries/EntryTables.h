@@ -3,7 +3,7 @@
 #include "EntryDeclarations.h"
 
 /** One table per SIMD build of its exports in the members lists
-    (ElementwiseMembers.inc, ReductionMembers.inc, ...), made from the lists: the
+    (EntryDeclarations.h names them), made from the lists: the
     one way everything that picks a build reaches its exports, the processor
     levels, the tests and the benchmarks alike.
 
