@@ -3,7 +3,7 @@
 #include "EntryDeclarations.h"
 
 /** One table per SIMD build of its exports in the members lists
-    (ElementwiseMembers.inc, ReductionMembers.inc), made from the lists: the
+    (EntryDeclarations.h names them), made from the lists: the
     one way everything that picks a build reaches its exports, the processor
     levels, the tests and the benchmarks alike.
 
@@ -59,6 +59,16 @@ struct BuildKernels
 #define ORV_ENTRIES_NAME avxEntries
 #define ORV_KERNELS_NAME avxKernels
 #include "EntryTableValues.inc"
+
+/** The alternate SSE3 build's kernels (BuildSse3Alt.cpp), the rows' fourth
+    names: null where it has none. It has no table of entries. */
+inline constexpr BuildKernels sse3AltKernels{
+#define ORV_TABLE_ROW(...)
+#define ORV_KERNEL_ROW(type, field, names, params, call) ORV_NAME_OR_NULL(ORV_PICK_SSE3_ALT names),
+#include "EntryTableRows.inc"
+#undef ORV_TABLE_ROW
+#undef ORV_KERNEL_ROW
+};
 
 inline constexpr const char* listedExports[] = {
 #define ORV_TABLE_ROW ORV_NAME_STRINGS

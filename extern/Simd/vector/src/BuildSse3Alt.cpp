@@ -1,10 +1,11 @@
 #include "AddSubKernel.h"
-#include "KernelExports.h"
+#include "ElementwiseEntries.h"
+#include "EntryDeclarations.h"
 #include "MagnitudeKernel.h"
-#include "MagnitudeWideExports.h"
 #include "MagnitudeWideKernel.h"
 #include "OpsSse3.h"
 #include "PhaseKernel.h"
+#include "ReductionEntries.h"
 
 #include <Simd/SimdDispatch.h>
 
@@ -14,6 +15,15 @@
 
 using namespace orvale::simd;
 using namespace orvale::simd::sse3;
+namespace K = orvale::simd::kernels;
+using B = entries::Build<Ops, Ops128, Ops128, false>;
+using E = K::Entries<Ops128, Ops, false>;
+
+// The lists' rows that name an alternate SSE3 kernel.
+#define ORV_THIS_BUILD ORV_PICK_SSE3_ALT
+#include "ElementwiseMembers.inc"
+#include "MagnitudeWideMembers.inc"
+#include "ReductionMembers.inc"
 
 namespace
 {
@@ -32,10 +42,6 @@ int simdComplexSubSse3Alt(const float* a, const float* b, float* dst, int n)
     return kernels::complexEntry<&simdSubSse3Alt>(a, b, dst, n);
 }
 
-void magnitudeC32Sse3Alt(const float* src, float* dst, int n)
-{
-    kernels::magnitudeFloat<Ops128>(src, dst, n);
-}
 int simdMagnitudeSse3Alt(const float* src, float* dst, int n)
 {
     if (src == nullptr || dst == nullptr)
@@ -46,10 +52,6 @@ int simdMagnitudeSse3Alt(const float* src, float* dst, int n)
     return statusOk;
 }
 
-void phaseC32Sse3Alt(const float* src, float* dst, int n)
-{
-    kernels::phaseInterleaved<Ops128>(src, dst, n);
-}
 int simdPhaseSse3Alt(const float* src, float* dst, int n)
 {
     if (src == nullptr || dst == nullptr)
@@ -59,14 +61,3 @@ int simdPhaseSse3Alt(const float* src, float* dst, int n)
     phaseC32Sse3Alt(src, dst, n);
     return statusOk;
 }
-void phaseSplitF32Sse3Alt(const float* re, const float* im, float* dst, long long n)
-{
-    kernels::phaseSplit<Ops128>(re, im, dst, n);
-}
-
-#define ORV_MAGNITUDE_SSE3(name, params, call)                                                     \
-    void name##Sse3Alt params                                                                      \
-    {                                                                                              \
-        call;                                                                                      \
-    }
-#include "MagnitudeSse3Members.inc"

@@ -1,7 +1,7 @@
 #include "ConstDivideKernel.h"
 #include "DivideKernel.h"
-#include "DivideWideExports.h"
 #include "DivideWideKernel.h"
+#include "EntryDeclarations.h"
 #include "OpsSse3.h"
 #include "ScaledDivideKernel.h"
 
@@ -11,6 +11,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::sse3;
 
-#define ORV_DIVIDE(name, params, call) ORV_DIVIDE_DEFINE(Sse3, name, params, call)
-#define ORV_DIVIDE_VOID(name, params, call) ORV_DIVIDE_VOID_DEFINE(Sse3, name, params, call)
+#define ORV_THIS_BUILD ORV_PICK_SSE3
 #include "DivideWideMembers.inc"

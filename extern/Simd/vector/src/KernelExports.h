@@ -7,8 +7,8 @@
 /** Kernels of the SIMD builds that no entry calls, exported for the tests
     and for callers that check their own arguments. They check nothing:
     pointers are valid, counts at least 1, arrays either the same or
-    disjoint. The members lists declare their own (EntryDeclarations.h); below
-    are the alternate SSE3 build's and the SSE4.1 build's float absolute value.
+    disjoint. The members lists declare them (EntryDeclarations.h); this
+    header tells what the reductions list's kernels compute.
 
     - phaseSplitF32*: dst[i] = atan2(im[i], re[i]), exactly as the
       interleaved phase entries compute it; dst may be re or im.
@@ -35,14 +35,6 @@
       computes it; scratch of 4n bytes, 16-byte aligned; returns the flag
       word (0, 2 for a first +0.0, 4 for a first negative value). dst may
       be src.
-    - absFloatsSse41: dst[i] = src[i] with the sign bit cleared; dst may be src.
     - maxIndexKernelAvx, minIndexKernelAvx: the first extremum's value and
       index, as the AVX search entries compute them for long arrays.
 */
-extern "C"
-{
-    void phaseSplitF32Sse3Alt(const float* re, const float* im, float* dst, long long n);
-    void phaseC32Sse3Alt(const float* src, float* dst, int n);
-    void magnitudeC32Sse3Alt(const float* src, float* dst, int n);
-    void absFloatsSse41(const float* src, float* dst, int n);
-}

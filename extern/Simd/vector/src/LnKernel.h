@@ -240,6 +240,21 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
     return flag;
 }
 
+/** ln of srcDst[0..n-1] in place, any n, through the chunk kernel 256 values
+    at a time; returns the first chunk's nonzero flag word, else 0. */
+template <typename Ops>
+int lnFloatsInChunks(float* srcDst, int n, void* scratch)
+{
+    int flag = 0;
+    for (int i = 0; i < n; i += lnChunk)
+    {
+        const int chunkFlag =
+            lnFloatChunk<Ops>(srcDst + i, n - i < lnChunk ? n - i : lnChunk, scratch);
+        flag = flag != 0 ? flag : chunkFlag;
+    }
+    return flag;
+}
+
 /** ln of src[0..n-1] into dst, n >= 1; returns the flag word. scratch: 4n
     bytes, 16-byte aligned. The blocks of 8 take the shared division when
     n >= 32, dst is 4-byte aligned and src and dst share their offset from
@@ -250,18 +265,12 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
 template <typename Ops>
 int lnFloatsOutOfPlace(const float* src, float* dst, int n, void* scratch)
 {
-    int flag = 0;
     if (src == dst)
     {
         alignas(16) unsigned char own[lnScratchBytes];
-        for (int i = 0; i < n; i += lnChunk)
-        {
-            const int chunkFlag =
-                lnFloatChunk<Ops>(dst + i, n - i < lnChunk ? n - i : lnChunk, own);
-            flag = flag != 0 ? flag : chunkFlag;
-        }
-        return flag;
+        return lnFloatsInChunks<Ops>(dst, n, own);
     }
+    int flag = 0;
     const std::uintptr_t offsetSrc = reinterpret_cast<std::uintptr_t>(src) & 15;
     const std::uintptr_t offsetDst = reinterpret_cast<std::uintptr_t>(dst) & 15;
     if (n < 32 || !fourByteAligned(dst) || offsetSrc != offsetDst)

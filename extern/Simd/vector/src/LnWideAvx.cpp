@@ -1,6 +1,6 @@
+#include "EntryDeclarations.h"
 #include "LnDoubleKernel.h"
 #include "LnIntegerKernel.h"
-#include "LnWideExports.h"
 #include "OpsAvx.h"
 
 // The AVX build's logarithm kernels beyond the float entries: the
@@ -9,9 +9,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::avx;
 
-#define ORV_LN(type, name, params, ...)                                                            \
-    type name##Avx params                                                                          \
-    {                                                                                              \
-        __VA_ARGS__;                                                                               \
-    }
+#define ORV_THIS_BUILD ORV_PICK_AVX
 #include "LnWideMembers.inc"

@@ -1,6 +1,6 @@
+#include "EntryDeclarations.h"
 #include "LnDoubleKernel.h"
 #include "LnIntegerKernel.h"
-#include "LnWideExports.h"
 #include "OpsSse41.h"
 
 // The SSE4.1 build's logarithm kernels beyond the float entries: the
@@ -9,9 +9,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::sse41;
 
-#define ORV_LN(type, name, params, ...)                                                            \
-    type name##Sse41 params                                                                        \
-    {                                                                                              \
-        __VA_ARGS__;                                                                               \
-    }
+#define ORV_THIS_BUILD ORV_PICK_SSE41
 #include "LnWideMembers.inc"

@@ -1,4 +1,4 @@
-#include "MagnitudeWideExports.h"
+#include "EntryDeclarations.h"
 #include "MagnitudeWideKernel.h"
 #include "OpsAvx.h"
 
@@ -8,9 +8,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::avx;
 
-#define ORV_MAGNITUDE16(name, params, call)                                                        \
-    void name##Avx params                                                                          \
-    {                                                                                              \
-        call;                                                                                      \
-    }
-#include "MagnitudeInt16Members.inc"
+#define ORV_THIS_BUILD ORV_PICK_AVX
+#include "MagnitudeWideMembers.inc"

@@ -86,13 +86,7 @@ struct Entries
         if (const int status = checkArguments(n, srcDst); status != statusOk)
             return status;
         alignas(16) unsigned char lnScratch[lnScratchBytes];
-        int kept = 0;
-        for (int i = 0; i < n; i += lnChunk)
-        {
-            const int flag =
-                lnFloatChunk<Narrow>(srcDst + i, n - i < lnChunk ? n - i : lnChunk, lnScratch);
-            kept = kept != 0 ? kept : flag;
-        }
+        const int kept = lnFloatsInChunks<Narrow>(srcDst, n, lnScratch);
         return kept == 0 ? statusOk : kept == lnFlagZero ? warnLnZero : warnLnNegative;
     }
 

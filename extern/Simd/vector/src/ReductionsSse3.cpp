@@ -1,3 +1,4 @@
+#include "DotComplexFloatKernel.h"
 #include "DotFamilyKernel.h"
 #include "DotIntegerKernel.h"
 #include "EntryDeclarations.h"

@@ -1,6 +1,6 @@
+#include "EntryDeclarations.h"
 #include "OpsAvx.h"
 #include "SearchKernel.h"
-#include "SearchWideExports.h"
 #include "SearchWideKernel.h"
 
 // The AVX build's double and 16-bit value searches: the 128-bit code of the
@@ -9,9 +9,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::avx;
 
-#define ORV_SEARCH(name, params, body)                                                             \
-    void name##Avx params                                                                          \
-    {                                                                                              \
-        body;                                                                                      \
-    }
+#define ORV_THIS_BUILD ORV_PICK_AVX
 #include "SearchWideMembers.inc"

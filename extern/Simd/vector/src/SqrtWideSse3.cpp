@@ -1,6 +1,6 @@
+#include "EntryDeclarations.h"
 #include "OpsSse3.h"
 #include "SqrtIntegerKernel.h"
-#include "SqrtWideExports.h"
 #include "SqrtWideKernel.h"
 
 // The SSE3 build's double, complex and integer square roots: the kernel templates over this build's
@@ -9,9 +9,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::sse3;
 
-#define ORV_SQRT(type, name, params, body)                                                         \
-    type name##Sse3 params                                                                         \
-    {                                                                                              \
-        body;                                                                                      \
-    }
+#define ORV_THIS_BUILD ORV_PICK_SSE3
 #include "SqrtWideMembers.inc"

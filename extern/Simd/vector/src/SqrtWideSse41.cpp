@@ -1,6 +1,6 @@
+#include "EntryDeclarations.h"
 #include "OpsSse41.h"
 #include "SqrtIntegerKernel.h"
-#include "SqrtWideExports.h"
 #include "SqrtWideKernel.h"
 
 // The SSE4.1 build's double, complex and integer square roots: the SSE3 build's code compiled for
@@ -9,9 +9,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::sse41;
 
-#define ORV_SQRT(type, name, params, body)                                                         \
-    type name##Sse41 params                                                                        \
-    {                                                                                              \
-        body;                                                                                      \
-    }
+#define ORV_THIS_BUILD ORV_PICK_SSE41
 #include "SqrtWideMembers.inc"

@@ -1,5 +1,5 @@
+#include "EntryDeclarations.h"
 #include "OpsAvx.h"
-#include "SumWideExports.h"
 #include "SumWideKernel.h"
 
 // The AVX build's float sums under their own names: its 8-lane order.
@@ -7,15 +7,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::avx;
 
-double sumF32Avx(const float* src, int n, int hint)
-{
-    return kernels::sumFloat<Ops, true>(src, n, hint);
-}
-void sumFastF32Avx(const float* src, int n, double* out)
-{
-    *out = kernels::sumFastWide<Ops>(src, n);
-}
-void sumPreciseF32Avx(const float* src, int n, double* out)
-{
-    *out = kernels::sumPreciseWide<Ops>(src, n);
-}
+#define ORV_THIS_BUILD ORV_PICK_AVX
+#include "SumWideMembers.inc"

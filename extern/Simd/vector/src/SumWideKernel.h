@@ -187,6 +187,25 @@ void convertScaledPair(typename L::Vec x, int scale, int* out)
     L::roundToInt32(L::max(L::set1(-2147483648.0), L::min(L::set1(2147483647.0), v)), out);
 }
 
+/** *src 2^-scale, saturated and converted to int32. */
+template <typename L>
+int convertScaledOne(const double* src, int scale)
+{
+    int out[2];
+    convertScaledPair<L>(L::set1(*src), scale, out);
+    return out[0];
+}
+
+/** src[0] and src[1] times 2^-scale, saturated and converted into dst. */
+template <typename L>
+void convertScaledTwo(const double* src, std::int32_t* dst, int scale)
+{
+    int out[2];
+    convertScaledPair<L>(L::load(src), scale, out);
+    dst[0] = out[0];
+    dst[1] = out[1];
+}
+
 /** Sample standard deviation of doubles by the corrected two-pass method. */
 template <typename L>
 double stdDevDoubles(const double* src, int n)

@@ -1,5 +1,5 @@
+#include "EntryDeclarations.h"
 #include "OpsSse41.h"
-#include "SumWideExports.h"
 #include "SumWideKernel.h"
 
 // The SSE4.1 build's sums, standard deviations and scaled conversions: the SSE3 build's code
@@ -8,9 +8,5 @@
 using namespace orvale::simd;
 using namespace orvale::simd::sse41;
 
-#define ORV_SUM(type, name, params, ...)                                                           \
-    type name##Sse41 params                                                                        \
-    {                                                                                              \
-        __VA_ARGS__;                                                                               \
-    }
+#define ORV_THIS_BUILD ORV_PICK_SSE41
 #include "SumWideMembers.inc"

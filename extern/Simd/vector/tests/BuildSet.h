@@ -2,6 +2,7 @@
 
 #include <EntryTables.h>
 
+#include <initializer_list>
 #include <vector>
 
 /** The SIMD builds that the processor running the tests can execute, for
@@ -39,17 +40,6 @@ inline std::vector<Build> runnableBuilds()
     return builds;
 }
 
-/** The entries of a family built for SSE3 and SSE4.1 only that the
-    processor can run, as a table of whole builds. */
-template <typename Entries>
-std::vector<Entries> runnableSseBuilds(const Entries& sse3, const Entries& sse41)
-{
-    std::vector<Entries> builds{sse3};
-    if (__builtin_cpu_supports("sse4.1"))
-        builds.push_back(sse41);
-    return builds;
-}
-
 /** The build's checked entries and its kernels of the members lists. */
 inline const orvale::simd::BuildEntries& entries(Build b)
 {
@@ -58,6 +48,36 @@ inline const orvale::simd::BuildEntries& entries(Build b)
 inline const orvale::simd::BuildKernels& kernels(Build b)
 {
     return orvale::simd::kernelsOf(libraryBuild(b));
+}
+
+/** A build's tables under the build's name, for the tests of a family that
+    only some builds have. The alternate SSE3 build has kernels alone. */
+struct NamedBuild
+{
+    const char* name;
+    const orvale::simd::BuildKernels* kernels;
+    const orvale::simd::BuildEntries* entries;
+};
+
+/** The builds among `among` that the processor can run, in that order, each
+    SSE3 build followed by the alternate one when `withAlternate` is set:
+    @code
+    for (const simdtest::NamedBuild& build : simdtest::runnableAmong ({Build::sse3, Build::sse41}))
+        build.kernels->divF64 (a, b, dst, n);
+    @endcode */
+inline std::vector<NamedBuild> runnableAmong(std::initializer_list<Build> among,
+                                             bool withAlternate = false)
+{
+    std::vector<NamedBuild> builds;
+    for (Build b : among)
+    {
+        if (!orvale::simd::canRun(libraryBuild(b)))
+            continue;
+        builds.push_back({buildName(b), &kernels(b), &entries(b)});
+        if (b == Build::sse3 && withAlternate)
+            builds.push_back({"SSE3 alternate", &orvale::simd::sse3AltKernels, nullptr});
+    }
+    return builds;
 }
 
 /** Picks the entry of a build from the three. */

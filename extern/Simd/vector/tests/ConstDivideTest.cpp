@@ -1,4 +1,5 @@
-#include "DivideWideExports.h"
+#include "BuildSet.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/FloatBits.h>
 #include <Simd/SimdElementwise.h>
@@ -25,28 +26,9 @@
 namespace
 {
 
-struct ConstBuild
+std::vector<simdtest::NamedBuild> constBuilds()
 {
-    const char* name;
-    decltype(&divConstScaledS16Sse3) s16;
-    decltype(&divConstScaledCS16Sse3) cs16;
-    decltype(&divConstScaledU8Sse3) u8;
-    decltype(&divRevConstU16Sse3) revU16;
-    decltype(&divRevConstF32Sse3) revF32;
-    /** The build's float division entry, dividends in place. */
-    int (*divInPlace)(const float*, float*, int);
-};
-
-std::vector<ConstBuild> constBuilds()
-{
-    std::vector<ConstBuild> builds{{"SSE3", divConstScaledS16Sse3, divConstScaledCS16Sse3,
-                                    divConstScaledU8Sse3, divRevConstU16Sse3, divRevConstF32Sse3,
-                                    simdDivInPlaceSse3}};
-    if (__builtin_cpu_supports("sse4.1"))
-        builds.push_back({"SSE4.1", divConstScaledS16Sse41, divConstScaledCS16Sse41,
-                          divConstScaledU8Sse41, divRevConstU16Sse41, divRevConstF32Sse41,
-                          simdDivInPlaceSse41});
-    return builds;
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41});
 }
 
 long long productReference(int x, int v, int s, long long low, long long high)
@@ -75,11 +57,12 @@ TEST(SimdConstDivide, everySixteenBitElementIsTheRoundedProductWithTheMultiplier
     std::vector<std::int16_t> x(65536), q(65536);
     for (int i = 0; i < 65536; ++i)
         x[static_cast<size_t>(i)] = static_cast<std::int16_t>(i - 32768);
-    for (const ConstBuild& build : constBuilds())
+    for (const simdtest::NamedBuild& build : constBuilds())
         for (int v : {1, -1, 2, 3, -7, 1000, 32767, -32768})
             for (int s : {-127, -20, -16, -2, 0, 1, 5, 126})
             {
-                build.s16(x.data() + 1, static_cast<std::int16_t>(v), q.data() + 1, 65535, s);
+                build.kernels->divConstScaledS16(x.data() + 1, static_cast<std::int16_t>(v),
+                                                 q.data() + 1, 65535, s);
                 int wrong = 0;
                 for (size_t k = 1; k < x.size(); ++k)
                     if (q[k] != productReference(x[k], v, s, -32768, 32767) && wrong++ < 3)
@@ -94,11 +77,12 @@ TEST(SimdConstDivide, everyUnsigned8BitElementIsTheRoundedProductWithTheMultipli
     std::vector<std::uint8_t> x(256), q(256);
     for (int i = 0; i < 256; ++i)
         x[static_cast<size_t>(i)] = static_cast<std::uint8_t>(i);
-    for (const ConstBuild& build : constBuilds())
+    for (const simdtest::NamedBuild& build : constBuilds())
         for (int v = 1; v < 256; ++v)
             for (int s : {-23, -1, 0, 1, 7, 126})
             {
-                build.u8(x.data(), static_cast<std::uint8_t>(v), q.data(), 256, s);
+                build.kernels->divConstScaledU8(x.data(), static_cast<std::uint8_t>(v), q.data(),
+                                                256, s);
                 for (size_t k = 0; k < x.size(); ++k)
                     ASSERT_EQ(productReference(x[k], v, s, 0, 255), q[k])
                         << build.name << " v " << v << " s " << s << ": " << int(x[k]);
@@ -122,11 +106,12 @@ TEST(SimdConstDivide, complexSixteenBitQuotientsMatchTheExactOnes)
     x[0] = x[1] = -32768;
     const int constants[][2] = {{0, 1},      {-32768, -32768}, {3, -32768},
                                 {-32768, 5}, {7, 11},          {1, 0}};
-    for (const ConstBuild& build : constBuilds())
+    for (const simdtest::NamedBuild& build : constBuilds())
         for (const auto& v : constants)
             for (int s : {-15, -3, 0, 4, 40})
             {
-                build.cs16(x.data(), complexWord(v[0], v[1]), q.data(), n, s);
+                build.kernels->divConstScaledCS16(x.data(), complexWord(v[0], v[1]), q.data(), n,
+                                                  s);
                 const long long c = v[0], d = v[1];
                 const __int128 m = c * c + d * d;
                 for (size_t k = 0; k < static_cast<size_t>(n); ++k)
@@ -156,16 +141,18 @@ TEST(SimdConstDivide, theReverseDivisionRoundsEveryDivisorExactly)
     std::vector<std::uint16_t> a(65536), q(65536);
     for (int i = 0; i < 65536; ++i)
         a[static_cast<size_t>(i)] = static_cast<std::uint16_t>(i);
-    for (const ConstBuild& build : constBuilds())
+    for (const simdtest::NamedBuild& build : constBuilds())
         for (int v : {0, 1, 2, 3, 1000, 32767, 32768, 65535})
         {
-            EXPECT_EQ(1, build.revU16(a.data(), static_cast<std::uint16_t>(v), q.data(), 65536));
+            EXPECT_EQ(1, build.kernels->divRevConstU16(a.data(), static_cast<std::uint16_t>(v),
+                                                       q.data(), 65536));
             for (size_t k = 0; k < a.size(); ++k)
             {
                 const long long expected = a[k] == 0 ? 65535 : roundRatio(v, a[k]);
                 ASSERT_EQ(expected, q[k]) << build.name << " " << v << " / " << a[k];
             }
-            EXPECT_EQ(0, build.revU16(a.data() + 1, static_cast<std::uint16_t>(v), q.data(), 9));
+            EXPECT_EQ(0, build.kernels->divRevConstU16(a.data() + 1, static_cast<std::uint16_t>(v),
+                                                       q.data(), 9));
         }
 }
 
@@ -188,7 +175,7 @@ TEST(SimdConstDivide, theFloatConstantOverEachElementIsTheFloatDivisionsQuotient
     // Divisors that send their group to the exact division: zeros of both
     // signs, a subnormal, huge, infinite and NaN divisors.
     const float special[] = {0.0f, -0.0f, 1e-40f, 3e38f, -inf, nan};
-    for (const ConstBuild& build : constBuilds())
+    for (const simdtest::NamedBuild& build : constBuilds())
         for (float c : {1.0f, -3.5f, 0.0f, 7e-30f, 1e30f, inf, nan})
             for (int n : {1, 2, 3, 5, 8, 9, 16, 17, 40})
                 for (int offset : {0, 1, 2, 3})
@@ -204,9 +191,10 @@ TEST(SimdConstDivide, theFloatConstantOverEachElementIsTheFloatDivisionsQuotient
                                 special[static_cast<size_t>(specialAt + n) % 6];
                         std::fill(q, q + 48, 99.0f);
                         std::fill(expected, expected + 48, c);
-                        const int flag = build.revF32(divisors + offset, &c, q + offset, n);
+                        const int flag =
+                            build.kernels->divRevConstF32(divisors + offset, &c, q + offset, n);
                         const int status =
-                            build.divInPlace(divisors + offset, expected + offset, n);
+                            build.entries->divInPlace(divisors + offset, expected + offset, n);
 
                         bool zero = false;
                         for (int i = 0; i < n; ++i)
@@ -245,14 +233,14 @@ TEST(SimdConstDivide, theFloatConstantOverEachElementIsTheFloatDivisionsQuotient
 
 TEST(SimdConstDivide, theFloatConstantOverEachElementMayOverwriteTheDivisors)
 {
-    for (const ConstBuild& build : constBuilds())
+    for (const simdtest::NamedBuild& build : constBuilds())
     {
         float a[19], q[19];
         for (int i = 0; i < 19; ++i)
             a[i] = i == 7 ? -0.0f : static_cast<float>(i + 1) * 0.37f;
         const float c = 2.5f;
-        EXPECT_EQ(1, build.revF32(a, &c, q, 19)) << build.name;
-        EXPECT_EQ(1, build.revF32(a, &c, a, 19)) << build.name;
+        EXPECT_EQ(1, build.kernels->divRevConstF32(a, &c, q, 19)) << build.name;
+        EXPECT_EQ(1, build.kernels->divRevConstF32(a, &c, a, 19)) << build.name;
         EXPECT_EQ(0, std::memcmp(a, q, sizeof a)) << build.name;
         EXPECT_EQ(-std::numeric_limits<float>::infinity(), q[7]) << build.name << ": 2.5 / -0";
     }
@@ -287,13 +275,13 @@ const ConstCase eightBitCases[] = {
 
 TEST(SimdConstDivide, edgeCasesGiveTheirValues)
 {
-    for (const ConstBuild& build : constBuilds())
+    for (const simdtest::NamedBuild& build : constBuilds())
     {
         for (const ConstCase& c : sixteenBitCases)
         {
             const std::int16_t x[3] = {9, static_cast<std::int16_t>(c.x), -9};
             std::int16_t q[4] = {0, 0, 0, 99};
-            build.s16(x, static_cast<std::int16_t>(c.v), q, 3, c.s);
+            build.kernels->divConstScaledS16(x, static_cast<std::int16_t>(c.v), q, 3, c.s);
             EXPECT_EQ(c.expected, q[1]) << build.name << ": " << c.what;
             EXPECT_EQ(99, q[3]);
         }
@@ -301,7 +289,7 @@ TEST(SimdConstDivide, edgeCasesGiveTheirValues)
         {
             const std::uint8_t x[3] = {9, static_cast<std::uint8_t>(c.x), 4};
             std::uint8_t q[4] = {0, 0, 0, 99};
-            build.u8(x, static_cast<std::uint8_t>(c.v), q, 3, c.s);
+            build.kernels->divConstScaledU8(x, static_cast<std::uint8_t>(c.v), q, 3, c.s);
             EXPECT_EQ(c.expected, q[1]) << build.name << ": " << c.what;
             EXPECT_EQ(99, q[3]);
         }
@@ -309,24 +297,24 @@ TEST(SimdConstDivide, edgeCasesGiveTheirValues)
         // = -0.99997, which is -1 at s = 0 and -32767 at s = -15.
         const std::int16_t x[2] = {3, 4}, y[2] = {32767, 32767};
         std::int16_t q[2];
-        build.cs16(x, complexWord(0, 1), q, 1, 0);
+        build.kernels->divConstScaledCS16(x, complexWord(0, 1), q, 1, 0);
         EXPECT_EQ(4, q[0]);
         EXPECT_EQ(-3, q[1]);
-        build.cs16(y, complexWord(-32768, -32768), q, 1, 0);
+        build.kernels->divConstScaledCS16(y, complexWord(-32768, -32768), q, 1, 0);
         EXPECT_EQ(-1, q[0]);
         EXPECT_EQ(0, q[1]);
-        build.cs16(y, complexWord(-32768, -32768), q, 1, -15);
+        build.kernels->divConstScaledCS16(y, complexWord(-32768, -32768), q, 1, -15);
         EXPECT_EQ(-32767, q[0]);
         EXPECT_EQ(0, q[1]);
         // Reverse: 65535 over 1, 2, 3, 0; 0 over 0 and 5.
         const std::uint16_t a[4] = {1, 2, 3, 0}, b[2] = {0, 5};
         std::uint16_t r[4];
-        EXPECT_EQ(1, build.revU16(a, 65535, r, 4));
+        EXPECT_EQ(1, build.kernels->divRevConstU16(a, 65535, r, 4));
         EXPECT_EQ(65535, r[0]);
         EXPECT_EQ(32768, r[1]);
         EXPECT_EQ(21845, r[2]);
         EXPECT_EQ(65535, r[3]);
-        EXPECT_EQ(1, build.revU16(b, 0, r, 2));
+        EXPECT_EQ(1, build.kernels->divRevConstU16(b, 0, r, 2));
         EXPECT_EQ(65535, r[0]);
         EXPECT_EQ(0, r[1]);
     }

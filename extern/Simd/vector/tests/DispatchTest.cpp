@@ -1,6 +1,6 @@
 #include "BuildSet.h"
+#include "EntryDeclarations.h"
 #include "KernelExports.h"
-#include "MagnitudeWideExports.h"
 
 #include <Simd/SimdDispatch.h>
 #include <Simd/SimdExpLnPhase.h>

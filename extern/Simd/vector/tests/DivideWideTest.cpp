@@ -1,4 +1,5 @@
-#include "DivideWideExports.h"
+#include "BuildSet.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/FloatBits.h>
 #include <OrvTest/GuardedArray.h>
@@ -21,22 +22,12 @@
 namespace
 {
 
-struct DivideBuild
-{
-    const char* name;
-    int (*f64)(const double*, const double*, double*, int);
-    int (*c32)(const float*, const float*, float*, int);
-    int (*c64)(const double*, const double*, double*, int);
-    decltype(&divBlock4C32Sse3) c32Block;
-};
-
 /** Both builds: every test machine runs SSE4.1, so a missing one fails. */
-std::vector<DivideBuild> divideBuilds()
+std::vector<simdtest::NamedBuild> divideBuilds()
 {
     EXPECT_TRUE(__builtin_cpu_supports("sse4.1"))
         << "every test machine runs the SSE3, SSE4.1 and AVX builds";
-    return {{"SSE3", divF64Sse3, divC32Sse3, divC64Sse3, divBlock4C32Sse3},
-            {"SSE4.1", divF64Sse41, divC32Sse41, divC64Sse41, divBlock4C32Sse41}};
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41});
 }
 
 double ulpsOff(double got, long double exact)
@@ -103,10 +94,10 @@ void sweep(Kernel kernel, int parts, Check check)
 
 TEST(SimdDivideWide, doublesAreWithinEightUlpAtEveryLengthOffsetAndInPlace)
 {
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
     {
         SCOPED_TRACE(build.name);
-        sweep<double>(build.f64, 1,
+        sweep<double>(build.kernels->divF64, 1,
                       [](const double* a, const double* b, const double* q)
                       {
                           const long double exact = static_cast<long double>(*b) / *a;
@@ -117,10 +108,10 @@ TEST(SimdDivideWide, doublesAreWithinEightUlpAtEveryLengthOffsetAndInPlace)
 
 TEST(SimdDivideWide, complexFloatsAreWithinTheirToleranceAtEveryLengthOffsetAndInPlace)
 {
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
     {
         SCOPED_TRACE(build.name);
-        sweep<float>(build.c32, 2,
+        sweep<float>(build.kernels->divC32, 2,
                      [](const float* a, const float* b, const float* q)
                      { EXPECT_LE(complexError(a[0], a[1], b[0], b[1], q[0], q[1]), 0x1p-20); });
     }
@@ -128,10 +119,10 @@ TEST(SimdDivideWide, complexFloatsAreWithinTheirToleranceAtEveryLengthOffsetAndI
 
 TEST(SimdDivideWide, complexDoublesAreWithinTheirToleranceAtEveryLengthOffsetAndInPlace)
 {
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
     {
         SCOPED_TRACE(build.name);
-        sweep<double>(build.c64, 2,
+        sweep<double>(build.kernels->divC64, 2,
                       [](const double* a, const double* b, const double* q)
                       { EXPECT_LE(complexError(a[0], a[1], b[0], b[1], q[0], q[1]), 0x1p-48); });
     }
@@ -168,7 +159,7 @@ const DoubleCase doubleCases[] = {
 
 TEST(SimdDivideWide, doubleEdgeCasesGiveTheirValuesInHeadBlockAndTail)
 {
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
         for (const DoubleCase& c : doubleCases)
             for (int position : {0, 4, 9})
             {
@@ -179,7 +170,8 @@ TEST(SimdDivideWide, doubleEdgeCasesGiveTheirValuesInHeadBlockAndTail)
                 a[static_cast<size_t>(position)] = c.divisor;
                 b[static_cast<size_t>(position)] = c.dividend;
                 Guarded<double> dst(n, 8); // the head takes element 0 alone
-                EXPECT_EQ(c.zeroDivisor ? 1 : 0, build.f64(a.data(), b.data(), dst.data(), n));
+                EXPECT_EQ(c.zeroDivisor ? 1 : 0,
+                          build.kernels->divF64(a.data(), b.data(), dst.data(), n));
                 const std::vector<double> q = dst.read();
                 const double got = q[static_cast<size_t>(position)];
                 if (c.expectedBits != 0)
@@ -207,10 +199,10 @@ TEST(SimdDivideWide, doubleBlocksWhosePartialProductsUnderflowAreStillAccurate)
     // (A0 A2) underflows to a subnormal while the block's whole product is 1.
     const double a[8] = {1e-160, 1e-160, 1e160, 1e160, 1e-160, 1e-160, 1e160, 1e160};
     const double b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
     {
         alignas(16) double q[8];
-        EXPECT_EQ(0, build.f64(a, b, q, 8));
+        EXPECT_EQ(0, build.kernels->divF64(a, b, q, 8));
         for (int k = 0; k < 8; ++k)
             EXPECT_LE(ulpsOff(q[k], static_cast<long double>(b[k]) / a[k]), 8.0)
                 << build.name << " element " << k;
@@ -281,11 +273,11 @@ void runComplexCases(const char* build, Kernel kernel, const ComplexCase* cases,
 
 TEST(SimdDivideWide, complexEdgeCasesGiveTheirQuotientsAndOnlyZeroDivisorsSetTheFlag)
 {
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
     {
-        runComplexCases<float>(build.name, build.c32, complexCases, std::size(complexCases),
-                               0x1p-20);
-        runComplexCases<double>(build.name, build.c64, complexDoubleCases,
+        runComplexCases<float>(build.name, build.kernels->divC32, complexCases,
+                               std::size(complexCases), 0x1p-20);
+        runComplexCases<double>(build.name, build.kernels->divC64, complexDoubleCases,
                                 std::size(complexDoubleCases), 0x1p-48);
     }
 }
@@ -296,15 +288,15 @@ TEST(SimdDivideWide, complexFloatBlockStepGivesTheKernelsQuotientsAndOrsItsZeroD
     // magnitude underflows (divided on its own), and a NaN dividend.
     alignas(16) const float a[8] = {1.5f, -2.0f, 0.0f, -0.0f, 1e-23f, 1e-23f, 3.0f, 4.0f};
     alignas(16) const float b[8] = {2.0f, 7.0f, 1.0f, 1.0f, 1.0f, 2.0f, NAN, 1.0f};
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
     {
         SCOPED_TRACE(build.name);
         alignas(16) float expected[8];
-        EXPECT_EQ(1, build.c32(a, b, expected, 4));
+        EXPECT_EQ(1, build.kernels->divC32(a, b, expected, 4));
         __m128 re, im;
         int zeroMask = 0x10; // the caller's earlier bits stay
-        build.c32Block(_mm_load_ps(a), _mm_load_ps(a + 4), _mm_load_ps(b), _mm_load_ps(b + 4), &re,
-                       &im, &zeroMask);
+        build.kernels->divBlock4C32(_mm_load_ps(a), _mm_load_ps(a + 4), _mm_load_ps(b),
+                                    _mm_load_ps(b + 4), &re, &im, &zeroMask);
         EXPECT_EQ(0x10 | 0x2, zeroMask);
         alignas(16) float parts[2][4];
         _mm_store_ps(parts[0], re);
@@ -321,12 +313,12 @@ TEST(SimdDivideWide, complexDoublePairsGiveWhatEachValueGivesAlone)
 {
     const double a[4] = {1e100, -3e100, 2e100, 1e100};
     const double b[4] = {1, 2, 3, 4};
-    for (const DivideBuild& build : divideBuilds())
+    for (const simdtest::NamedBuild& build : divideBuilds())
     {
         double pair[4], first[2], second[2];
-        build.c64(a, b, pair, 2);
-        build.c64(a, b, first, 1);
-        build.c64(a + 2, b + 2, second, 1);
+        build.kernels->divC64(a, b, pair, 2);
+        build.kernels->divC64(a, b, first, 1);
+        build.kernels->divC64(a + 2, b + 2, second, 1);
         EXPECT_EQ(orvtest::bitsOf64(first[0]), orvtest::bitsOf64(pair[0])) << build.name;
         EXPECT_EQ(orvtest::bitsOf64(first[1]), orvtest::bitsOf64(pair[1])) << build.name;
         EXPECT_EQ(orvtest::bitsOf64(second[0]), orvtest::bitsOf64(pair[2])) << build.name;
@@ -338,7 +330,7 @@ TEST(SimdDivideWide, theBuildsGiveTheSameResultsBitForBit)
 {
     // The same code in both builds; the complex floats' estimate is the same
     // processor instruction in both.
-    const std::vector<DivideBuild> builds = divideBuilds();
+    const std::vector<simdtest::NamedBuild> builds = divideBuilds();
     ASSERT_FALSE(builds.size() < 2) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
     std::mt19937 rng(5);
     const std::vector<double> a = randomValues<double>(rng, 64, 1e-3, 1e3);
@@ -348,14 +340,14 @@ TEST(SimdDivideWide, theBuildsGiveTheSameResultsBitForBit)
     std::vector<float> f0(64), f1(64);
     for (int n : {31, 32})
     {
-        builds[0].f64(a.data(), b.data(), q0.data(), n);
-        builds[1].f64(a.data(), b.data(), q1.data(), n);
+        builds[0].kernels->divF64(a.data(), b.data(), q0.data(), n);
+        builds[1].kernels->divF64(a.data(), b.data(), q1.data(), n);
         EXPECT_EQ(0, std::memcmp(q0.data(), q1.data(), sizeof(double) * n));
-        builds[0].c64(a.data(), b.data(), q0.data(), n / 2);
-        builds[1].c64(a.data(), b.data(), q1.data(), n / 2);
+        builds[0].kernels->divC64(a.data(), b.data(), q0.data(), n / 2);
+        builds[1].kernels->divC64(a.data(), b.data(), q1.data(), n / 2);
         EXPECT_EQ(0, std::memcmp(q0.data(), q1.data(), sizeof(double) * (n / 2) * 2));
-        builds[0].c32(af.data(), bf.data(), f0.data(), n / 2);
-        builds[1].c32(af.data(), bf.data(), f1.data(), n / 2);
+        builds[0].kernels->divC32(af.data(), bf.data(), f0.data(), n / 2);
+        builds[1].kernels->divC32(af.data(), bf.data(), f1.data(), n / 2);
         EXPECT_EQ(0, std::memcmp(f0.data(), f1.data(), sizeof(float) * (n / 2) * 2));
     }
 }

@@ -1,4 +1,4 @@
-#include "DotComplexFloatExports.h"
+#include "EntryDeclarations.h"
 #include "ExactDots.h"
 
 #include <gtest/gtest.h>

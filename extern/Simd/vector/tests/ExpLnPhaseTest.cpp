@@ -1,6 +1,6 @@
 #include "BuildSet.h"
+#include "EntryDeclarations.h"
 #include "KernelExports.h"
-#include "LnWideExports.h"
 
 #include <Simd/SimdExpLnPhase.h>
 #include <Simd/SimdStatus.h>

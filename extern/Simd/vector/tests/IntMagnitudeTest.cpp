@@ -1,4 +1,5 @@
-#include "MagnitudeWideExports.h"
+#include "BuildSet.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/FloatBits.h>
 
@@ -48,28 +49,13 @@ long long scaledMagnitude(u128 s, int f)
     return root > 32767 ? 32767 : static_cast<long long>(root);
 }
 
-struct ScaledBuild
-{
-    const char* name;
-    decltype(&magnitudeInt16ScaledSse41) interleaved;
-    decltype(&magnitudeSplitInt16ScaledSse41) split;
-    /** The block steps under their own names; the SSE3 builds export none. */
-    decltype(&magnitudeInt16BlockSse41) block;
-    decltype(&magnitudeSplitInt16BlockSse41) splitBlock;
-};
-
 /** Every build: every test machine runs AVX, so a missing one fails. */
-std::vector<ScaledBuild> scaledBuilds()
+std::vector<simdtest::NamedBuild> scaledBuilds()
 {
     EXPECT_TRUE(haveSse41() && __builtin_cpu_supports("avx"))
         << "every test machine runs the SSE3, SSE4.1 and AVX builds";
-    return {{"SSE3", magnitudeScaledCS16Sse3, magnitudeScaledSplitS16Sse3, nullptr, nullptr},
-            {"SSE3 alternate", magnitudeScaledCS16Sse3Alt, magnitudeScaledSplitS16Sse3Alt, nullptr,
-             nullptr},
-            {"SSE4.1", magnitudeInt16ScaledSse41, magnitudeSplitInt16ScaledSse41,
-             magnitudeInt16BlockSse41, magnitudeSplitInt16BlockSse41},
-            {"AVX", magnitudeInt16ScaledAvx, magnitudeSplitInt16ScaledAvx, magnitudeInt16BlockAvx,
-             magnitudeSplitInt16BlockAvx}};
+    return simdtest::runnableAmong(
+        {simdtest::Build::sse3, simdtest::Build::sse41, simdtest::Build::avx}, true);
 }
 
 TEST(SimdIntMagnitude, scaledSixteenBitMagnitudesAreExactOverAGridOfAllPartPairs)
@@ -90,11 +76,11 @@ TEST(SimdIntMagnitude, scaledSixteenBitMagnitudesAreExactOverAGridOfAllPartPairs
         }
     const int n = static_cast<int>(re.size());
     std::vector<std::int16_t> a(re.size()), b(re.size());
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (int f = -3; f <= 3; ++f)
         {
-            build.interleaved(z.data(), a.data(), n, f);
-            build.split(re.data(), im.data(), b.data(), n, f);
+            build.kernels->magnitudeScaledCS16(z.data(), a.data(), n, f);
+            build.kernels->magnitudeScaledSplitS16(re.data(), im.data(), b.data(), n, f);
             int wrong = 0;
             for (size_t k = 0; k < re.size(); ++k)
             {
@@ -120,18 +106,19 @@ TEST(SimdIntMagnitude, blockStepsGiveTheKernelsValuesAndWriteOnlyTheirCount)
         z[2 * k] = re[k];
         z[2 * k + 1] = im[k];
     }
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (int f : {-17, -3, -1, 0, 1, 2, 3, 16, 40})
-            for (int count = 1; count <= 4 && build.block != nullptr; ++count)
+            for (int count = 1; count <= 4 && build.kernels->magnitudeInt16Block != nullptr;
+                 ++count)
             {
                 SCOPED_TRACE(::testing::Message()
                              << build.name << " f " << f << " count " << count);
                 std::int16_t expected[4], a[5], b[5];
-                build.interleaved(z, expected, 4, f);
+                build.kernels->magnitudeScaledCS16(z, expected, 4, f);
                 std::fill(a, a + 5, std::int16_t{99});
                 std::fill(b, b + 5, std::int16_t{99});
-                build.block(z, a, count, f);
-                build.splitBlock(re, im, b, count, f);
+                build.kernels->magnitudeInt16Block(z, a, count, f);
+                build.kernels->magnitudeSplitInt16Block(re, im, b, count, f);
                 for (int k = 0; k < count; ++k)
                 {
                     const u128 s =
@@ -175,14 +162,14 @@ TEST(SimdIntMagnitude, edgeCasesGiveTheirValues)
                                    {0, 0, 0, 0},
                                    {0, 0, -20, 0},
                                    {1, 1, -3, 11}};
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (const MagnitudeCase& c : cases)
         {
             const std::int16_t z[2] = {static_cast<std::int16_t>(c.re),
                                        static_cast<std::int16_t>(c.im)};
             std::int16_t out[2] = {0, 99}, split[2] = {0, 99};
-            build.interleaved(z, out, 1, c.f);
-            build.split(z, z + 1, split, 1, c.f);
+            build.kernels->magnitudeScaledCS16(z, out, 1, c.f);
+            build.kernels->magnitudeScaledSplitS16(z, z + 1, split, 1, c.f);
             EXPECT_EQ(c.expected, out[0])
                 << build.name << " (" << c.re << ", " << c.im << ") f " << c.f;
             EXPECT_EQ(c.expected, split[0])
@@ -192,22 +179,10 @@ TEST(SimdIntMagnitude, edgeCasesGiveTheirValues)
         }
 }
 
-struct FloatAndWideBuild
-{
-    const char* name;
-    void (*toFloat)(const std::int16_t*, float*, int);
-    void (*scaled32)(const std::int32_t*, std::int32_t*, int, int);
-};
-
-std::vector<FloatAndWideBuild> floatAndWideBuilds()
+std::vector<simdtest::NamedBuild> floatAndWideBuilds()
 {
     EXPECT_TRUE(haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
-    std::vector<FloatAndWideBuild> builds{
-        {"SSE3", magnitudeCS16ToF32Sse3, magnitudeScaledCS32Sse3},
-        {"SSE3 alternate", magnitudeCS16ToF32Sse3Alt, magnitudeScaledCS32Sse3Alt}};
-    if (haveSse41())
-        builds.push_back({"SSE4.1", magnitudeInt16ToFloatSse41, magnitudeInt32ScaledSse41});
-    return builds;
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41}, true);
 }
 
 TEST(SimdIntMagnitude, floatAndThirtyTwoBitMagnitudesAreWithinTheirTolerances)
@@ -224,11 +199,11 @@ TEST(SimdIntMagnitude, floatAndThirtyTwoBitMagnitudesAreWithinTheirTolerances)
     z.push_back(0);
     const int n = static_cast<int>(z.size() / 2);
     std::vector<float> first;
-    for (const FloatAndWideBuild& build : floatAndWideBuilds())
+    for (const simdtest::NamedBuild& build : floatAndWideBuilds())
     {
         SCOPED_TRACE(build.name);
         std::vector<float> m(static_cast<size_t>(n));
-        build.toFloat(z.data(), m.data(), n);
+        build.kernels->magnitudeCS16ToF32(z.data(), m.data(), n);
         for (size_t k = 0; k < static_cast<size_t>(n); ++k)
         {
             const double exact = std::sqrt(static_cast<double>(z[2 * k]) * z[2 * k] +
@@ -244,35 +219,35 @@ TEST(SimdIntMagnitude, floatAndThirtyTwoBitMagnitudesAreWithinTheirTolerances)
         // (-32768, -32768) wraps to -2^31 in the exact sum and must still give sqrt(2^31).
         const std::int16_t wrapped[2] = {-32768, -32768};
         float w[2] = {0, 99};
-        build.toFloat(wrapped, w, 1);
+        build.kernels->magnitudeCS16ToF32(wrapped, w, 1);
         EXPECT_NEAR(46340.950, w[0], 46340.95 * 0x1p-21);
         EXPECT_EQ(99.0f, w[1]);
 
         // 32 bits: the double computation rounded to nearest, even under truncation.
         const std::int32_t big[8] = {2147483647, 2147483647, 3, 4, -7, 24, 2, 2};
         std::int32_t out[4];
-        const unsigned after =
-            orvtest::withMxcsr(0x1F80u | 0x6000u, [&] { build.scaled32(big, out, 4, 0); });
+        const unsigned after = orvtest::withMxcsr(
+            0x1F80u | 0x6000u, [&] { build.kernels->magnitudeScaledCS32(big, out, 4, 0); });
         EXPECT_EQ(0x6000u, after & 0x6000u); // the caller's truncation is back
         EXPECT_EQ(2147483647, out[0]);
         EXPECT_EQ(5, out[1]);
         EXPECT_EQ(25, out[2]);
         EXPECT_EQ(3, out[3]); // 2.83: truncation would give 2
-        build.scaled32(big, out, 4, 1);
+        build.kernels->magnitudeScaledCS32(big, out, 4, 1);
         EXPECT_EQ(2, out[1]);  // 2.5 ties to even
         EXPECT_EQ(12, out[2]); // 12.5 ties to even
-        build.scaled32(big, out, 4, -3);
+        build.kernels->magnitudeScaledCS32(big, out, 4, -3);
         EXPECT_EQ(23, out[3]); // 16 sqrt 2 = 22.6
         EXPECT_EQ(2147483647, out[0]);
         const std::int32_t odd[2] = {-6, 8};
         std::int32_t one[2] = {0, 99};
-        build.scaled32(odd, one, 1, 0);
+        build.kernels->magnitudeScaledCS32(odd, one, 1, 0);
         EXPECT_EQ(10, one[0]);
         EXPECT_EQ(99, one[1]);
         const std::int32_t lowest[2] = {INT32_MIN, INT32_MIN};
-        build.scaled32(lowest, one, 1, 0);
+        build.kernels->magnitudeScaledCS32(lowest, one, 1, 0);
         EXPECT_EQ(2147483647, one[0]);
-        build.scaled32(lowest, one, 1, 1);
+        build.kernels->magnitudeScaledCS32(lowest, one, 1, 1);
         EXPECT_EQ(1518500250, one[0]); // 2^30.5 = 1518500249.99
         EXPECT_EQ(99, one[1]);
     }

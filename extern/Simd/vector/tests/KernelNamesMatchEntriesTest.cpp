@@ -1,6 +1,6 @@
 #include "BuildSet.h"
+#include "EntryDeclarations.h"
 #include "KernelExports.h"
-#include "SumWideExports.h"
 
 #include <gtest/gtest.h>
 

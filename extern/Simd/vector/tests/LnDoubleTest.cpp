@@ -1,4 +1,4 @@
-#include "LnWideExports.h"
+#include "EntryDeclarations.h"
 
 #include "BuildSet.h"
 

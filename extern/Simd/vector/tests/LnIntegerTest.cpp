@@ -1,4 +1,4 @@
-#include "LnWideExports.h"
+#include "EntryDeclarations.h"
 
 #include "BuildSet.h"
 
@@ -22,35 +22,10 @@ namespace
 
 using simdtest::Build;
 
-struct LnBuild
+std::vector<simdtest::NamedBuild> lnBuilds()
 {
-    const char* name;
-    int (*s32)(const std::int32_t*, std::int32_t*, int, const float*, void*);
-    int (*s32InPlace)(std::int32_t*, int, const float*, void*);
-    int (*s32ToS16)(const std::int32_t*, std::int16_t*, int, int, void*);
-    int (*s16)(const std::int16_t*, std::int16_t*, int, int, void*);
-    int (*s16InPlace)(std::int16_t*, int, int, void*);
-    void (*scaleFactor)(int, float*);
-};
-
-std::vector<LnBuild> lnBuilds()
-{
-    std::vector<LnBuild> builds;
-    for (Build b : simdtest::runnableBuilds())
-    {
-        if (b == Build::sse3)
-            builds.push_back({"SSE3", lnScaledS32Sse3, lnScaledInPlaceS32Sse3, lnScaledS32ToS16Sse3,
-                              lnScaledS16Sse3, lnScaledInPlaceS16Sse3, scaleFactorToF32Sse3});
-        else if (b == Build::sse41)
-            builds.push_back({"SSE4.1", lnInt32ScaledSse41, lnInt32ScaledInPlaceSse41,
-                              lnInt32ToInt16ScaledSse41, lnInt16ScaledSse41,
-                              lnInt16ScaledInPlaceSse41, scaleFactorToFloatSse41});
-        else
-            builds.push_back({"AVX", lnInt32ScaledAvx, lnInt32ScaledInPlaceAvx,
-                              lnInt32ToInt16ScaledAvx, lnInt16ScaledAvx, lnInt16ScaledInPlaceAvx,
-                              scaleFactorToFloatAvx});
-    }
-    return builds;
+    return simdtest::runnableAmong(
+        {simdtest::Build::sse3, simdtest::Build::sse41, simdtest::Build::avx});
 }
 
 alignas(16) unsigned char scratch[32 + 8 * 65536];
@@ -62,9 +37,10 @@ TEST(SimdLnInteger, everySixteenBitInputIsWithinHalfAUnitOfTheScaledLogarithm)
         x[static_cast<size_t>(i)] = static_cast<std::int16_t>(i - 32768);
     for (int k : {-10, -4, 0, 2})
     {
-        for (const LnBuild& build : lnBuilds())
+        for (const simdtest::NamedBuild& build : lnBuilds())
         {
-            EXPECT_EQ(4, build.s16(x.data(), q.data(), 65536, k, scratch)) << build.name;
+            EXPECT_EQ(4, build.kernels->lnInt16Scaled(x.data(), q.data(), 65536, k, scratch))
+                << build.name;
             const long double s = std::ldexp(1.0L, -k);
             int wrong = 0;
             for (size_t i = 0; i < x.size(); ++i)
@@ -85,7 +61,7 @@ TEST(SimdLnInteger, everySixteenBitInputIsWithinHalfAUnitOfTheScaledLogarithm)
             else
                 EXPECT_EQ(first, q) << build.name << " differs from the first build, k " << k;
             std::vector<std::int16_t> inPlace(x);
-            build.s16InPlace(inPlace.data(), 65536, k, scratch);
+            build.kernels->lnInt16ScaledInPlace(inPlace.data(), 65536, k, scratch);
             EXPECT_EQ(q, inPlace) << build.name;
         }
         first.clear();
@@ -101,14 +77,14 @@ TEST(SimdLnInteger, thirtyTwoBitInputsAreWithinHalfAUnitOfTheScaledLogarithm)
     const int n = static_cast<int>(x.size());
     std::vector<std::int32_t> q(x.size());
     std::vector<std::int16_t> q16(x.size());
-    for (const LnBuild& build : lnBuilds())
+    for (const simdtest::NamedBuild& build : lnBuilds())
         for (float multiplier : {1.0f, 1000.0f, -3.5f})
         {
-            EXPECT_EQ(0, build.s32(x.data(), q.data(), n, &multiplier, scratch));
+            EXPECT_EQ(0, build.kernels->lnInt32Scaled(x.data(), q.data(), n, &multiplier, scratch));
             std::vector<std::int32_t> inPlace(x);
-            build.s32InPlace(inPlace.data(), n, &multiplier, scratch);
+            build.kernels->lnInt32ScaledInPlace(inPlace.data(), n, &multiplier, scratch);
             EXPECT_EQ(q, inPlace) << build.name;
-            build.s32ToS16(x.data(), q16.data(), n, -6, scratch);
+            build.kernels->lnInt32ToInt16Scaled(x.data(), q16.data(), n, -6, scratch);
             for (size_t i = 0; i < x.size(); ++i)
             {
                 // The input itself is rounded to float first.
@@ -125,39 +101,39 @@ TEST(SimdLnInteger, thirtyTwoBitInputsAreWithinHalfAUnitOfTheScaledLogarithm)
 
 TEST(SimdLnInteger, edgeCasesGiveTheirValuesAndTheFirstZeroOrNegativeSetsTheFlag)
 {
-    for (const LnBuild& build : lnBuilds())
+    for (const simdtest::NamedBuild& build : lnBuilds())
     {
         SCOPED_TRACE(build.name);
         const std::int32_t in[5] = {1, 0, 2, -5, 1000};
         std::int32_t out[5];
         const float one = 1.0f;
-        EXPECT_EQ(2, build.s32(in, out, 5, &one, scratch));
+        EXPECT_EQ(2, build.kernels->lnInt32Scaled(in, out, 5, &one, scratch));
         EXPECT_EQ(0, out[0]);
         EXPECT_EQ(INT32_MIN, out[1]);
         EXPECT_EQ(1, out[2]); // ln 2 = 0.69
         EXPECT_EQ(INT32_MIN, out[3]);
         EXPECT_EQ(7, out[4]);
         const std::int32_t negativeFirst[3] = {-5, 0, 3};
-        EXPECT_EQ(4, build.s32(negativeFirst, out, 3, &one, scratch));
+        EXPECT_EQ(4, build.kernels->lnInt32Scaled(negativeFirst, out, 3, &one, scratch));
 
         const std::int16_t shorts[4] = {1000, 0, 32767, 1000};
         std::int16_t q[4];
-        EXPECT_EQ(2, build.s16(shorts, q, 4, 0, scratch));
+        EXPECT_EQ(2, build.kernels->lnInt16Scaled(shorts, q, 4, 0, scratch));
         EXPECT_EQ(7, q[0]);
         EXPECT_EQ(-32768, q[1]);
-        build.s16(shorts, q, 4, -8, scratch);
+        build.kernels->lnInt16Scaled(shorts, q, 4, -8, scratch);
         EXPECT_EQ(1768, q[0]);
-        build.s16(shorts, q, 4, -10, scratch);
+        build.kernels->lnInt16Scaled(shorts, q, 4, -10, scratch);
         EXPECT_EQ(10647, q[2]); // 1024 ln 32767 = 10646.71
-        build.s16(shorts, q, 4, -16, scratch);
+        build.kernels->lnInt16Scaled(shorts, q, 4, -16, scratch);
         EXPECT_EQ(32767, q[2]); // saturated
 
         float f = 0;
-        build.scaleFactor(0, &f);
+        build.kernels->scaleFactorToFloat(0, &f);
         EXPECT_EQ(1.0f, f);
-        build.scaleFactor(-10, &f);
+        build.kernels->scaleFactorToFloat(-10, &f);
         EXPECT_EQ(1024.0f, f);
-        build.scaleFactor(126, &f);
+        build.kernels->scaleFactorToFloat(126, &f);
         EXPECT_EQ(0x1p-126f, f);
     }
 }

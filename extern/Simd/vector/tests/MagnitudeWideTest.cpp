@@ -1,4 +1,5 @@
-#include "MagnitudeWideExports.h"
+#include "BuildSet.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/FloatBits.h>
 #include <OrvTest/GuardedArray.h>
@@ -70,20 +71,9 @@ void checkElementwise(Kernel kernel, Reference reference, const std::vector<T>& 
             }
 }
 
-struct AbsBuild
+std::vector<simdtest::NamedBuild> absBuilds()
 {
-    const char* name;
-    void (*f64)(const double*, double*, int);
-    void (*s16)(const std::int16_t*, std::int16_t*, int);
-    void (*s32)(const std::int32_t*, std::int32_t*, int);
-};
-
-std::vector<AbsBuild> absBuilds()
-{
-    std::vector<AbsBuild> builds{{"SSE3", absF64Sse3, absS16Sse3, absS32Sse3}};
-    if (haveSse41())
-        builds.push_back({"SSE4.1", absDoublesSse41, absInt16SatSse41, absInt32SatSse41});
-    return builds;
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41});
 }
 
 TEST(SimdMagnitudeWide, absoluteValuesEqualThePerElementRuleAtEveryCountOffsetAndInPlace)
@@ -94,25 +84,25 @@ TEST(SimdMagnitudeWide, absoluteValuesEqualThePerElementRuleAtEveryCountOffsetAn
     const std::vector<std::int32_t> ints = {INT32_MIN, INT32_MAX, -1, 0, 7, INT32_MIN + 1, -90000};
     const std::vector<float> floats = {-0.0f,   1.5f, -INFINITY, orvtest::fromBits(0xFFC00001u),
                                        -1e-40f, 2.0f, -3.0f};
-    for (const AbsBuild& build : absBuilds())
+    for (const simdtest::NamedBuild& build : absBuilds())
     {
         SCOPED_TRACE(build.name);
         checkElementwise<double>(
-            build.f64,
+            build.kernels->absF64,
             [](double x)
             { return orvtest::fromBits64(orvtest::bitsOf64(x) & 0x7FFFFFFFFFFFFFFFull); },
             doubles);
         checkElementwise<std::int16_t>(
-            build.s16,
+            build.kernels->absS16,
             [](std::int16_t x) {
                 return static_cast<std::int16_t>(x == -32768 ? 32767 : x < 0 ? -x : x);
             },
             shorts);
         checkElementwise<std::int32_t>(
-            build.s32, [](std::int32_t x) { return x == INT32_MIN ? INT32_MAX
-                                                   : x < 0        ? -x
-                                                                  : x; },
-            ints);
+            build.kernels->absS32,
+            [](std::int32_t x) { return x == INT32_MIN ? INT32_MAX
+                                        : x < 0        ? -x
+                                                       : x; }, ints);
     }
     checkElementwise<float>(
         absF32Sse3, [](float x) { return orvtest::fromBits(orvtest::bitsOf(x) & 0x7FFFFFFFu); },
@@ -121,20 +111,20 @@ TEST(SimdMagnitudeWide, absoluteValuesEqualThePerElementRuleAtEveryCountOffsetAn
 
 TEST(SimdMagnitudeWide, absoluteValueEdgeCasesGiveTheirValues)
 {
-    for (const AbsBuild& build : absBuilds())
+    for (const simdtest::NamedBuild& build : absBuilds())
     {
         const double d[2] = {-0.0, orvtest::fromBits64(0xFFF8000000000123ull)};
         double dd[2];
-        build.f64(d, dd, 2);
+        build.kernels->absF64(d, dd, 2);
         EXPECT_EQ(0x0000000000000000ull, orvtest::bitsOf64(dd[0])) << build.name;
         EXPECT_EQ(0x7FF8000000000123ull, orvtest::bitsOf64(dd[1])) << build.name;
         const std::int16_t s[1] = {-32768};
         std::int16_t ss[1];
-        build.s16(s, ss, 1);
+        build.kernels->absS16(s, ss, 1);
         EXPECT_EQ(32767, ss[0]) << build.name;
         const std::int32_t w[1] = {INT32_MIN};
         std::int32_t ww[1];
-        build.s32(w, ww, 1);
+        build.kernels->absS32(w, ww, 1);
         EXPECT_EQ(INT32_MAX, ww[0]) << build.name;
     }
     const float f[2] = {-0.0f, orvtest::fromBits(0xFFC00000u)};
@@ -175,27 +165,10 @@ long double referenceMagnitude(long double x, long double y)
     return std::hypot(x, y);
 }
 
-/** The split and double magnitudes of the builds that hold them: one
-    template each, so every build gives the SSE3 build's bits. */
-struct WideMagnitudeBuild
-{
-    const char* name;
-    void (*splitF32)(const float*, const float*, float*, int);
-    void (*c64)(const double*, double*, int);
-    void (*splitF64)(const double*, const double*, double*, int);
-};
-
-std::vector<WideMagnitudeBuild> wideMagnitudeBuilds()
+std::vector<simdtest::NamedBuild> wideMagnitudeBuilds()
 {
     EXPECT_TRUE(haveSse41()) << "every test machine runs the SSE3, SSE4.1 and AVX builds";
-    std::vector<WideMagnitudeBuild> builds{
-        {"SSE3", magnitudeSplitF32Sse3, magnitudeC64Sse3, magnitudeSplitF64Sse3},
-        {"SSE3 alternate", magnitudeSplitF32Sse3Alt, magnitudeC64Sse3Alt,
-         magnitudeSplitF64Sse3Alt}};
-    if (haveSse41())
-        builds.push_back(
-            {"SSE4.1", magnitudeSplitFloatSse41, magnitudeDoubleSse41, magnitudeSplitDoubleSse41});
-    return builds;
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41}, true);
 }
 
 /** The n results at dst, which starts offset elements past a 64-byte
@@ -215,7 +188,7 @@ TEST(SimdMagnitudeWide, magnitudesAreWithinTheirToleranceAtEveryCountAndAlignmen
     std::uniform_real_distribution<double> exponent(-40, 40);
     std::bernoulli_distribution negative(0.5);
     auto value = [&] { return (negative(rng) ? -1 : 1) * std::exp2(exponent(rng)); };
-    const std::vector<WideMagnitudeBuild> builds = wideMagnitudeBuilds();
+    const std::vector<simdtest::NamedBuild> builds = wideMagnitudeBuilds();
     for (int n = 1; n <= 17; ++n)
         for (int offset = 0; offset < 4; ++offset)
         {
@@ -230,16 +203,20 @@ TEST(SimdMagnitudeWide, magnitudesAreWithinTheirToleranceAtEveryCountAndAlignmen
             const std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
             std::vector<float> firstF;
             std::vector<double> firstD;
-            for (const WideMagnitudeBuild& build : builds)
+            for (const simdtest::NamedBuild& build : builds)
             {
                 SCOPED_TRACE(::testing::Message()
                              << build.name << " n " << n << " offset " << offset);
                 const std::vector<float> mf = guardedResults<float>(
-                    n, offset, [&](float* d) { build.splitF32(ref.data(), imf.data(), d, n); });
+                    n, offset,
+                    [&](float* d)
+                    { build.kernels->magnitudeSplitF32(ref.data(), imf.data(), d, n); });
                 const std::vector<double> md = guardedResults<double>(
-                    n, offset % 2, [&](double* d) { build.c64(z.data(), d, n); });
+                    n, offset % 2, [&](double* d) { build.kernels->magnitudeC64(z.data(), d, n); });
                 const std::vector<double> ms = guardedResults<double>(
-                    n, offset % 2, [&](double* d) { build.splitF64(re.data(), im.data(), d, n); });
+                    n, offset % 2,
+                    [&](double* d)
+                    { build.kernels->magnitudeSplitF64(re.data(), im.data(), d, n); });
                 for (size_t k = 0; k < static_cast<size_t>(n); ++k)
                 {
                     const long double ef = referenceMagnitude(ref[k], imf[k]);
@@ -279,7 +256,7 @@ const MagnitudeCase magnitudeCases[] = {
 
 TEST(SimdMagnitudeWide, magnitudeEdgeCasesGiveTheTrueMagnitudeAtEveryPosition)
 {
-    for (const WideMagnitudeBuild& build : wideMagnitudeBuilds())
+    for (const simdtest::NamedBuild& build : wideMagnitudeBuilds())
     {
         for (const MagnitudeCase& c : magnitudeCases)
             for (int position = 0; position < 6; ++position)
@@ -295,8 +272,8 @@ TEST(SimdMagnitudeWide, magnitudeEdgeCasesGiveTheTrueMagnitudeAtEveryPosition)
                     z.push_back(im[k]);
                 }
                 double md[6], ms[6];
-                build.c64(z.data(), md, 6);
-                build.splitF64(re.data(), im.data(), ms, 6);
+                build.kernels->magnitudeC64(z.data(), md, 6);
+                build.kernels->magnitudeSplitF64(re.data(), im.data(), ms, 6);
                 const long double exact = referenceMagnitude(c.re, c.im);
                 const size_t at = static_cast<size_t>(position);
                 EXPECT_LE(std::fabs(md[at] - exact), exact * 0x1p-52L) << md[at];
@@ -313,7 +290,7 @@ TEST(SimdMagnitudeWide, magnitudeEdgeCasesGiveTheTrueMagnitudeAtEveryPosition)
                     continue;
                 std::vector<float> ref(re.begin(), re.end()), imf(im.begin(), im.end());
                 float mf[6];
-                build.splitF32(ref.data(), imf.data(), mf, 6);
+                build.kernels->magnitudeSplitF32(ref.data(), imf.data(), mf, 6);
                 const long double exactFloat = referenceMagnitude(ref[at], imf[at]);
                 EXPECT_LE(std::fabs(mf[at] - exactFloat), exactFloat * 0x1p-21L) << mf[at];
                 if (exact == 0)
@@ -323,13 +300,13 @@ TEST(SimdMagnitudeWide, magnitudeEdgeCasesGiveTheTrueMagnitudeAtEveryPosition)
             }
         const float nanRe[1] = {NAN}, zero[1] = {0};
         float m[1];
-        build.splitF32(nanRe, zero, m, 1);
+        build.kernels->magnitudeSplitF32(nanRe, zero, m, 1);
         EXPECT_TRUE(std::isnan(m[0])) << build.name;
         const double nanZ[2] = {NAN, 0}, nanPart[1] = {NAN}, zeroPart[1] = {0};
         double md[1];
-        build.c64(nanZ, md, 1);
+        build.kernels->magnitudeC64(nanZ, md, 1);
         EXPECT_TRUE(std::isnan(md[0])) << build.name;
-        build.splitF64(zeroPart, nanPart, md, 1);
+        build.kernels->magnitudeSplitF64(zeroPart, nanPart, md, 1);
         EXPECT_TRUE(std::isnan(md[0])) << build.name;
     }
 }

@@ -1,5 +1,5 @@
 #include "BuildSet.h"
-#include "DivideWideExports.h"
+#include "EntryDeclarations.h"
 
 #include <gtest/gtest.h>
 
@@ -57,23 +57,9 @@ long long zeroDivisorValue(long long b, long long low, long long high)
     return b == 0 ? 0 : b > 0 ? high : low;
 }
 
-struct ScaledBuild
+std::vector<simdtest::NamedBuild> scaledBuilds()
 {
-    const char* name;
-    decltype(&divScaledS16Sse3) s16;
-    decltype(&divScaledS32Sse3) s32;
-    decltype(&divScaledS32ByS16Sse3) s32ByS16;
-    decltype(&divScaledU8Sse3) u8;
-    decltype(&divScaledCS16Sse3) cs16;
-};
-
-std::vector<ScaledBuild> scaledBuilds()
-{
-    return simdtest::runnableSseBuilds<ScaledBuild>(
-        {"SSE3", divScaledS16Sse3, divScaledS32Sse3, divScaledS32ByS16Sse3, divScaledU8Sse3,
-         divScaledCS16Sse3},
-        {"SSE4.1", divScaledS16Sse41, divScaledS32Sse41, divScaledS32ByS16Sse41, divScaledU8Sse41,
-         divScaledCS16Sse41});
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41});
 }
 
 TEST(SimdScaledDivide, everyUnsigned8BitPairAtEveryScaleFactorIsExact)
@@ -84,12 +70,13 @@ TEST(SimdScaledDivide, everyUnsigned8BitPairAtEveryScaleFactorIsExact)
         a[static_cast<size_t>(i)] = static_cast<std::uint8_t>(i & 255);
         b[static_cast<size_t>(i)] = static_cast<std::uint8_t>(i >> 8);
     }
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (int s = -23; s <= 8; ++s)
         {
             // Offset by one element so that the single tail element and odd
             // destination addresses are covered too.
-            EXPECT_EQ(1, build.u8(a.data() + 1, b.data() + 1, q.data() + 1, 65535, s));
+            EXPECT_EQ(
+                1, build.kernels->divScaledU8(a.data() + 1, b.data() + 1, q.data() + 1, 65535, s));
             int wrong = 0;
             for (int i = 1; i < 65536; ++i)
             {
@@ -129,11 +116,11 @@ TEST(SimdScaledDivide, sixteenBitPairsOnAGridAreExactAtEveryScaleFactorPath)
         }
     const int n = static_cast<int>(a.size());
     std::vector<std::int16_t> q(a.size()), q32(a.size());
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (int s : {-127, -20, -6, -5, -3, -1, 0, 1, 5, 15, 16})
         {
-            build.s16(a.data(), b.data(), q.data(), n, s);
-            build.s32ByS16(a.data(), wideB.data(), q32.data(), n, s);
+            build.kernels->divScaledS16(a.data(), b.data(), q.data(), n, s);
+            build.kernels->divScaledS32ByS16(a.data(), wideB.data(), q32.data(), n, s);
             int wrong = 0;
             for (size_t k = 0; k < a.size(); ++k)
             {
@@ -170,10 +157,11 @@ TEST(SimdScaledDivide, thirtyTwoBitQuotientsMatchTheExactOnes)
             b.push_back(y);
         }
     std::vector<std::int32_t> q(a.size());
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (int s : {-1023, -40, -16, -1, 0, 1, 16, 40, 1022})
         {
-            build.s32(a.data(), b.data(), q.data(), static_cast<int>(a.size()), s);
+            build.kernels->divScaledS32(a.data(), b.data(), q.data(), static_cast<int>(a.size()),
+                                        s);
             for (size_t k = 0; k < a.size(); ++k)
             {
                 const long long expected = a[k] == 0
@@ -220,7 +208,7 @@ const ScaledCase scaledCases[] = {
 
 TEST(SimdScaledDivide, edgeCasesGiveTheirValuesAtEveryPosition)
 {
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (const ScaledCase& c : scaledCases)
             for (int position = 0; position < 5; ++position)
             {
@@ -244,13 +232,16 @@ TEST(SimdScaledDivide, edgeCasesGiveTheirValuesAtEveryPosition)
                     EXPECT_EQ(D(99), q[n]); // nothing written past the end
                 };
                 if (c.kind == 'h')
-                    run(build.s16, std::int16_t(), std::int16_t(), std::int16_t());
+                    run(build.kernels->divScaledS16, std::int16_t(), std::int16_t(),
+                        std::int16_t());
                 else if (c.kind == 'w')
-                    run(build.s32, std::int32_t(), std::int32_t(), std::int32_t());
+                    run(build.kernels->divScaledS32, std::int32_t(), std::int32_t(),
+                        std::int32_t());
                 else if (c.kind == 'm')
-                    run(build.s32ByS16, std::int16_t(), std::int32_t(), std::int16_t());
+                    run(build.kernels->divScaledS32ByS16, std::int16_t(), std::int32_t(),
+                        std::int16_t());
                 else
-                    run(build.u8, std::uint8_t(), std::uint8_t(), std::uint8_t());
+                    run(build.kernels->divScaledU8, std::uint8_t(), std::uint8_t(), std::uint8_t());
                 EXPECT_EQ(c.expected, got);
                 EXPECT_EQ(c.zeroDivisor ? 1 : 0, flag);
             }
@@ -275,13 +266,13 @@ const ComplexScaledCase complexScaledCases[] = {
 
 TEST(SimdScaledDivide, complexSixteenBitEdgeCasesGiveTheirValues)
 {
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (const ComplexScaledCase& c : complexScaledCases)
         {
             const std::int16_t a[6] = {2, 1, c.c, c.d, 3, -1};
             const std::int16_t b[6] = {5, 5, c.x, c.y, -7, 2};
             std::int16_t q[7] = {0, 0, 0, 0, 0, 0, 99};
-            EXPECT_EQ(c.zeroDivisor ? 1 : 0, build.cs16(a, b, q, 3, c.s))
+            EXPECT_EQ(c.zeroDivisor ? 1 : 0, build.kernels->divScaledCS16(a, b, q, 3, c.s))
                 << build.name << ": " << c.what;
             EXPECT_EQ(c.re, q[2]) << build.name << ": " << c.what;
             EXPECT_EQ(c.im, q[3]) << build.name << ": " << c.what;
@@ -300,10 +291,10 @@ TEST(SimdScaledDivide, complexSixteenBitQuotientsMatchTheExactOnes)
         x = static_cast<std::int16_t>(part(rng) >> shift(rng));
     for (auto& x : b)
         x = static_cast<std::int16_t>(part(rng) >> shift(rng));
-    for (const ScaledBuild& build : scaledBuilds())
+    for (const simdtest::NamedBuild& build : scaledBuilds())
         for (int s : {-16, -3, 0, 3, 16})
         {
-            build.cs16(a.data(), b.data(), q.data(), n, s);
+            build.kernels->divScaledCS16(a.data(), b.data(), q.data(), n, s);
             for (size_t k = 0; k < static_cast<size_t>(n); ++k)
             {
                 const long long c = a[2 * k], d = a[2 * k + 1], x = b[2 * k], y = b[2 * k + 1];

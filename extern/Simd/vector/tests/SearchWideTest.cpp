@@ -1,4 +1,4 @@
-#include "SearchWideExports.h"
+#include "EntryDeclarations.h"
 
 #include "BuildSet.h"
 
@@ -40,14 +40,12 @@ using ValueS16 = void (*)(const std::int16_t*, long long, std::int16_t*);
 
 ValueF64 valueF64(Build b, bool isMax)
 {
-    return isMax ? simdtest::pick<ValueF64>(b, maxValueF64Sse3, maxValueF64Sse41, maxValueF64Avx)
-                 : simdtest::pick<ValueF64>(b, minValueF64Sse3, minValueF64Sse41, minValueF64Avx);
+    return isMax ? simdtest::kernels(b).maxValueF64 : simdtest::kernels(b).minValueF64;
 }
 
 ValueS16 valueS16(Build b, bool isMax)
 {
-    return isMax ? simdtest::pick<ValueS16>(b, maxValueS16Sse3, maxValueS16Sse41, maxValueS16Avx)
-                 : simdtest::pick<ValueS16>(b, minValueS16Sse3, minValueS16Sse41, minValueS16Avx);
+    return isMax ? simdtest::kernels(b).maxValueS16 : simdtest::kernels(b).minValueS16;
 }
 
 void maxWithIndexSse3(const double* s, int n, double* out, int* index)
@@ -212,8 +210,6 @@ TEST(SimdSearchWide, sixteenBitChunkSearchesFindTheExtremumAndItsFirstIndex)
     }
 }
 
-using ValueF32 = void (*)(const float*, long long, float*);
-
 TEST(SimdSearchWide, floatSearchKernelsUnderTheirOwnNamesFollowTheScan)
 {
     alignas(16) float x[4104];
@@ -229,10 +225,8 @@ TEST(SimdSearchWide, floatSearchKernelsUnderTheirOwnNamesFollowTheScan)
             for (Build b : simdtest::runnableBuilds())
             {
                 float got = 0;
-                (isMax ? simdtest::pick<ValueF32>(b, maxValueF32Sse3, maxValueF32Sse41,
-                                                  maxValueF32Avx)
-                       : simdtest::pick<ValueF32>(b, minValueF32Sse3, minValueF32Sse41,
-                                                  minValueF32Avx))(x, n, &got);
+                (isMax ? simdtest::kernels(b).maxValueF32 : simdtest::kernels(b).minValueF32)(x, n,
+                                                                                              &got);
                 EXPECT_EQ(expected, got) << simdtest::buildName(b) << " n " << n;
             }
             float checked = 0;

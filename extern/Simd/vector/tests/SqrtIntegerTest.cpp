@@ -1,5 +1,5 @@
 #include "BuildSet.h"
-#include "SqrtWideExports.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/IntegerRoot.h>
 
@@ -21,28 +21,9 @@ namespace
 
 using u128 = unsigned __int128;
 
-struct IntegerRootBuild
+std::vector<simdtest::NamedBuild> integerRootBuilds()
 {
-    const char* name;
-    decltype(&sqrtScaledS16Sse3) s16;
-    decltype(&sqrtScaledU16Sse3) u16;
-    decltype(&sqrtScaledS32ToS16Sse3) s32;
-    decltype(&sqrtScaledS64ToS16Sse3) s64;
-    decltype(&lookupU8Sse3) lookup;
-    decltype(&sqrtCS16Sse3) cs16;
-    decltype(&sqrtScaledCS16Sse3) scaledCs16;
-    decltype(&sqrtScaledCS16DivSse3) scaledCs16Div;
-};
-
-std::vector<IntegerRootBuild> integerRootBuilds()
-{
-    return simdtest::runnableSseBuilds<IntegerRootBuild>(
-        {"SSE3", sqrtScaledS16Sse3, sqrtScaledU16Sse3, sqrtScaledS32ToS16Sse3,
-         sqrtScaledS64ToS16Sse3, lookupU8Sse3, sqrtCS16Sse3, sqrtScaledCS16Sse3,
-         sqrtScaledCS16DivSse3},
-        {"SSE4.1", sqrtScaledS16Sse41, sqrtScaledU16Sse41, sqrtScaledS32ToS16Sse41,
-         sqrtScaledS64ToS16Sse41, lookupU8Sse41, sqrtCS16Sse41, sqrtScaledCS16Sse41,
-         sqrtScaledCS16DivSse41});
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41});
 }
 
 /** sqrt(x) 2^-s rounded to nearest, ties to even, at most highest; x >= 0. */
@@ -80,12 +61,13 @@ TEST(SimdSqrtInteger, everySixteenBitInputFollowsTheResultRuleAtEveryScaleFactor
         s16[static_cast<size_t>(i)] = static_cast<std::int16_t>(i - 32768);
         u16[static_cast<size_t>(i)] = static_cast<std::uint16_t>(i);
     }
-    for (const IntegerRootBuild& build : integerRootBuilds())
+    for (const simdtest::NamedBuild& build : integerRootBuilds())
         for (int s = -18; s <= 12; ++s)
         {
-            EXPECT_EQ(1, build.s16(s16.data(), q16.data(), 65536, s));
-            EXPECT_EQ(0, build.s16(s16.data() + 32768, q16.data() + 32768, 32768, s));
-            build.u16(u16.data(), qu.data(), 65536, s);
+            EXPECT_EQ(1, build.kernels->sqrtScaledS16(s16.data(), q16.data(), 65536, s));
+            EXPECT_EQ(
+                0, build.kernels->sqrtScaledS16(s16.data() + 32768, q16.data() + 32768, 32768, s));
+            build.kernels->sqrtScaledU16(u16.data(), qu.data(), 65536, s);
             int wrong = 0;
             for (size_t k = 0; k < 65536; ++k)
             {
@@ -115,11 +97,11 @@ TEST(SimdSqrtInteger, wideInputsFollowTheResultRule)
         x32.push_back(static_cast<std::int32_t>(v >> 32 == 0 || v >> 32 == -1 ? v : v >> 33));
     const int n = static_cast<int>(x64.size());
     std::vector<std::int16_t> q32(x64.size()), q64(x64.size());
-    for (const IntegerRootBuild& build : integerRootBuilds())
+    for (const simdtest::NamedBuild& build : integerRootBuilds())
         for (int s : {-40, -20, -9, -8, -3, -1, 0, 1, 2, 8, 16, 17, 32, 33, 50})
         {
-            EXPECT_EQ(1, build.s32(x32.data(), q32.data(), n, s));
-            EXPECT_EQ(1, build.s64(x64.data(), q64.data(), n, s));
+            EXPECT_EQ(1, build.kernels->sqrtScaledS32ToS16(x32.data(), q32.data(), n, s));
+            EXPECT_EQ(1, build.kernels->sqrtScaledS64ToS16(x64.data(), q64.data(), n, s));
             for (size_t k = 0; k < x64.size(); ++k)
             {
                 ASSERT_EQ(resultRule(x32[k], s, 32767), q32[k])
@@ -168,7 +150,7 @@ const IntegerRootCase integerRootCases[] = {
 
 TEST(SimdSqrtInteger, edgeCasesGiveTheirValuesAtEveryPosition)
 {
-    for (const IntegerRootBuild& build : integerRootBuilds())
+    for (const simdtest::NamedBuild& build : integerRootBuilds())
         for (const IntegerRootCase& c : integerRootCases)
             for (int position = 0; position < 3; ++position)
             {
@@ -189,13 +171,13 @@ TEST(SimdSqrtInteger, edgeCasesGiveTheirValuesAtEveryPosition)
                 { EXPECT_EQ(c.negative ? 1 : 0, kernel(x, q, 3, c.s)); };
                 auto unflagged = [&](auto kernel, auto* x, auto* q) { kernel(x, q, 3, c.s); };
                 if (c.kind == 'h')
-                    run(build.s16, std::int16_t(), std::int16_t(), flagged);
+                    run(build.kernels->sqrtScaledS16, std::int16_t(), std::int16_t(), flagged);
                 else if (c.kind == 'u')
-                    run(build.u16, std::uint16_t(), std::uint16_t(), unflagged);
+                    run(build.kernels->sqrtScaledU16, std::uint16_t(), std::uint16_t(), unflagged);
                 else if (c.kind == 'w')
-                    run(build.s32, std::int32_t(), std::int16_t(), flagged);
+                    run(build.kernels->sqrtScaledS32ToS16, std::int32_t(), std::int16_t(), flagged);
                 else
-                    run(build.s64, std::int64_t(), std::int16_t(), flagged);
+                    run(build.kernels->sqrtScaledS64ToS16, std::int64_t(), std::int16_t(), flagged);
             }
 }
 
@@ -206,11 +188,11 @@ TEST(SimdSqrtInteger, lookupReadsTheTableForEveryByteAtAnUnalignedDestination)
         table[i] = static_cast<std::uint8_t>(255 - i);
     for (int i = 0; i < 260; ++i)
         src[i] = static_cast<std::uint8_t>(i * 7);
-    for (const IntegerRootBuild& build : integerRootBuilds())
+    for (const simdtest::NamedBuild& build : integerRootBuilds())
         for (int n : {1, 2, 5, 260})
         {
             std::fill(std::begin(dst), std::end(dst), 0xEE);
-            build.lookup(src, dst + 1, n, table);
+            build.kernels->lookupU8(src, dst + 1, n, table);
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ(table[src[i]], dst[i + 1]) << build.name;
             EXPECT_EQ(0xEE, dst[0]);
@@ -256,9 +238,9 @@ TEST(SimdSqrtInteger, complexSixteenBitRootsFollowTheirFormulasOverAGridOfAllPar
         }
     const int n = static_cast<int>(z.size() / 2);
     std::vector<std::int16_t> plain(z.size()), half(z.size()), div(z.size());
-    for (const IntegerRootBuild& build : integerRootBuilds())
+    for (const simdtest::NamedBuild& build : integerRootBuilds())
     {
-        build.cs16(z.data(), plain.data(), n);
+        build.kernels->sqrtCS16(z.data(), plain.data(), n);
         for (size_t k = 0; k < static_cast<size_t>(n); ++k)
         {
             const long long x = z[2 * k], y = z[2 * k + 1];
@@ -270,8 +252,8 @@ TEST(SimdSqrtInteger, complexSixteenBitRootsFollowTheirFormulasOverAGridOfAllPar
         }
         for (int s = -3; s <= 3; ++s)
         {
-            build.scaledCs16(z.data(), half.data(), n, s);
-            build.scaledCs16Div(z.data(), div.data(), n, s);
+            build.kernels->sqrtScaledCS16(z.data(), half.data(), n, s);
+            build.kernels->sqrtScaledCS16Div(z.data(), div.data(), n, s);
             const long double f = std::ldexp(1.0L, -1 - 2 * s);
             for (size_t k = 0; k < static_cast<size_t>(n); ++k)
             {
@@ -321,7 +303,7 @@ const ComplexIntegerRootCase complexIntegerRootCases[] = {
 
 TEST(SimdSqrtInteger, complexSixteenBitEdgeCasesGiveTheirValuesInEveryKernel)
 {
-    for (const IntegerRootBuild& build : integerRootBuilds())
+    for (const simdtest::NamedBuild& build : integerRootBuilds())
         for (const ComplexIntegerRootCase& c : complexIntegerRootCases)
         {
             const std::int16_t z[6] = {
@@ -330,14 +312,14 @@ TEST(SimdSqrtInteger, complexSixteenBitEdgeCasesGiveTheirValuesInEveryKernel)
             q[6] = 99;
             if (c.s == 0)
             {
-                build.cs16(z, q, 3);
+                build.kernels->sqrtCS16(z, q, 3);
                 EXPECT_EQ(c.re, q[2]) << build.name << " unscaled: " << c.what;
                 EXPECT_EQ(c.im, q[3]) << build.name << " unscaled: " << c.what;
             }
-            build.scaledCs16(z, q, 3, c.s);
+            build.kernels->sqrtScaledCS16(z, q, 3, c.s);
             EXPECT_EQ(c.re, q[2]) << build.name << " half-sum: " << c.what;
             EXPECT_EQ(c.im, q[3]) << build.name << " half-sum: " << c.what;
-            build.scaledCs16Div(z, q, 3, c.s);
+            build.kernels->sqrtScaledCS16Div(z, q, 3, c.s);
             EXPECT_EQ(c.re, q[2]) << build.name << " root and division: " << c.what;
             EXPECT_EQ(c.im, q[3]) << build.name << " root and division: " << c.what;
             EXPECT_EQ(99, q[6]);

@@ -1,4 +1,4 @@
-#include "SqrtWideExports.h"
+#include "EntryDeclarations.h"
 
 #include "BuildSet.h"
 
@@ -23,20 +23,9 @@
 namespace
 {
 
-struct RootBuild
+std::vector<simdtest::NamedBuild> rootBuilds()
 {
-    const char* name;
-    decltype(&sqrtF64Sse3) f64;
-    decltype(&sqrtC32Sse3) c32;
-    decltype(&sqrtC64Sse3) c64;
-};
-
-std::vector<RootBuild> rootBuilds()
-{
-    std::vector<RootBuild> builds{{"SSE3", sqrtF64Sse3, sqrtC32Sse3, sqrtC64Sse3}};
-    if (__builtin_cpu_supports("sse4.1"))
-        builds.push_back({"SSE4.1", sqrtF64Sse41, sqrtC32Sse41, sqrtC64Sse41});
-    return builds;
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41});
 }
 
 template <typename T>
@@ -63,7 +52,7 @@ TEST(SimdSqrtWide, doublesAreCorrectlyRoundedAtEveryLengthOffsetAndInPlace)
 {
     std::mt19937 rng(232);
     std::uniform_real_distribution<double> exponent(-1000, 1000);
-    for (const RootBuild& build : rootBuilds())
+    for (const simdtest::NamedBuild& build : rootBuilds())
         for (int n = 1; n <= 19; ++n)
             for (int offset = 0; offset < 2; ++offset)
                 for (bool inPlace : {false, true})
@@ -75,7 +64,7 @@ TEST(SimdSqrtWide, doublesAreCorrectlyRoundedAtEveryLengthOffsetAndInPlace)
                     double* out = dst.data() + offset;
                     if (inPlace)
                         std::copy(src.begin(), src.begin() + n, out);
-                    EXPECT_EQ(0, build.f64(inPlace ? out : src.data(), out, n));
+                    EXPECT_EQ(0, build.kernels->sqrtF64(inPlace ? out : src.data(), out, n));
                     for (int i = 0; i < n; ++i)
                         EXPECT_LE(ulpsOff(out[i], std::sqrt(static_cast<long double>(src[i]))), 0.5)
                             << build.name << " n " << n << " element " << i;
@@ -103,7 +92,7 @@ const DoubleRootCase doubleRootCases[] = {
 
 TEST(SimdSqrtWide, doubleEdgeCasesGiveTheirRootsAndTheReportDependsOnTheDataAlone)
 {
-    for (const RootBuild& build : rootBuilds())
+    for (const simdtest::NamedBuild& build : rootBuilds())
         for (const DoubleRootCase& c : doubleRootCases)
             for (int position = 0; position < 5; ++position)
                 for (int offset = 0; offset < 2; ++offset)
@@ -113,7 +102,7 @@ TEST(SimdSqrtWide, doubleEdgeCasesGiveTheirRootsAndTheReportDependsOnTheDataAlon
                     std::vector<double> src(5, 9.0), dst(7, 0.0);
                     src[static_cast<size_t>(position)] = c.x;
                     double* out = dst.data() + offset;
-                    EXPECT_EQ(c.negative ? 1 : 0, build.f64(src.data(), out, 5));
+                    EXPECT_EQ(c.negative ? 1 : 0, build.kernels->sqrtF64(src.data(), out, 5));
                     const double got = out[position];
                     if (c.expectedBits != 0)
                     {
@@ -130,12 +119,13 @@ TEST(SimdSqrtWide, doubleRootsMaskExceptionsAndKeepTheCallersInvalidFlag)
 {
     const double src[3] = {-1.0, 4.0, -2.0};
     double dst[3];
-    for (const RootBuild& build : rootBuilds())
+    for (const simdtest::NamedBuild& build : rootBuilds())
     {
         // Invalid operation unmasked, its flag clear: the negative roots must
         // neither trap nor leave the flag raised.
         const unsigned entry = 0x1F80u & ~0x80u;
-        const unsigned after = orvtest::withMxcsr(entry, [&] { build.f64(src, dst, 3); });
+        const unsigned after =
+            orvtest::withMxcsr(entry, [&] { build.kernels->sqrtF64(src, dst, 3); });
         EXPECT_EQ(entry, after & ~0x3Eu) << build.name;
         EXPECT_TRUE(std::isnan(dst[0]) && dst[1] == 2.0 && std::isnan(dst[2]));
     }
@@ -147,7 +137,7 @@ TEST(SimdSqrtWide, complexRootsAreWithinTheirToleranceAtEveryLength)
     std::uniform_real_distribution<double> exponent(-60, 60);
     std::bernoulli_distribution negative(0.5);
     auto value = [&] { return (negative(rng) ? -1 : 1) * std::exp2(exponent(rng)); };
-    for (const RootBuild& build : rootBuilds())
+    for (const simdtest::NamedBuild& build : rootBuilds())
         for (int n = 1; n <= 9; ++n)
             for (bool inPlace : {false, true})
             {
@@ -162,8 +152,8 @@ TEST(SimdSqrtWide, complexRootsAreWithinTheirToleranceAtEveryLength)
                     std::copy(z.begin(), z.end(), out.begin());
                     std::copy(zf.begin(), zf.end(), outf.begin());
                 }
-                build.c64(inPlace ? out.data() : z.data(), out.data(), n);
-                build.c32(inPlace ? outf.data() : zf.data(), outf.data(), n);
+                build.kernels->sqrtC64(inPlace ? out.data() : z.data(), out.data(), n);
+                build.kernels->sqrtC32(inPlace ? outf.data() : zf.data(), outf.data(), n);
                 EXPECT_EQ(7.0, out.back());
                 EXPECT_EQ(7.0f, outf.back());
                 for (size_t k = 0; k < static_cast<size_t>(n); ++k)
@@ -204,7 +194,7 @@ const ComplexRootCase complexRootCases[] = {
 
 TEST(SimdSqrtWide, complexEdgeCasesGiveThePrincipalRoot)
 {
-    for (const RootBuild& build : rootBuilds())
+    for (const simdtest::NamedBuild& build : rootBuilds())
         for (const ComplexRootCase& c : complexRootCases)
             for (int position = 0; position < 5; ++position)
             {
@@ -213,7 +203,7 @@ TEST(SimdSqrtWide, complexEdgeCasesGiveThePrincipalRoot)
                 std::vector<double> z(10, 2.0), out(10);
                 z[static_cast<size_t>(2 * position)] = c.x;
                 z[static_cast<size_t>(2 * position + 1)] = c.y;
-                build.c64(z.data(), out.data(), 5);
+                build.kernels->sqrtC64(z.data(), out.data(), 5);
                 long double re, im;
                 referenceRoot(c.x, c.y, re, im);
                 const size_t at = static_cast<size_t>(2 * position);
@@ -223,7 +213,7 @@ TEST(SimdSqrtWide, complexEdgeCasesGiveThePrincipalRoot)
                 if (!c.floatsToo)
                     continue;
                 std::vector<float> zf(z.begin(), z.end()), outf(10);
-                build.c32(zf.data(), outf.data(), 5);
+                build.kernels->sqrtC32(zf.data(), outf.data(), 5);
                 referenceRoot(zf[at], zf[at + 1], re, im);
                 EXPECT_LE(ulpsOff(outf[at], re), 0.501) << outf[at];
                 EXPECT_LE(ulpsOff(outf[at + 1], im), 0.501) << outf[at + 1];
@@ -234,10 +224,10 @@ TEST(SimdSqrtWide, complexEdgeCasesGiveThePrincipalRoot)
 TEST(SimdSqrtWide, complexDoubleRootsOfNoElementsWriteNothing)
 {
     double z[2] = {4, 0}, out[2] = {7, 7};
-    for (const RootBuild& build : rootBuilds())
+    for (const simdtest::NamedBuild& build : rootBuilds())
     {
-        build.c64(z, out, 0);
-        build.c64(z, out, -3);
+        build.kernels->sqrtC64(z, out, 0);
+        build.kernels->sqrtC64(z, out, -3);
         EXPECT_EQ(7.0, out[0]);
         EXPECT_EQ(7.0, out[1]);
     }

@@ -1,4 +1,5 @@
-#include "SumWideExports.h"
+#include "BuildSet.h"
+#include "EntryDeclarations.h"
 
 #include <OrvTest/FloatBits.h>
 
@@ -18,40 +19,9 @@
 namespace
 {
 
-struct SumBuild
+std::vector<simdtest::NamedBuild> sumBuilds()
 {
-    const char* name;
-    decltype(&sumF64Sse3) f64;
-    decltype(&sumS16Sse3) s16;
-    decltype(&sumCS16Sse3) cs16;
-    decltype(&sumFastC32Sse3) fastC32;
-    decltype(&sumPreciseC32Sse3) preciseC32;
-    decltype(&sumC64Sse3) c64;
-    decltype(&convertScaledF64ToS32Sse3) convert;
-    decltype(&convertScaledPairF64ToS32Sse3) convertPair;
-    decltype(&stdDevF64Sse3) stdDevF64;
-    decltype(&stdDevScaledS16Sse3) stdDevS16;
-    decltype(&sumFastF32Sse3) fastF32;
-    decltype(&sumPreciseF32Sse3) preciseF32;
-    decltype(&sumF32Sse3) sumF32;
-    decltype(&stdDevFastF32Sse3) stdDevFast;
-    decltype(&stdDevPreciseF32Sse3) stdDevPrecise;
-};
-
-std::vector<SumBuild> sumBuilds()
-{
-    std::vector<SumBuild> builds{{"SSE3", sumF64Sse3, sumS16Sse3, sumCS16Sse3, sumFastC32Sse3,
-                                  sumPreciseC32Sse3, sumC64Sse3, convertScaledF64ToS32Sse3,
-                                  convertScaledPairF64ToS32Sse3, stdDevF64Sse3, stdDevScaledS16Sse3,
-                                  sumFastF32Sse3, sumPreciseF32Sse3, sumF32Sse3, stdDevFastF32Sse3,
-                                  stdDevPreciseF32Sse3}};
-    if (__builtin_cpu_supports("sse4.1"))
-        builds.push_back({"SSE4.1", sumF64Sse41, sumS16Sse41, sumCS16Sse41, sumFastC32Sse41,
-                          sumPreciseC32Sse41, sumC64Sse41, convertScaledF64ToS32Sse41,
-                          convertScaledPairF64ToS32Sse41, stdDevF64Sse41, stdDevScaledS16Sse41,
-                          sumFastF32Sse41, sumPreciseF32Sse41, sumF32Sse41, stdDevFastF32Sse41,
-                          stdDevPreciseF32Sse41});
-    return builds;
+    return simdtest::runnableAmong({simdtest::Build::sse3, simdtest::Build::sse41});
 }
 
 const int lengths[] = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 33, 1000, 32767, 32768, 32769, 70001};
@@ -71,7 +41,7 @@ TEST(SimdSumWide, sumsMatchTheirReferencesAtEveryLengthAndStart)
         f[i] = static_cast<float>(any(rng));
         s[i] = static_cast<std::int16_t>(anyShort(rng));
     }
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
         for (int n : lengths)
             for (int start = 0; start < 4; ++start)
             {
@@ -99,20 +69,20 @@ TEST(SimdSumWide, sumsMatchTheirReferencesAtEveryLengthAndStart)
                 }
                 const long double tolerance = n * 0x1p-52L;
                 double got = 0, pair[2] = {0, 0};
-                build.f64(sd, n, &got);
+                build.kernels->sumF64(sd, n, &got);
                 EXPECT_LE(std::fabs(got - exact), tolerance * magnitude);
-                build.s16(ss, &got, n);
+                build.kernels->sumS16(ss, &got, n);
                 EXPECT_EQ(static_cast<double>(exact16), got);
-                build.cs16(ss, pair, n);
+                build.kernels->sumCS16(ss, pair, n);
                 EXPECT_EQ(static_cast<double>(exactRe), pair[0]);
                 EXPECT_EQ(static_cast<double>(exactIm), pair[1]);
-                build.preciseC32(sf, n, pair);
+                build.kernels->sumPreciseC32(sf, n, pair);
                 EXPECT_LE(std::fabs(pair[0] - cRe), tolerance * cMagnitude);
                 EXPECT_LE(std::fabs(pair[1] - cIm), tolerance * cMagnitude);
-                build.fastC32(sf, n, pair);
+                build.kernels->sumFastC32(sf, n, pair);
                 EXPECT_LE(std::fabs(pair[0] - cRe), 0x1p-10L * cMagnitude);
                 EXPECT_LE(std::fabs(pair[1] - cIm), 0x1p-10L * cMagnitude);
-                build.c64(sd, n, pair);
+                build.kernels->sumC64(sd, n, pair);
                 EXPECT_LE(std::fabs(pair[0] - dRe), tolerance * dMagnitude);
                 EXPECT_LE(std::fabs(pair[1] - dIm), tolerance * dMagnitude);
             }
@@ -123,26 +93,27 @@ TEST(SimdSumWide, theFloatSumsUnderTheirOwnNamesAreTheMeansSums)
     std::vector<float> x(100001);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
         for (int n : {1, 3, 17, 32769, 100001})
         {
             double fast = 0, precise = 0;
-            build.fastF32(x.data(), n, &fast);
-            build.preciseF32(x.data(), n, &precise);
-            EXPECT_EQ(static_cast<double>(static_cast<float>(fast)), build.sumF32(x.data(), n, 1));
+            build.kernels->sumFastF32(x.data(), n, &fast);
+            build.kernels->sumPreciseF32(x.data(), n, &precise);
+            EXPECT_EQ(static_cast<double>(static_cast<float>(fast)),
+                      build.kernels->sumF32(x.data(), n, 1));
             EXPECT_EQ(static_cast<double>(static_cast<float>(precise)),
-                      build.sumF32(x.data(), n, 0));
+                      build.kernels->sumF32(x.data(), n, 0));
             EXPECT_NEAR(precise, fast, 1e-3);
         }
     // n = 1 is the element; the fast sum overflows in float where the precise one does not.
     alignas(16) const float big[8] = {3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f};
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
     {
         double fast = 0, precise = 0;
-        build.fastF32(big, 1, &fast);
+        build.kernels->sumFastF32(big, 1, &fast);
         EXPECT_EQ(3e38f, static_cast<float>(fast));
-        build.fastF32(big, 8, &fast);
-        build.preciseF32(big, 8, &precise);
+        build.kernels->sumFastF32(big, 8, &fast);
+        build.kernels->sumPreciseF32(big, 8, &precise);
         EXPECT_TRUE(std::isinf(fast));
         EXPECT_EQ(8 * static_cast<double>(3e38f), precise);
     }
@@ -182,13 +153,14 @@ const ConvertCase convertCases[] = {
 
 TEST(SimdSumWide, scaledConversionsRoundAndSaturate)
 {
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
         for (const ConvertCase& c : convertCases)
         {
             const double pairIn[2] = {c.x, 1.0};
             std::int32_t pairOut[2] = {0, 0};
-            EXPECT_EQ(c.expected, build.convert(&c.x, c.scale)) << build.name << ": " << c.what;
-            build.convertPair(pairIn, pairOut, c.scale);
+            EXPECT_EQ(c.expected, build.kernels->convertScaledF64ToS32(&c.x, c.scale))
+                << build.name << ": " << c.what;
+            build.kernels->convertScaledPairF64ToS32(pairIn, pairOut, c.scale);
             EXPECT_EQ(c.expected, pairOut[0]) << build.name << ": " << c.what;
         }
 }
@@ -209,34 +181,34 @@ TEST(SimdSumWide, standardDeviationsMatchTheirReferences)
 {
     std::mt19937 rng(241);
     std::normal_distribution<double> spread(0, 0.01);
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
         for (int n : {2, 3, 17, 1000, 1025})
         {
             std::vector<double> x(static_cast<size_t>(n));
             for (double& v : x)
                 v = 1000.0 + spread(rng); // a large mean with a small spread
             double got = 0;
-            build.stdDevF64(x.data(), n, &got);
+            build.kernels->stdDevF64(x.data(), n, &got);
             const long double exact = referenceStdDev(x);
             EXPECT_LE(std::fabs(got - exact), exact * 0x1p-30L) << build.name << " n " << n;
         }
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
     {
         const double two[2] = {1.0, 4.0}, constant[3] = {0.1, 0.1, 0.1};
         const double withNaN[3] = {1, NAN, 2}, withInf[3] = {1, INFINITY, 2};
         double got = -1;
-        build.stdDevF64(two, 2, &got);
+        build.kernels->stdDevF64(two, 2, &got);
         EXPECT_NEAR(3.0 / std::sqrt(2.0), got, 1e-15);
-        build.stdDevF64(constant, 3, &got);
+        build.kernels->stdDevF64(constant, 3, &got);
         EXPECT_EQ(0.0, got);
-        build.stdDevF64(withNaN, 3, &got);
+        build.kernels->stdDevF64(withNaN, 3, &got);
         EXPECT_TRUE(std::isnan(got));
-        build.stdDevF64(withInf, 3, &got);
+        build.kernels->stdDevF64(withInf, 3, &got);
         EXPECT_TRUE(std::isnan(got));
         const float floats[4] = {1, 2, 3, 4};
         float fast = 0, precise = 0;
-        build.stdDevFast(floats, 4, &fast);
-        build.stdDevPrecise(floats, 4, &precise);
+        build.kernels->stdDevFastF32(floats, 4, &fast);
+        build.kernels->stdDevPreciseF32(floats, 4, &precise);
         EXPECT_FLOAT_EQ(1.2909944f, fast);
         EXPECT_EQ(fast, precise);
         float sse3 = 0;
@@ -249,7 +221,7 @@ TEST(SimdSumWide, sixteenBitStandardDeviationsAreExactBeforeTheirRounding)
 {
     std::mt19937 rng(16);
     std::uniform_int_distribution<int> anyShort(-32768, 32767);
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
         for (int n : {2, 9, 70001})
             for (int scale : {-4, 0, 3})
             {
@@ -266,19 +238,19 @@ TEST(SimdSumWide, sixteenBitStandardDeviationsAreExactBeforeTheirRounding)
                                              (static_cast<long double>(n) * (n - 1));
                 const long double expected = std::sqrt(variance) * std::ldexp(1.0L, -scale);
                 std::int32_t got = 0;
-                build.stdDevS16(x.data(), n, &got, scale);
+                build.kernels->stdDevScaledS16(x.data(), n, &got, scale);
                 EXPECT_LE(std::fabs(got - expected), 0.5L + 1e-6L)
                     << build.name << " n " << n << " scale " << scale;
             }
     const std::int16_t constant[5] = {-7, -7, -7, -7, -7}, pair[2] = {1, 3};
-    for (const SumBuild& build : sumBuilds())
+    for (const simdtest::NamedBuild& build : sumBuilds())
     {
         std::int32_t got = -1;
-        build.stdDevS16(constant, 5, &got, 0);
+        build.kernels->stdDevScaledS16(constant, 5, &got, 0);
         EXPECT_EQ(0, got);
-        build.stdDevS16(pair, 2, &got, 0);
+        build.kernels->stdDevScaledS16(pair, 2, &got, 0);
         EXPECT_EQ(1, got); // sqrt(2)
-        build.stdDevS16(pair, 2, &got, -4);
+        build.kernels->stdDevScaledS16(pair, 2, &got, -4);
         EXPECT_EQ(23, got); // 16 sqrt(2) = 22.6
     }
 }
