@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 /** The one loop of the element-wise kernels: a step written once, as a rule
     on whole vectors, is run over elements [0, n) of a destination and of the
@@ -13,14 +12,14 @@
     every array at the same element index:
     - a whole vector (Whole) for every full vector of lanes from the
       destination's boundary on, `unroll` of them per turn;
-    - a part vector (Part) for the elements before that boundary and after
-      the last whole vector: its missing lanes are copies of the position's
-      first element, which the step sees but never writes back, so the head
-      and the tail go through the same rule as the body and no access
-      reaches outside [0, n). Copies, not zeros: a copy raises no floating-
-      point flag that its element did not raise already. Lanes that can
-      broadcast an element take each of these elements alone instead (One),
-      in every lane, which is the same rule on the same copies.
+    - one element alone (One), in every lane of a vector, for each element
+      before that boundary and after the last whole vector: the step sees
+      the copies but only the first lane is written back, so the head and
+      the tail go through the same rule as the body and no access reaches
+      outside [0, n). Copies, not zeros: a copy raises no floating-point
+      flag that its element did not raise already. A broadcast keeps these
+      elements in registers, where a vector assembled in memory would stall
+      its load behind the narrower stores before it.
     Each element thus gets the same bits at any count, alignment or position.
 
     A step reads with `at.read(p)` (any array, unaligned), `at.readDst(p)`
@@ -33,7 +32,8 @@
     @endcode
 
     Lanes supplies Vec, elementBytes, load and store (unaligned, on untyped
-    pointers); loadAligned, storeAligned, storeStream, maskBits and
+    pointers), broadcast (one element into every lane) and storeFirst (the
+    first element back); loadAligned, storeAligned, storeStream, maskBits and
     storeMasked where a loop asks for them. Internal linkage: each
     build's translation unit compiles its own copy with its own instruction
     set.
@@ -126,47 +126,7 @@ struct Whole
     }
 };
 
-/** The first `count` elements from element i (0 < count < perVector) in a
-    vector of their own. */
-template <typename Lanes>
-struct Part
-{
-    using Vec = typename Lanes::Vec;
-    static constexpr int size = Lanes::elementBytes;
-    long long i;
-    int count;
-
-    Vec read(const void* p) const
-    {
-        const unsigned char* q = elementAt<Lanes>(p, i);
-        alignas(32) unsigned char lanes[sizeof(Vec)];
-        for (int j = 0; j < lanesPerVector<Lanes>; ++j)
-            std::memcpy(lanes + j * size, q + (j < count ? j : 0) * size, size);
-        return Lanes::load(lanes);
-    }
-    Vec readDst(const void* p) const { return read(p); }
-    void write(void* p, Vec v) const
-    {
-        alignas(32) unsigned char lanes[sizeof(Vec)];
-        Lanes::store(lanes, v);
-        std::memcpy(elementAt<Lanes>(p, i), lanes, static_cast<std::size_t>(count) * size);
-    }
-    void writeChanged(void* p, Vec m, Vec v) const
-    {
-        alignas(32) unsigned char lanes[sizeof(Vec)];
-        Lanes::store(lanes, v);
-        const int changed = Lanes::maskBits(m);
-        unsigned char* q = elementAt<Lanes>(p, i);
-        for (int j = 0; j < count; ++j)
-            if ((changed >> j) & 1)
-                std::memcpy(q + j * size, lanes + j * size, size);
-    }
-};
-
-/** The element at i alone, in every lane of a vector: the part of lanes
-    that can broadcast one element and store their first lane. Each element
-    of a part then costs a few instructions, where assembling the part in
-    memory would stall a vector load on the narrower stores before it. */
+/** The element at i alone, in every lane of a vector. */
 template <typename Lanes>
 struct One
 {
@@ -182,22 +142,6 @@ struct One
             write(p, v);
     }
 };
-
-template <typename Lanes, typename = void>
-constexpr bool broadcasts = false;
-template <typename Lanes>
-constexpr bool broadcasts<Lanes, decltype(Lanes::broadcast(nullptr), void())> = true;
-
-/** step over the `count` elements from i that do not fill a vector. */
-template <typename Lanes, typename Step>
-void partStep(long long i, int count, const Step& step)
-{
-    if constexpr (broadcasts<Lanes>)
-        for (int j = 0; j < count; ++j)
-            step(One<Lanes>{i + j});
-    else
-        step(Part<Lanes>{i, count});
-}
 
 /** Elements from dst to its next boundary of the lanes' `bytes` (a power of
     two), or 0 for a dst off the element grid, which never reaches one and
@@ -228,16 +172,16 @@ long long wholeVectors(long long i, long long n, const Step& step)
     return i;
 }
 
-/** step over [0, n): the first `head` elements (fewer than a vector) as a
-    part, whole vectors stored as `stores` says, the rest as a part. Only the
+/** step over [0, n): the first `head` elements (fewer than a vector) one
+    at a time, whole vectors stored as `stores` says, the rest one at a time. Only the
     store kinds up to `widest` are compiled, so lanes need supply no more. */
 template <typename Lanes, int unroll, Stores widest, typename Step>
 void elementwiseLoop(int n, int head, Stores stores, const Step& step)
 {
     head = head < n ? head : n;
-    if (head > 0)
-        partStep<Lanes>(0, head, step);
-    long long i = head;
+    long long i = 0;
+    for (; i < head; ++i)
+        step(One<Lanes>{i});
     // std::min keeps a branch that cannot be taken from naming a store kind
     // the lanes lack.
     if (widest >= Stores::streaming && stores == Stores::streaming)
@@ -246,8 +190,8 @@ void elementwiseLoop(int n, int head, Stores stores, const Step& step)
         i = wholeVectors<Lanes, unroll, std::min(widest, Stores::aligned)>(i, n, step);
     else
         i = wholeVectors<Lanes, unroll, Stores::unaligned>(i, n, step);
-    if (n - i > 0)
-        partStep<Lanes>(i, static_cast<int>(n - i), step);
+    for (; i < n; ++i)
+        step(One<Lanes>{i});
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <SimdLanes/Float128.h>
 #include <SimdLanes/Float256.h>
+#include <cstring>
 #include <immintrin.h>
 
 namespace orvale::simd::avx

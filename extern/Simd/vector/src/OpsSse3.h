@@ -18,6 +18,7 @@
 #endif
 
 #include <SimdLanes/Float128.h>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace orvale::simd::sse3

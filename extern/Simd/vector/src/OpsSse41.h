@@ -16,6 +16,7 @@
 #endif
 
 #include <SimdLanes/Float128.h>
+#include <cstring>
 #include <smmintrin.h>
 
 namespace orvale::simd::sse41

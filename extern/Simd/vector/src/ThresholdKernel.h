@@ -14,7 +14,7 @@
 
     The loop (ElementwiseLoop.h) hands the rule whole 16-byte vectors; the
     elements before the destination's 16-byte boundary and after the last
-    whole vector go through the same rule in a vector of their own, so every
+    whole vector go through the same rule each alone in a vector, so every
     element gets the same bits at any count, alignment or position, and no
     access reaches past element n - 1. When src and dst are the same array,
     a vector is stored only if one of its elements changed.
