@@ -37,6 +37,12 @@ def encode(values):
     return [text[i:i + CHUNK] for i in range(0, len(text), CHUNK)]
 
 
+def decode(chunks, shape):
+    """The inverse of encode: the strings back to a float32 array of the given shape."""
+    data = base64.b64decode("".join(chunks))
+    return np.frombuffer(data, dtype="<f4").reshape(shape).copy()
+
+
 def lstm_config(name):
     return {
         "name": name, "trainable": True, "dtype": "float32",

@@ -15,7 +15,6 @@ Usage: export.py CHECKPOINT.pt FEATURES.feat [output.json]
 with the description's stored test case)
 """
 
-import base64
 import hashlib
 import importlib.util
 import json
@@ -66,12 +65,6 @@ def folded_network(checkpoint):
     return net, state
 
 
-def decode(chunks, shape):
-    """The inverse of the format's encode: Base64 strings to a float32 array."""
-    data = base64.b64decode("".join(chunks))
-    return np.frombuffer(data, dtype="<f4").reshape(shape).copy()
-
-
 def network_from_json(path):
     """train.py's network with the weights of a model description. The description
     reads raw features (its scaling is folded in), so it is used with mean 0 and
@@ -86,16 +79,16 @@ def network_from_json(path):
             entry = params["bidirectional" + ("" if i == 0 else "_%d" % i)]
             inputs = fm.INPUTS if i == 0 else 2 * fm.UNITS
             for direction, suffix in (("forward", ""), ("backward", "_reverse")):
-                kernel = decode(entry[direction + "_weights"], (inputs, 4 * fm.UNITS))
-                recurrent = decode(entry[direction + "_recurrent_weights"], (fm.UNITS, 4 * fm.UNITS))
-                bias = decode(entry[direction + "_bias"], (4 * fm.UNITS,))
+                kernel = fm.decode(entry[direction + "_weights"], (inputs, 4 * fm.UNITS))
+                recurrent = fm.decode(entry[direction + "_recurrent_weights"], (fm.UNITS, 4 * fm.UNITS))
+                bias = fm.decode(entry[direction + "_bias"], (4 * fm.UNITS,))
                 getattr(lstm, "weight_ih_l0" + suffix).copy_(torch.from_numpy(kernel.T))
                 getattr(lstm, "weight_hh_l0" + suffix).copy_(torch.from_numpy(recurrent.T))
                 getattr(lstm, "bias_ih_l0" + suffix).copy_(torch.from_numpy(bias))
                 getattr(lstm, "bias_hh_l0" + suffix).zero_()
         dense = params["time_distributed"]
-        net.dense.weight.copy_(torch.from_numpy(decode(dense["weights"], (2 * fm.UNITS, fm.OUTPUTS)).T))
-        net.dense.bias.copy_(torch.from_numpy(decode(dense["bias"], (fm.OUTPUTS,))))
+        net.dense.weight.copy_(torch.from_numpy(fm.decode(dense["weights"], (2 * fm.UNITS, fm.OUTPUTS)).T))
+        net.dense.bias.copy_(torch.from_numpy(fm.decode(dense["bias"], (fm.OUTPUTS,))))
     return net, description
 
 
@@ -104,8 +97,8 @@ def check(path):
     network loaded from it, in double precision."""
     net, description = network_from_json(path)
     case = description["tests"][0]
-    inputs = decode(case["inputs"][0]["values"], case["inputs"][0]["shape"])
-    expected = decode(case["outputs"][0]["values"], case["outputs"][0]["shape"])
+    inputs = model_format.decode(case["inputs"][0]["values"], case["inputs"][0]["shape"])
+    expected = model_format.decode(case["outputs"][0]["values"], case["outputs"][0]["shape"])
     with torch.no_grad():
         logits = net.double()(torch.from_numpy(inputs.astype(np.float64))[None])[0]
         outputs = torch.softmax(logits, -1).numpy()

@@ -7,8 +7,8 @@
 
 /** The SIMD builds that the processor running the tests can execute, for
     tests that run every entry of every build through one table. The listed
-    exports come from each build's tables (EntryTables.h); the rest through
-    pick() or PerBuild. */
+    exports come from each build's tables (EntryTables.h); pick() serves the
+    tests that put another build's entry in a build's place. */
 namespace simdtest
 {
 
@@ -86,17 +86,5 @@ F pick(Build b, F sse3, F sse41, F avx)
 {
     return b == Build::sse3 ? sse3 : b == Build::sse41 ? sse41 : avx;
 }
-
-/** One entry's three builds, called with a build to pick its entry:
-    @code
-    const simdtest::PerBuild<Clamp> clampOf{clampF64Sse3, simdClampF64Sse41, simdClampF64Avx};
-    clampOf(b)(&level, x, y, n, 1);
-    @endcode */
-template <typename F>
-struct PerBuild
-{
-    F sse3, sse41, avx;
-    F operator()(Build b) const { return pick(b, sse3, sse41, avx); }
-};
 
 } // namespace simdtest
