@@ -1,6 +1,7 @@
+#include "ToolOutput.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -50,33 +51,28 @@ Mnemonics disassemble(const std::string& library)
     Mnemonics result;
     const std::string command =
         std::string(SIMD_OBJDUMP) + " -d --no-show-raw-insn " + library + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
     std::string object;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-    {
-        const std::string text(line);
-        const size_t format = text.find(":     file format");
-        if (format != std::string::npos)
-        {
-            object = text.substr(0, format);
-            continue;
-        }
-        // Instruction lines: "  1f:\tmnemonic operands".
-        const size_t tab = text.find(":\t");
-        if (object.empty() || tab == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(tab + 2));
-        std::string mnemonic, operands;
-        rest >> mnemonic;
-        std::getline(rest, operands);
-        result[object].insert(mnemonic);
-        if (operands.find("%ymm") != std::string::npos)
-            result[object].insert("<ymm register>");
-    }
-    pclose(pipe);
+    simdtest::forEachOutputLine(command,
+                                [&](const std::string& text)
+                                {
+                                    const size_t format = text.find(":     file format");
+                                    if (format != std::string::npos)
+                                    {
+                                        object = text.substr(0, format);
+                                        return;
+                                    }
+                                    // Instruction lines: "  1f:\tmnemonic operands".
+                                    const size_t tab = text.find(":\t");
+                                    if (object.empty() || tab == std::string::npos)
+                                        return;
+                                    std::istringstream rest(text.substr(tab + 2));
+                                    std::string mnemonic, operands;
+                                    rest >> mnemonic;
+                                    std::getline(rest, operands);
+                                    result[object].insert(mnemonic);
+                                    if (operands.find("%ymm") != std::string::npos)
+                                        result[object].insert("<ymm register>");
+                                });
     return result;
 }
 
@@ -160,23 +156,20 @@ std::map<std::string, std::set<std::string>> weakSymbolsByObject(const std::stri
 {
     std::map<std::string, std::set<std::string>> result;
     const std::string command = std::string(SIMD_NM) + " -A --defined-only " + library + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-    {
-        // "library:object:address type name"
-        std::istringstream fields(line);
-        std::string where, address, type, name;
-        fields >> where >> address >> type >> name;
-        const size_t colon = where.find(':');
-        if (colon == std::string::npos || name.rfind("DW.ref.", 0) == 0 ||
-            (type != "W" && type != "V" && type != "u"))
-            continue;
-        result[where.substr(colon + 1, where.size() - colon - 2)].insert(name);
-    }
-    pclose(pipe);
+    simdtest::forEachOutputLine(
+        command,
+        [&](const std::string& line)
+        {
+            // "library:object:address type name"
+            std::istringstream fields(line);
+            std::string where, address, type, name;
+            fields >> where >> address >> type >> name;
+            const size_t colon = where.find(':');
+            if (colon == std::string::npos || name.rfind("DW.ref.", 0) == 0 ||
+                (type != "W" && type != "V" && type != "u"))
+                return;
+            result[where.substr(colon + 1, where.size() - colon - 2)].insert(name);
+        });
     return result;
 }
 

@@ -1,8 +1,9 @@
+#include "ToolOutput.h"
+
 #include <EntryTables.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iterator>
 #include <set>
 #include <string>
@@ -21,18 +22,14 @@ std::set<std::string> definedSymbols()
     std::set<std::string> names;
     const std::string command = std::string(SIMD_NM) + " --defined-only --format=just-symbols " +
                                 SIMD_VECTOR_LIBRARY + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return names;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-    {
-        std::string name(line);
-        while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
-            name.pop_back();
-        names.insert(name);
-    }
-    pclose(pipe);
+    simdtest::forEachOutputLine(command,
+                                [&](std::string name)
+                                {
+                                    while (!name.empty() &&
+                                           (name.back() == '\n' || name.back() == ' '))
+                                        name.pop_back();
+                                    names.insert(name);
+                                });
     return names;
 }
 
