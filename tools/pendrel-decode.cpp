@@ -29,13 +29,16 @@
 namespace
 {
 const char* const usage =
-    R"(usage: pendrel-decode [--set NAME=VALUE]... INPUT.wav [OUTPUT]
+    R"(usage: pendrel-decode [--model MODEL.json] [--set NAME=VALUE]... INPUT.wav [OUTPUT]
 
 Writes the beats of INPUT.wav like pendrel-beats (time, position in bar, beats
 in bar), with the tracker's default decoder settings except those given by
 --set. The network output is read from INPUT.act when that file exists and is
 written there otherwise (little-endian: ASCII "PNDRACT1", uint32 frames, then
-frames x 3 float32).
+frames x 3 float32). --model runs another network than the built-in one (a
+model file as the training's export writes it); its output is kept in
+INPUT.MODEL.act, named after the model file, so networks can be compared side
+by side.
 
 Settings: minBpm, maxBpm, transitionLambda, meterStayProbability,
 observationLambda, downbeatContrast.
@@ -43,10 +46,28 @@ observationLambda, downbeatContrast.
 
 constexpr char magic[8] = {'P', 'N', 'D', 'R', 'A', 'C', 'T', '1'};
 
-std::string cachePath(const std::string& wav)
+std::string stem(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+std::string cachePath(const std::string& wav, const std::string& modelPath)
 {
     const auto dot = wav.rfind('.');
-    return (dot == std::string::npos ? wav : wav.substr(0, dot)) + ".act";
+    const std::string base = dot == std::string::npos ? wav : wav.substr(0, dot);
+    return base + (modelPath.empty() ? "" : "." + stem(modelPath)) + ".act";
+}
+
+std::string readModel(const std::string& path)
+{
+    if (path.empty())
+        return orvale::pendrelModelJson;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 bool readCache(const std::string& path, std::vector<float>& activations)
@@ -85,14 +106,15 @@ void writeCache(const std::string& path, const std::vector<float>& activations)
         throw std::runtime_error("cannot rename " + temporary);
 }
 
-std::vector<float> activationsOf(const std::string& wav)
+std::vector<float> activationsOf(const std::string& wav, const std::string& modelPath,
+                                 const std::string& model)
 {
-    const std::string cache = cachePath(wav);
+    const std::string cache = cachePath(wav, modelPath);
     std::vector<float> activations;
     if (readCache(cache, activations))
         return activations;
     const std::vector<float> features = orvale::computePendrelFeatures(orvale::readWavFile(wav));
-    const orvale::PendrelNetwork network(orvale::pendrelModelJson);
+    const orvale::PendrelNetwork network(model);
     const orvale::Vector<float> output =
         network.predict(orvale::VectorView<const float>(features.data(), features.size()));
     activations.assign(output.data(), output.data() + output.size());
@@ -129,6 +151,7 @@ int main(int argc, char** argv)
     try
     {
         orvale::PendrelParameters parameters;
+        std::string modelPath;
         std::vector<std::string> files;
         for (int i = 1; i < argc; ++i)
         {
@@ -140,6 +163,8 @@ int main(int argc, char** argv)
             }
             if (arg == "--set" && i + 1 < argc)
                 set(parameters, argv[++i]);
+            else if (arg == "--model" && i + 1 < argc)
+                modelPath = argv[++i];
             else
                 files.push_back(arg);
         }
@@ -149,8 +174,9 @@ int main(int argc, char** argv)
             return 2;
         }
 
-        const std::vector<float> activations = activationsOf(files[0]);
-        orvale::PendrelTrackerCore core(orvale::pendrelModelJson);
+        const std::string model = readModel(modelPath);
+        const std::vector<float> activations = activationsOf(files[0], modelPath, model);
+        orvale::PendrelTrackerCore core(model);
         core.setParameters({44100.0f, 1024}, parameters);
         // As the tracker does: no decoding where the network hears no music.
         const orvale::VectorView<const float> view(activations.data(), activations.size());

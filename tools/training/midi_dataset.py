@@ -15,7 +15,10 @@ before any other choice. Each kept song gives one excerpt of 60-100 s, rendered
 with fluidsynth (validation and test only in the soundfont training never uses,
 levelled only; training with the degradations of make_dataset.py under
 --augment), with the drum channel muted in about 30 % of the multi-instrument
-songs (only where the bass and chord changes alone still show the bar). Each
+songs (only where the bass and chord changes alone still show the bar;
+--mute-drums draws every such song and keeps only those it could mute, and
+--tempo-below keeps the songs slower than a tempo, for a set of slow songs
+without drums). Each
 song leaves NAME.beats, NAME.json, NAME.feat (and NAME.wav with --keep-audio)
 like make_dataset.py; complete songs are skipped, so a run can be resumed. The
 file's own text (track names, lyrics, markers) is never used.
@@ -23,6 +26,7 @@ file's own text (track names, lyrics, markers) is never used.
 Usage: midi_dataset.py --out DIR --split {train,val,test} --features PATH
                        --soundfont SF [SF ...] [--corpus DIR] [--augment]
                        [--keep-audio] [--limit N] [--jobs N]
+                       [--mute-drums] [--tempo-below BPM]
        midi_dataset.py --check-only [--corpus DIR] [--summary FILE] [--jobs N]
        midi_dataset.py --show PATH [--corpus DIR]
        midi_dataset.py --self-test
@@ -377,7 +381,7 @@ def choose_excerpt(song, rng, mute_drums):
 def examine(job):
     """Reads and checks one corpus file; returns its record (status "ok" or the
     reason it is dropped) with everything the renderer needs."""
-    path, source, corpus = job
+    path, source, corpus, mute_share = job
     rec = {"path": path, "source": source, "split": split_of(path), "name": song_name(path, source)}
     try:
         song = Song(os.path.join(corpus, path))
@@ -444,7 +448,7 @@ def examine(job):
                 return rec
     rec["shift"] = shift
     rng = np.random.default_rng(int(song_hash(path)[8:16], 16))
-    mute = source != "groove" and rng.random() < MUTE_DRUMS_SHARE
+    mute = source != "groove" and rng.random() < mute_share
     window = choose_excerpt(song, rng, mute)
     if window is None:
         rec.update(status="mostly silent")
@@ -633,9 +637,9 @@ def read_index(corpus):
     return rows
 
 
-def examine_all(rows, corpus, jobs):
+def examine_all(rows, corpus, jobs, mute_share=MUTE_DRUMS_SHARE):
     with Pool(jobs) as pool:
-        return pool.map(examine, [(p, s, corpus) for p, s in rows], chunksize=4)
+        return pool.map(examine, [(p, s, corpus, mute_share) for p, s in rows], chunksize=4)
 
 
 def write_summary(records, path):
@@ -760,6 +764,10 @@ def main():
     p.add_argument("--summary")
     p.add_argument("--show")
     p.add_argument("--self-test", action="store_true")
+    p.add_argument("--mute-drums", action="store_true",
+                   help="only songs rendered without their drums, drawing every song for it")
+    p.add_argument("--tempo-below", type=float, default=0.0,
+                   help="only songs whose median tempo is below this (BPM)")
     args = p.parse_args()
     if args.self_test:
         return self_test()
@@ -776,11 +784,14 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     rows = [r for r in rows if split_of(r[0]) == args.split]
     t0 = time.time()
-    records = examine_all(rows, args.corpus, args.jobs)
+    records = examine_all(rows, args.corpus, args.jobs,
+                          1.0 if args.mute_drums else MUTE_DRUMS_SHARE)
     summary = write_summary(records, args.summary or os.path.join(
         args.out, "midi-checks-%s.tsv" % args.split))
     print(summary, flush=True)
-    kept = [r for r in records if r["status"] == "ok"]
+    kept = [r for r in records if r["status"] == "ok"
+            and (not args.mute_drums or r["mute_drums"])
+            and (not args.tempo_below or r["tempo_median"] < args.tempo_below)]
     if args.limit:
         kept = kept[: args.limit]
     print("checks: %.0f s; rendering %d songs" % (time.time() - t0, len(kept)), flush=True)
