@@ -34,12 +34,14 @@ namespace orvale
 constexpr std::uint64_t musicEdgeFrames = 10;
 
 /** The beat plus downbeat activation that marks a frame as heard beat. Measured
-    with the tracker on 20-30 s signals, as the activation reached by one frame in
-    every two seconds: silence 0.010, DC (0.1 to 1.0) 0.006, white noise at any
-    level from 0 to -60 dBFS at most 0.043 (at -20 dBFS; 0.007 at full scale), sine
-    tones at most 0.020; real recorded music at -40 dBFS at least 0.13, the
-    generated drum songs at -40 and -50 dBFS at least 0.19, both well above 0.3 at
-    normal level. 0.075 lies about a factor 1.75 from both sides. Not told apart:
+    with the tracker's network on 25 s signals, as the activation reached by one
+    frame in every two seconds: silence 0.014, DC (0.1 to 1.0) at most 0.022, white
+    noise at any level from 0 to -60 dBFS at most 0.052 (at -20 and -30 dBFS; 0.012
+    at full scale), a sine tone 0.034; songs rendered from real MIDI files at -40
+    dBFS at least 0.18, the generated drum songs at -40 and -50 dBFS at least 0.12;
+    at normal level 172 real songs at least 0.10 (drum takes alone; the median
+    0.54), generated songs at least 0.49. 0.075 lies a factor 1.45 above the noise
+    and 1.6 below the quietest music measured. Not told apart:
     pink and brown noise between -10 and -30 dBFS (0.10 to 0.31: the network hears
     beats in their swells), white noise at -20 dBFS shorter than about 3 s, and music
     below about -50 dBFS (where the decoder already loses beats). */
