@@ -41,10 +41,10 @@ constexpr std::uint64_t musicEdgeFrames = 10;
     dBFS at least 0.18, the generated drum songs at -40 and -50 dBFS at least 0.12;
     at normal level 172 real songs at least 0.10 (drum takes alone; the median
     0.54), generated songs at least 0.49. 0.075 lies a factor 1.45 above the noise
-    and 1.6 below the quietest music measured. Not told apart:
-    pink and brown noise between -10 and -30 dBFS (0.10 to 0.31: the network hears
-    beats in their swells), white noise at -20 dBFS shorter than about 3 s, and music
-    below about -50 dBFS (where the decoder already loses beats). */
+    and 1.6 below the quietest music measured. Not told apart: pink noise between
+    -10 and -30 dBFS (0.10 to 0.16) and brown noise near -10 dBFS (0.08), where the
+    network hears beats in the swells, white noise at -20 dBFS shorter than about
+    3 s, and music below about -50 dBFS (where the decoder already loses beats). */
 constexpr float musicBeatActivation = 0.075f;
 
 /** One frame of heard beat per this many seconds of signal: half the rate of the
