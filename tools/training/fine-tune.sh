@@ -12,8 +12,10 @@
 # file to start from, default the committed one), OUT (model file written, default
 # the committed one), EPOCHS (15 epochs of 40 steps), THREADS (PyTorch threads, 2),
 # JOBS (rendering processes per song set, 2).
-# Needs the packages of install-training-deps.sh. The validation songs only watch
-# progress: measure the result with evaluate.py and tempo_sweep.py.
+# With the defaults the model file is read and written in place, so a second run
+# trains the first run's model further. Needs the packages of
+# install-training-deps.sh. The validation songs only watch progress: measure the
+# result with evaluate.py and tempo_sweep.py.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
@@ -33,10 +35,6 @@ stamp() { date -u +%H:%M:%S; }
 echo "$(stamp) building the feature tool"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_APP=OFF >"$DATA/logs/cmake.log"
 cmake --build "$BUILD" -j4 --target pendrel-features >>"$DATA/logs/cmake.log"
-
-# The network copies from the model file; starting from the very file that is written
-# at the end would read a half-written one on a second run, so it is copied first.
-cp "$INIT" "$DATA/init.json"
 
 echo "$(stamp) making the songs (logs in $DATA/logs)"
 songs() {
@@ -71,7 +69,7 @@ wait $P1 $P2 $P3 $P4 $P5 $P6
 echo "$(stamp) training for $EPOCHS epochs (log in $DATA/model/train.log)"
 $PY "$HERE/train.py" --train "$DATA/train" "$DATA/train-slow" "$DATA/train-fast" \
     "$DATA/train-slow-real" --val "$DATA/val-real" --out "$DATA/model" \
-    --init-json "$DATA/init.json" --epochs "$EPOCHS" --steps 40 --batch 64 --frames 500 \
+    --init-json "$INIT" --epochs "$EPOCHS" --steps 40 --batch 64 --frames 500 \
     --threads "$THREADS" --lr 0.0005 --seed 4 --val-songs 20 \
     --nobeat-weight 4 --nobeat-weight-drumless 1 \
     --offbeat-weight 3 --offbeat-drumless-only --real-weight 2 >"$DATA/logs/training.log" 2>&1

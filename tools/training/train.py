@@ -125,7 +125,7 @@ def targets(times, positions, frames, widen=0.5):
 class Songs:
     """Memory-mapped features and their targets of every complete song in some folders."""
 
-    def __init__(self, folders):
+    def __init__(self, folders, offbeat_below=100.0, fastbeat_above=140.0):
         self.folders = [folders] if isinstance(folders, str) else list(folders)
         self.names = []
         self.feats = []
@@ -133,9 +133,9 @@ class Songs:
         self.beats = []
         self.meta = []
         self.offbeats = []
-        self.offbeat_below = 100.0
+        self.offbeat_below = offbeat_below
         self.fastbeats = []
-        self.fastbeat_above = 140.0
+        self.fastbeat_above = fastbeat_above
 
     def rescan(self):
         found = [js for folder in self.folders for js in glob.glob(os.path.join(folder, "*.json"))]
@@ -242,9 +242,7 @@ def main():
     torch.manual_seed(args.seed)
     rng = np.random.default_rng(args.seed)
 
-    train = Songs(args.train)
-    train.offbeat_below = args.offbeat_below
-    train.fastbeat_above = args.fastbeat_above
+    train = Songs(args.train, args.offbeat_below, args.fastbeat_above)
     val = Songs(args.val)
     train.rescan()
     val.rescan()
