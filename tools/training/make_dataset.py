@@ -11,7 +11,11 @@ run can be resumed.
 Usage: make_dataset.py --out DIR --first-seed N --count N --soundfont SF [SF ...]
                        --features PATH/pendrel-features [--augment] [--keep-audio]
                        [--min-length S] [--max-length S] [--jobs N]
-                       [--tempo-ranges LOW:HIGH ...] [--no-drums]
+                       [--tempo-ranges LOW:HIGH ...] [--no-drums] [--plain]
+
+--plain makes plainsong.py's synthesised songs (sine-sweep kicks, noise hats,
+sine chords) instead of rendering songgen's arrangements; they take the same
+degradations and features.
 """
 
 import argparse
@@ -26,6 +30,7 @@ from multiprocessing import Pool
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plainsong  # noqa: E402
 import songgen  # noqa: E402
 from rendering import RATE, finish_song, read_wav, render_midi  # noqa: E402
 
@@ -44,6 +49,8 @@ def make_one(job):
     if os.path.exists(base + ".feat") and os.path.exists(base + ".json"):
         return name, 0.0, 0.0
     t0 = time.time()
+    if args.plain:
+        return make_plain(seed, args, base, t0)
     song_range = None
     if args.tempo_ranges:
         # The ranges take turns, so each gets its share of the songs.
@@ -73,12 +80,33 @@ def make_one(job):
     return name, t1 - t0, t2 - t1
 
 
+def make_plain(seed, args, base, t0):
+    """A plainsong training song: synthesised here, so no soundfont and no MIDI."""
+    song_range = (60.0, 200.0)
+    if args.tempo_ranges:
+        song_range = args.tempo_ranges[seed % len(args.tempo_ranges)]
+    audio, beats, meta = plainsong.make_plain_training_song(
+        seed, (args.min_length, args.max_length), song_range)
+    rng = np.random.default_rng(seed + 7919)
+    with tempfile.TemporaryDirectory(dir=args.out) as tmp:
+        audio, notes, features, feature_seconds = finish_song(rng, audio, args, base, tmp)
+        os.replace(features, base + ".feat")
+    with open(base + ".beats", "w") as f:
+        for t, pos in beats:
+            f.write("%.6f\t%d\n" % (t, pos))
+    meta.update({"degradations": notes, "duration": round(len(audio) / RATE, 3)})
+    with open(base + ".json", "w") as f:
+        json.dump(meta, f)
+    elapsed = time.time() - t0
+    return os.path.basename(base), elapsed - feature_seconds, feature_seconds
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--out", required=True)
     p.add_argument("--first-seed", type=int, required=True)
     p.add_argument("--count", type=int, required=True)
-    p.add_argument("--soundfont", nargs="+", required=True)
+    p.add_argument("--soundfont", nargs="+", default=[])
     p.add_argument("--features", required=True)
     p.add_argument("--augment", action="store_true")
     p.add_argument("--keep-audio", action="store_true")
@@ -89,7 +117,12 @@ def main():
                    help="LOW:HIGH BPM ranges that the songs' tempi are drawn from, in turn "
                         "(default: the generator's usual spread)")
     p.add_argument("--no-drums", action="store_true", help="every song without drums")
+    p.add_argument("--plain", action="store_true",
+                   help="plain synthesised songs (plainsong.py) instead of rendered arrangements; "
+                        "--soundfont is then not used")
     args = p.parse_args()
+    if not args.plain and not args.soundfont:
+        p.error("--soundfont is needed unless --plain is given")
     os.makedirs(args.out, exist_ok=True)
     jobs = [(s, args) for s in range(args.first_seed, args.first_seed + args.count)]
     t0 = time.time()

@@ -61,6 +61,7 @@ def render(job):
         songgen.write_midi(song, mid)
         subprocess.run(["fluidsynth", "-ni", "-q", "-F", raw, "-T", "wav", "-O", "s16",
                         "-r", str(RATE), "-g", "0.5", "-o", "synth.cpu-cores=1",
+                        "-o", "synth.dynamic-sample-loading=1",
                         "-o", "synth.polyphony=256", SOUNDFONT, mid], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with wave.open(raw, "rb") as w:
