@@ -45,8 +45,7 @@ INPUT.MODEL.act, named after the model file, so networks can be compared side
 by side.
 
 Settings and the values they take:
-  minBpm, maxBpm          50 <= minBpm < maxBpm <= 250, at least two beat
-                          intervals apart (the tracker's own limits)
+  minBpm, maxBpm          50 <= minBpm < maxBpm <= 250 (the tracker's limits)
   transitionLambda        0 or more
   meterStayProbability    0 to 1
   observationLambda       above 1
