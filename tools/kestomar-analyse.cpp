@@ -34,10 +34,12 @@ const char* const usage =
 
 Analyses FILE (.wav, .aiff, .aif, .mp3, .wma) exactly as the application does:
 blocks of 1024 samples through the section analyser and the beat tracker
-(60 to 240 BPM, bars of 3 or 4 beats), then the section cues: the section
-analyser is asked for ten, but drops only cues that lie close to another or
-score weakly, so a recording whose sections all score alike, as long ones often
-do, keeps more (as many as 51). Prints one JSON object to standard output:
+(60 to 240 BPM, bars of 3 or 4 beats), then the section cues. The section
+analyser is asked for ten, but that is no cap: it drops cues that lie close
+together, and weak ones only where it tells three or more kinds of section
+apart, so a recording whose sections all sound alike to it, as long ones often
+do, keeps more (as many as 51, all of one label). Prints one JSON object to
+standard output:
 
   file:    FILE as a full path; bytes that are not UTF-8, here or in any
            other text, are written as the escapes \udc80 to \udcff (U+DC00

@@ -292,7 +292,7 @@ TEST_F(ToolArgumentsTest, kestomarAnalyseChecksEveryArgument)
         {tool.c_str(), {w, w}, 1, "one FILE only"},
         {tool.c_str(), {""}, 1, "an empty FILE name"},
         {tool.c_str(), {}, 1, "no FILE given"},
-        {tool.c_str(), {"--help"}, 0, "keeps more (as many as 51)"},
+        {tool.c_str(), {"--help"}, 0, "keeps more (as many as 51, all of one label)"},
         {tool.c_str(), {"--indent", "0", w}, 5, "No beat was found"},
         {tool.c_str(), {"--indent", "16", "--max-level", "0", w}, 5, "No beat was found"},
         // clang-format on

@@ -157,16 +157,16 @@ TEST(KestomarPruning, followsTheMergeDistanceAndScoreRules)
     std::vector<int> alternating12;
     for (int i = 0; i < 12; ++i)
         alternating12.push_back(i % 2 + 1);
-    // As a long recording reaches pruning from the tracker's beats: the first entry
-    // at the lowest score, 50 peaks of even score after it, no bar length.
-    std::vector<int> labels51;
+    // As a 30-minute song reaches pruning from the tracker's beats: the first entry at
+    // the lowest score, 50 peaks of uneven score after it, one label for all (every
+    // section's similar beats lead to one root), no bar length.
+    const std::vector<int> labels51(51, 1);
     std::vector<int> positions51;
-    std::vector<float> scores51(51, 1.0f);
-    scores51[0] = 0.001f;
+    std::vector<float> scores51;
     for (int i = 0; i < 51; ++i)
     {
-        labels51.push_back(i % 3 + 1);
-        positions51.push_back(40 * i);
+        positions51.push_back(64 * i);
+        scores51.push_back(i == 0 ? 0.001f : 0.1f + 0.05f * static_cast<float>(i % 7));
     }
 
     const struct
@@ -199,8 +199,8 @@ TEST(KestomarPruning, followsTheMergeDistanceAndScoreRules)
         // The limit is not a cap: with nothing close and nothing weak, every entry stays.
         {"two labels: no score threshold, twelve stay over a limit of 10", alternating12,
          positions12, even12, 2, 10, 4, alternating12, positions12},
-        {"even scores without a bar length: 51 stay over a limit of 10", labels51, positions51,
-         scores51, 3, 10, 0, labels51, positions51},
+        {"one label: neither merged nor thinned, 51 stay over a limit of 10", labels51,
+         positions51, scores51, 1, 10, 0, labels51, positions51},
         // clang-format on
     };
     for (const auto& c : cases)
