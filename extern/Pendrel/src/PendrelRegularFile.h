@@ -6,7 +6,7 @@
 namespace orvale
 {
 
-/** The whole content of a file that the tools read in one piece (a network model, a
+/** The whole content of a file that the tools read at once (a network model, a
     kept network output), refused before a byte is read when it is not a regular file
     or holds more than maxBytes.
 
