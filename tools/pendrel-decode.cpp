@@ -10,16 +10,20 @@
 #include "PendrelMusicPresence.h"
 #include "PendrelNetwork.h"
 #include "PendrelParameters.h"
+#include "PendrelRegularFile.h"
 #include "PendrelTrackerCore.h"
 #include "PendrelWavReader.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,9 +44,29 @@ model file as the training's export writes it); its output is kept in
 INPUT.MODEL.act, named after the model file, so networks can be compared side
 by side.
 
-Settings: minBpm, maxBpm, transitionLambda, meterStayProbability,
-observationLambda, downbeatContrast.
+Settings and the values they take:
+  minBpm, maxBpm          50 <= minBpm < maxBpm <= 250 (the tracker's limits)
+  transitionLambda        0 or more
+  meterStayProbability    0 to 1
+  observationLambda       above 1
+  downbeatContrast        above 0
+The model file must be a regular file of at most 64 MiB.
+
+Exit status: 0 done, 1 an error while running, 2 a usage error (an unknown
+option or setting, a value out of its range, an unreadable model file).
 )";
+
+// The built-in model is 0.6 MB; anything near this size is not a model.
+constexpr std::uint64_t largestModelBytes = 64u << 20;
+// 62 hours of frames: far beyond any song, and the file's own frame count must
+// match its size besides.
+constexpr std::uint64_t largestCacheBytes = 256u << 20;
+
+/** A fault in the command line: reported with the usage's exit status. */
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 
 constexpr char magic[8] = {'P', 'N', 'D', 'R', 'A', 'C', 'T', '1'};
 
@@ -64,19 +88,23 @@ std::string readModel(const std::string& path)
 {
     if (path.empty())
         return orvale::pendrelModelJson;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try
+    {
+        return orvale::readRegularFile(path, largestModelBytes, "the model file");
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw UsageError(e.what());
+    }
 }
 
 bool readCache(const std::string& path, std::vector<float>& activations)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // A missing cache is made afresh; anything else in its place is an error.
+    if (::access(path.c_str(), F_OK) != 0)
         return false;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
+    const std::string bytes =
+        orvale::readRegularFile(path, largestCacheBytes, "the network output");
     if (bytes.size() < 12 || std::memcmp(bytes.data(), magic, sizeof(magic)) != 0)
         return false;
     std::uint32_t frames = 0;
@@ -122,13 +150,27 @@ std::vector<float> activationsOf(const std::string& wav, const std::string& mode
     return activations;
 }
 
+// The whole text as a number, or a usage error: "60x", "" and "1e99" are refused,
+// where std::stof would take the first, throw a bare "stof" for the second and
+// round the third to infinity.
+float parseValue(const std::string& name, const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    if (text.empty() || end != begin + text.size() || errno == ERANGE || std::isnan(value))
+        throw UsageError("--set " + name + " needs a number, not \"" + text + "\"");
+    return value;
+}
+
 void set(orvale::PendrelParameters& parameters, const std::string& assignment)
 {
     const auto equals = assignment.find('=');
     if (equals == std::string::npos)
-        throw std::runtime_error("--set needs NAME=VALUE, not " + assignment);
+        throw UsageError("--set needs NAME=VALUE, not \"" + assignment + "\"");
     const std::string name = assignment.substr(0, equals);
-    const float value = std::stof(assignment.substr(equals + 1));
+    const float value = parseValue(name, assignment.substr(equals + 1));
     if (name == "minBpm")
         parameters.minBpm = value;
     else if (name == "maxBpm")
@@ -142,7 +184,7 @@ void set(orvale::PendrelParameters& parameters, const std::string& assignment)
     else if (name == "downbeatContrast")
         parameters.downbeatContrast = value;
     else
-        throw std::runtime_error("unknown setting " + name);
+        throw UsageError("unknown setting \"" + name + "\"");
 }
 } // namespace
 
@@ -161,10 +203,17 @@ int main(int argc, char** argv)
                 std::cout << usage;
                 return 0;
             }
-            if (arg == "--set" && i + 1 < argc)
-                set(parameters, argv[++i]);
-            else if (arg == "--model" && i + 1 < argc)
-                modelPath = argv[++i];
+            if (arg == "--set" || arg == "--model")
+            {
+                if (i + 1 >= argc)
+                    throw UsageError(arg + " needs a value");
+                if (arg == "--set")
+                    set(parameters, argv[++i]);
+                else
+                    modelPath = argv[++i];
+            }
+            else if (!arg.empty() && arg[0] == '-')
+                throw UsageError("unknown option " + arg);
             else
                 files.push_back(arg);
         }
@@ -173,6 +222,9 @@ int main(int argc, char** argv)
             std::cerr << usage;
             return 2;
         }
+        const std::string fault = orvale::findPendrelParameterFault(parameters);
+        if (!fault.empty())
+            throw UsageError(fault);
 
         const std::string model = readModel(modelPath);
         const std::vector<float> activations = activationsOf(files[0], modelPath, model);
@@ -197,9 +249,24 @@ int main(int argc, char** argv)
             throw std::runtime_error("cannot write " + files[1]);
         return 0;
     }
+    catch (const UsageError& e)
+    {
+        std::cerr << "pendrel-decode: " << e.what() << " (--help lists the options)\n";
+        return 2;
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::cerr << "pendrel-decode: out of memory\n";
+        return 1;
+    }
     catch (const std::exception& e)
     {
         std::cerr << "pendrel-decode: " << e.what() << "\n";
+        return 1;
+    }
+    catch (...)
+    {
+        std::cerr << "pendrel-decode: an unexpected error\n";
         return 1;
     }
 }

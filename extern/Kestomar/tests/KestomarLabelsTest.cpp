@@ -153,6 +153,21 @@ TEST(KestomarPruning, followsTheMergeDistanceAndScoreRules)
     closeAt3[3] = closeAt3[2] + 16; // within 4 bars of 4 beats of entry 2
     const std::vector<float> even4(4, 1.0f);
     const std::vector<float> even6(6, 1.0f);
+    const std::vector<float> even12(12, 1.0f);
+    std::vector<int> alternating12;
+    for (int i = 0; i < 12; ++i)
+        alternating12.push_back(i % 2 + 1);
+    // As a 30-minute song reaches pruning from the tracker's beats: the first entry at
+    // the lowest score, 50 peaks of uneven score after it, one label for all (every
+    // section's similar beats lead to one root), no bar length.
+    const std::vector<int> labels51(51, 1);
+    std::vector<int> positions51;
+    std::vector<float> scores51;
+    for (int i = 0; i < 51; ++i)
+    {
+        positions51.push_back(64 * i);
+        scores51.push_back(i == 0 ? 0.001f : 0.1f + 0.05f * static_cast<float>(i % 7));
+    }
 
     const struct
     {
@@ -181,6 +196,11 @@ TEST(KestomarPruning, followsTheMergeDistanceAndScoreRules)
          without(labels12, {3, 5}), without(closeAt3, {3, 5})},
         {"at the limit nothing is thinned", labels12, closeAt3, oneWeak, 3, 12, 4,
          labels12, closeAt3},
+        // The limit is not a cap: with nothing close and nothing weak, every entry stays.
+        {"two labels: no score threshold, twelve stay over a limit of 10", alternating12,
+         positions12, even12, 2, 10, 4, alternating12, positions12},
+        {"one label: neither merged nor thinned, 51 stay over a limit of 10", labels51,
+         positions51, scores51, 1, 10, 0, labels51, positions51},
         // clang-format on
     };
     for (const auto& c : cases)

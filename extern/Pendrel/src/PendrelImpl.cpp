@@ -13,9 +13,6 @@ namespace orvale
 namespace
 {
 constexpr float lowestSampleRate = 11025.0f;
-constexpr float lowestBpm = 50.0f;
-constexpr float highestBpm = 250.0f;
-constexpr int longestBar = 10;
 constexpr int fewestTempi = 2; // the decoder needs a tempo change to choose from
 
 PendrelParameters makeParameters(float minBpm, float maxBpm, const std::vector<int>& bars)
@@ -38,12 +35,12 @@ PendrelStatus checkPendrelSettings(float sampleRate, int numChannels, int maxBlo
     if (!(sampleRate >= lowestSampleRate && std::isfinite(sampleRate)) || numChannels <= 0 ||
         maxBlockSize <= 0)
         return PendrelStatus::invalidArgument;
-    if (!(minBpm >= lowestBpm && minBpm < maxBpm && maxBpm <= highestBpm) ||
+    if (!(minBpm >= pendrelLowestBpm && minBpm < maxBpm && maxBpm <= pendrelHighestBpm) ||
         pendrelNumTempi(minBpm, maxBpm) < fewestTempi)
         return PendrelStatus::invalidTempoRange;
 
     for (const int bar : beatsPerBar)
-        if (bar < 1 || bar > longestBar)
+        if (bar < 1 || bar > pendrelLongestBar)
             return PendrelStatus::invalidBeatsPerBar;
     // A repeated bar length would double its states and split the meter's weight between
     // two copies of one bar.

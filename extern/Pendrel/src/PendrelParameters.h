@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvale
@@ -35,5 +36,16 @@ struct PendrelParameters
     down), 76 for 60-240 BPM, so that the grid holds every interval a steady tempo
     needs; 0 for a range that is not positive. Any positive range gives at least 2. */
 int pendrelNumTempi(float minBpm, float maxBpm) noexcept;
+
+/// The tempo range and bar lengths the tracker takes (createPendrel refuses others).
+constexpr float pendrelLowestBpm = 50.0f;
+constexpr float pendrelHighestBpm = 250.0f;
+constexpr int pendrelLongestBar = 10;
+
+/** Why the decoder cannot be built from these parameters, as a sentence that names the
+    field, its value and the values it may take; empty when it can. Tools that let a
+    user choose the parameters ask this first: a tempo range wider than the tracker's
+    makes a state space of gigabytes, and the models take any number as given. */
+std::string findPendrelParameterFault(const PendrelParameters& parameters);
 
 } // namespace orvale
