@@ -2,6 +2,7 @@
 
 #include "AsfHeader.h"
 #include "FfmpegHandles.h"
+#include "MpegAudioFrame.h"
 
 extern "C"
 {
@@ -143,6 +144,9 @@ struct FfmpegStreamDecoder::Impl
     juce::int64 readableLength = 0;
     // Why the file seems to end before its header says; empty when it does not.
     juce::String truncationReason;
+    // The first bytes and the size of the last packet the index found.
+    uint8_t lastPacketHead[4] = {};
+    int lastPacketSize = 0;
     // The trimming the frames asked for while the index was built.
     juce::int64 skipAtStart = 0;
     juce::int64 discardAtEnd = 0;
@@ -373,6 +377,9 @@ struct FfmpegStreamDecoder::Impl
             entry.timestamp = timestampOf(*packet);
             entry.rawStart = rawTotal;
             entry.size = packet->size;
+            lastPacketSize = packet->size;
+            if (packet->size >= 4)
+                std::memcpy(lastPacketHead, packet->data, 4);
 
             decodedCount = 0;
             if (!decodePacket(packet.get()))
@@ -422,14 +429,29 @@ struct FfmpegStreamDecoder::Impl
             return {};
         }
 
+        if (std::strcmp(format->iformat->name, "mp3") != 0)
+            return {};
+        if (juce::String counted = compareFrameCount(); counted.isNotEmpty())
+            return counted;
+
+        // Without a count, a file cut at a random byte still ends inside a
+        // frame, whose remainder comes as the last packet.
+        const int frameBytes = lastPacketSize >= 4 ? mpegAudioFrameBytes(lastPacketHead) : 0;
+        if (frameBytes > lastPacketSize)
+            return "Truncated: the last MP3 frame holds only " + juce::String(lastPacketSize) +
+                   " of its " + juce::String(frameBytes) + " bytes.";
+        return {};
+    }
+
+    juce::String compareFrameCount() const
+    {
         // An MP3's Xing, Info or VBRI tag counts its frames, and FFmpeg then
         // takes the stream's duration from that count instead of estimating it
         // from the bit rate (it drops a count that cannot be right, as in
         // files joined together).
         const AVStream* stream = format->streams[streamIndex];
         const int frameSize = codec->frame_size;
-        if (std::strcmp(format->iformat->name, "mp3") != 0 ||
-            format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM ||
+        if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM ||
             stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
             stream->time_base.num <= 0 || stream->time_base.den <= 0 || frameSize <= 0)
             return {};

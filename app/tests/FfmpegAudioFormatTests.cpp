@@ -1,4 +1,5 @@
 #include "AppAudioFormats.h"
+#include "CheckedAudioFormat.h"
 #include "FfmpegLibrary.h"
 #include "TestAudio.h"
 
@@ -76,6 +77,10 @@ TEST_P(EncodedFile, reportsTheOriginalRateChannelsAndLength)
     EXPECT_TRUE(reader->usesFloatingPointData);
     EXPECT_GE(reader->lengthInSamples, original.getNumSamples());
     EXPECT_LE(reader->lengthInSamples, original.getNumSamples() + c.lengthSlack);
+
+    // A whole file is never taken for a cut one.
+    const CheckedAudioReader checked = openCheckedAudioFile(encoded);
+    EXPECT_EQ(checked.verdict, AudioFileVerdict::readable) << checked.reason;
 }
 
 // The delay of encoder and decoder is trimmed: the first and the last burst

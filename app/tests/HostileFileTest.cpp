@@ -508,6 +508,19 @@ const ContentCase contentCases[] = {
      [](const ScratchFolder& scratch)
      { return encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3", 0.97); },
      AnalysisOutcome::truncated, "the MP3 header announces 461 frames", true, true},
+    {"cut-untagged.mp3",
+     [](const ScratchFolder& scratch)
+     {
+         // Without its Info tag the file counts no frames; it ends inside one.
+         Bytes bytes = encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3", 0.6);
+         const auto tag =
+             std::search(bytes.begin(), bytes.end(), std::begin("Info"), std::end("Info") - 1);
+         EXPECT_NE(tag, bytes.end());
+         if (tag != bytes.end())
+             std::copy_n("Junk", 4, tag);
+         return bytes;
+     },
+     AnalysisOutcome::truncated, "the last MP3 frame holds only", true, true},
     {"whole.wma",
      [](const ScratchFolder& scratch)
      { return encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma"); },
