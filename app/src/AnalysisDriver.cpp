@@ -18,8 +18,7 @@ constexpr int blockSize = 1024;
 // entry can be removed, a few above.
 constexpr int cueLimit = 10;
 
-// The lowest rate the beat tracker takes (it refuses anything below), and the
-// highest any file is read at.
+// The lowest rate the beat tracker takes; it refuses anything below.
 constexpr int trackerLowestRate = 11025;
 
 bool isFailure(AnalysisOutcome outcome)
