@@ -1,7 +1,11 @@
 #include "CheckedAudioFormat.h"
 
 #include "FfmpegAudioFormat.h"
+#include "FfmpegStreamDecoder.h"
 #include "FileAccess.h"
+
+#include <cmath>
+#include <functional>
 
 namespace
 {
@@ -26,6 +30,12 @@ public:
 
     /** Leaves the source to whoever gave it. */
     void releaseSource() noexcept { ownsSource = false; }
+
+    /** Where the source's data ran out in a read (it shrank since it was
+        checked), as a position of this stream; its total length until then. */
+    int64_t getDataEnd() const noexcept { return dataEnd; }
+
+    int64_t getHeaderSize() const noexcept { return (int64_t)header.getSize(); }
 
     juce::int64 getTotalLength() override { return total; }
     bool isExhausted() override { return position >= total; }
@@ -55,10 +65,16 @@ public:
             else
             {
                 if (!source->setPosition(dataOffset + position - headerSize))
+                {
+                    dataEnd = std::min(dataEnd, position);
                     break;
+                }
                 got = source->read(out + done, want);
                 if (got <= 0)
+                {
+                    dataEnd = std::min(dataEnd, position);
                     break;
+                }
             }
             done += got;
             position += got;
@@ -73,6 +89,75 @@ private:
     int64_t dataOffset;
     int64_t total;
     int64_t position = 0;
+    int64_t dataEnd = total;
+};
+
+/* The reader handed out for every format: the bundled or FFmpeg reader behind
+   it does the decoding; this one keeps the promises of ReadHealth. */
+class CheckedReader final : public juce::AudioFormatReader
+{
+public:
+    /** `dataEnd` tells how many samples per channel the source still holds. */
+    CheckedReader(std::unique_ptr<juce::AudioFormatReader> decoding,
+                  std::function<juce::int64()> dataEnd)
+        : juce::AudioFormatReader(nullptr, decoding->getFormatName()), inner(std::move(decoding)),
+          readableEnd(std::move(dataEnd))
+    {
+        sampleRate = inner->sampleRate;
+        bitsPerSample = inner->bitsPerSample;
+        lengthInSamples = inner->lengthInSamples;
+        numChannels = inner->numChannels;
+        usesFloatingPointData = inner->usesFloatingPointData;
+        metadataValues = inner->metadataValues;
+    }
+
+    bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                     juce::int64 startSampleInFile, int numSamples) override
+    {
+        bool intact = inner->readSamples(destChannels, numDestChannels, startOffsetInDestBuffer,
+                                         startSampleInFile, numSamples);
+        // The bundled readers zero what a short read leaves but call the read
+        // a success; past the data's end everything is silence, and a read
+        // that reaches into what the file no longer holds has failed.
+        const juce::int64 readable = std::min(readableEnd(), lengthInSamples);
+        const juce::int64 end = startSampleInFile + numSamples;
+        if (readable < lengthInSamples && end > readable && startSampleInFile < lengthInSamples)
+        {
+            const juce::int64 from = std::max(startSampleInFile, readable);
+            const auto skip = int(from - startSampleInFile);
+            for (int c = 0; c < numDestChannels; ++c)
+                if (destChannels[c] != nullptr)
+                    std::fill_n(destChannels[c] + startOffsetInDestBuffer + skip, numSamples - skip,
+                                0);
+            intact = false;
+        }
+        if (usesFloatingPointData)
+            silenceNonFinite(destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+        return intact;
+    }
+
+    ReadHealth getHealth() const { return {std::min(readableEnd(), lengthInSamples), nonFinite}; }
+
+private:
+    void silenceNonFinite(int* const* destChannels, int numDestChannels, int offset, int numSamples)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+        {
+            if (destChannels[c] == nullptr)
+                continue;
+            float* samples = reinterpret_cast<float*>(destChannels[c]) + offset;
+            for (int i = 0; i < numSamples; ++i)
+                if (!std::isfinite(samples[i]))
+                {
+                    samples[i] = 0.0f;
+                    ++nonFinite;
+                }
+        }
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> inner;
+    std::function<juce::int64()> readableEnd;
+    juce::int64 nonFinite = 0;
 };
 
 CheckedAudioReader refused(AudioFileVerdict verdict, const juce::String& reason)
@@ -133,8 +218,12 @@ CheckedAudioReader readChecked(juce::InputStream* stream, bool ownsStream, Audio
     }
     reader->lengthInSamples = layout.presentFrames;
 
+    const auto headerSize = spliced->getHeaderSize();
+    const auto frameBytes = (int64_t)layout.bytesPerFrame();
     CheckedAudioReader result;
-    result.reader = std::move(reader);
+    result.reader = std::make_unique<CheckedReader>(
+        std::move(reader), [spliced, headerSize, frameBytes]
+        { return (spliced->getDataEnd() - headerSize) / frameBytes; });
     result.verdict = check.verdict;
     result.reason = check.reason;
     result.statedFrames = layout.statedFrames;
@@ -155,9 +244,13 @@ CheckedAudioReader readCompressed(juce::InputStream* stream, bool ownsStream)
             reader->input = nullptr;
         return refused(shape.verdict, shape.reason);
     }
+    const FfmpegStreamDecoder* decoder = getFfmpegDecoder(*reader);
     CheckedAudioReader result;
-    result.reader = std::move(reader);
-    result.verdict = AudioFileVerdict::readable;
+    result.reason = decoder->getTruncationReason();
+    result.verdict =
+        result.reason.isEmpty() ? AudioFileVerdict::readable : AudioFileVerdict::truncated;
+    result.reader = std::make_unique<CheckedReader>(std::move(reader), [decoder]
+                                                    { return decoder->getReadableLength(); });
     return result;
 }
 
@@ -252,4 +345,11 @@ juce::AudioFormatReader* CheckedAudioFormat::createReaderFor(juce::InputStream* 
                                                              bool deleteStreamIfOpeningFails)
 {
     return makeReader(sourceStream, deleteStreamIfOpeningFails, container).reader.release();
+}
+
+ReadHealth getReadHealth(const juce::AudioFormatReader& reader)
+{
+    if (const auto* checked = dynamic_cast<const CheckedReader*>(&reader))
+        return checked->getHealth();
+    return {reader.lengthInSamples, 0};
 }

@@ -16,6 +16,12 @@
    refused with a reason that says so, as the application's file list
    promises by extension.
 
+   The readers it hands out keep two promises while they read (ReadHealth): a
+   float sample that is not a finite number reads as 0, so that one damaged
+   value cannot poison every sum and spectrum after it, and a read that comes
+   up short because the file shrank since it was opened reads as silence,
+   returns false and lowers the readable length to where the data ended.
+
    @code
    CheckedAudioReader opened = openCheckedAudioFile (file);
    if (opened.reader == nullptr)
@@ -31,6 +37,21 @@ struct CheckedAudioReader
     juce::String reason;      ///< empty when readable; says why otherwise (also when truncated)
     int64_t statedFrames = 0; ///< the length the header announced, for a truncated file
 };
+
+/** What a reader made here has found out while reading. */
+struct ReadHealth
+{
+    /** Samples per channel the file really holds: the reader's length, until a
+        read came up short because the file shrank under it; from then on
+        where its data ended. */
+    juce::int64 readableLength = 0;
+    /** Samples, over all channels and every read so far, that were not finite
+        numbers (NaN, infinities) and were read as 0. */
+    juce::int64 nonFiniteSamples = 0;
+};
+
+/** The reader's health; for a reader not made here, its length and no non-finite samples. */
+ReadHealth getReadHealth(const juce::AudioFormatReader& reader);
 
 /** Checks the path (without blocking), then the headers, then makes the reader. */
 CheckedAudioReader openCheckedAudioFile(const juce::File& file);

@@ -28,6 +28,8 @@ public:
                              startOffsetInDestBuffer, startSampleInFile, numSamples);
     }
 
+    const FfmpegStreamDecoder& getDecoder() const noexcept { return *decoder; }
+
 private:
     std::unique_ptr<FfmpegStreamDecoder> decoder;
 };
@@ -73,6 +75,12 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor(juce::InputStream* s
     if (deleteStreamIfOpeningFails)
         delete sourceStream;
     return nullptr;
+}
+
+const FfmpegStreamDecoder* getFfmpegDecoder(const juce::AudioFormatReader& reader)
+{
+    const auto* ours = dynamic_cast<const FfmpegAudioFormatReader*>(&reader);
+    return ours != nullptr ? &ours->getDecoder() : nullptr;
 }
 
 juce::AudioFormatWriter* FfmpegAudioFormat::createWriterFor(juce::OutputStream*, double,

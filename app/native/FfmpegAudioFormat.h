@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+class FfmpegStreamDecoder;
+
 /* Reads MP3 and WMA files through Debian's FFmpeg libraries.
 
    On Windows the application reads these through the system's media codecs;
@@ -37,3 +39,7 @@ public:
                                              int qualityOptionIndex) override;
     using juce::AudioFormat::createWriterFor;
 };
+
+/** The decoder behind a reader FfmpegAudioFormat made (for what it found out
+    about the file); nullptr for any other reader. */
+const FfmpegStreamDecoder* getFfmpegDecoder(const juce::AudioFormatReader& reader);

@@ -1,6 +1,8 @@
 #include "FfmpegStreamDecoder.h"
 
+#include "AsfHeader.h"
 #include "FfmpegHandles.h"
+#include "MpegAudioFrame.h"
 
 extern "C"
 {
@@ -8,7 +10,9 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -29,6 +33,10 @@ constexpr int forwardDecodeLimit = 16;
 // A few damaged packets are decoded as silence; a file with more than this
 // share of them is taken for something that is not audio at all.
 constexpr int maxDamagedPacketsPercent = 5;
+
+// A tag that counts the frames of an MP3 may count itself among them or not,
+// depending on the encoder; a file one frame short of its count is whole.
+constexpr int frameCountSlack = 1;
 
 bool isAcceptedContainer(const char* name)
 {
@@ -131,6 +139,14 @@ struct FfmpegStreamDecoder::Impl
     // Output sample t is decoded sample t + rawOffset.
     juce::int64 rawOffset = 0;
     juce::int64 length = 0;
+    // Samples that can really be read: `length` until a packet the index
+    // holds could not be read again (the file shrank under the reader).
+    juce::int64 readableLength = 0;
+    // Why the file seems to end before its header says; empty when it does not.
+    juce::String truncationReason;
+    // The first bytes and the size of the last packet the index found.
+    uint8_t lastPacketHead[4] = {};
+    int lastPacketSize = 0;
     // The trimming the frames asked for while the index was built.
     juce::int64 skipAtStart = 0;
     juce::int64 discardAtEnd = 0;
@@ -146,6 +162,8 @@ struct FfmpegStreamDecoder::Impl
     // Packets before this one were decoded too soon after a seek to be exact.
     int trustedFrom = 0;
     bool fedSinceDecoderOpened = false;
+    // The last packet asked for did not come: the stream ended or failed there.
+    bool streamEnded = false;
 
     //==============================================================================
     bool openDemuxer(bool firstTime)
@@ -338,6 +356,10 @@ struct FfmpegStreamDecoder::Impl
     // Reads and decodes the whole stream once, recording every packet.
     bool buildIndex()
     {
+        // Read before the demuxer takes the stream: it must find the stream
+        // where it left it.
+        const std::optional<juce::int64> announcedAsfSize =
+            readAnnouncedAsfFileSize(*source.stream, source.start);
         if (packet == nullptr || frame == nullptr || !openDemuxer(true) || !openDecoder())
             return false;
         sampleRate = codec->sample_rate;
@@ -355,6 +377,9 @@ struct FfmpegStreamDecoder::Impl
             entry.timestamp = timestampOf(*packet);
             entry.rawStart = rawTotal;
             entry.size = packet->size;
+            lastPacketSize = packet->size;
+            if (packet->size >= 4)
+                std::memcpy(lastPacketHead, packet->data, 4);
 
             decodedCount = 0;
             if (!decodePacket(packet.get()))
@@ -385,7 +410,59 @@ struct FfmpegStreamDecoder::Impl
 
         key = chooseKey();
         nextPacket = int(packets.size()); // the demuxer stands at the end
+        readableLength = length;
+        truncationReason = findTruncation(announcedAsfSize);
         return true;
+    }
+
+    // A file cut short decodes as a shorter file that looks complete; only
+    // what its header announced tells the two apart. Only announcements that
+    // valid files keep exactly are used, so a whole file is never called cut.
+    juce::String findTruncation(std::optional<juce::int64> announcedAsfSize) const
+    {
+        if (announcedAsfSize)
+        {
+            const juce::int64 total = source.stream->getTotalLength() - source.start;
+            if (*announcedAsfSize > total)
+                return "Truncated: the WMA header announces " + juce::String(*announcedAsfSize) +
+                       " bytes but the file holds only " + juce::String(total) + ".";
+            return {};
+        }
+
+        if (std::strcmp(format->iformat->name, "mp3") != 0)
+            return {};
+        if (juce::String counted = compareFrameCount(); counted.isNotEmpty())
+            return counted;
+
+        // Without a count, a file cut at a random byte still ends inside a
+        // frame, whose remainder comes as the last packet.
+        const int frameBytes = lastPacketSize >= 4 ? mpegAudioFrameBytes(lastPacketHead) : 0;
+        if (frameBytes > lastPacketSize)
+            return "Truncated: the last MP3 frame holds only " + juce::String(lastPacketSize) +
+                   " of its " + juce::String(frameBytes) + " bytes.";
+        return {};
+    }
+
+    juce::String compareFrameCount() const
+    {
+        // An MP3's Xing, Info or VBRI tag counts its frames, and FFmpeg then
+        // takes the stream's duration from that count instead of estimating it
+        // from the bit rate (it drops a count that cannot be right, as in
+        // files joined together).
+        const AVStream* stream = format->streams[streamIndex];
+        const int frameSize = codec->frame_size;
+        if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM ||
+            stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
+            stream->time_base.num <= 0 || stream->time_base.den <= 0 || frameSize <= 0)
+            return {};
+        const double announcedSamples = double(stream->duration) * double(stream->time_base.num) /
+                                        double(stream->time_base.den) * double(sampleRate);
+        const auto announcedFrames = juce::int64(std::llround(announcedSamples / frameSize));
+        const auto presentFrames = juce::int64(packets.size());
+        if (presentFrames + frameCountSlack >= announcedFrames)
+            return {};
+        return "Truncated: the MP3 header announces " + juce::String(announcedFrames) +
+               " frames but the file holds only " + juce::String(presentFrames) + ".";
     }
 
     PacketKey chooseKey() const
@@ -474,7 +551,8 @@ struct FfmpegStreamDecoder::Impl
     // Decodes the next packet of the stream; it is kept when it can be trusted.
     bool decodeNextPacket()
     {
-        if (!readNextPacket())
+        streamEnded = !readNextPacket();
+        if (streamEnded)
             return false;
         const int index = identifyPacket();
         if (index < 0)
@@ -545,8 +623,10 @@ struct FfmpegStreamDecoder::Impl
 
         // First the cheap way: on from where the decoder stands, or a seek.
         // Should that fail (a demuxer that lands too late, a packet that is
-        // not the one expected), decoding from the very start always works.
-        for (int attempt = 0; attempt < 2; ++attempt)
+        // not the one expected), decoding from the very start always works,
+        // unless the stream itself ended early: then nothing would come of it.
+        streamEnded = false;
+        for (int attempt = 0; attempt < 2 && !streamEnded; ++attempt)
         {
             // Without a key to seek by, any distance ahead is worth decoding through.
             const bool ahead = nextPacket >= 0 && target >= nextPacket && target >= trustedFrom;
@@ -564,6 +644,13 @@ struct FfmpegStreamDecoder::Impl
             if (rawPosition >= bufferStart && rawPosition < bufferEnd)
                 return true;
         }
+        // The file no longer holds what the index found there (it shrank or
+        // changed under the reader). Everything from this packet on reads as
+        // silence without another try: trying again on every read would
+        // decode the file from its start each time.
+        const int lost = nextPacket >= 0 && nextPacket <= target ? nextPacket : target;
+        readableLength = std::min(
+            readableLength, std::max(juce::int64(0), packets[size_t(lost)].rawStart - rawOffset));
         nextPacket = -1; // forces a seek next time
         return false;
     }
@@ -596,15 +683,27 @@ struct FfmpegStreamDecoder::Impl
                 clear(done, int(wanted));
                 break;
             }
+            if (t >= readableLength)
+            {
+                // Lost when the file shrank: silence, and the read says so.
+                clear(done, int(std::min(wanted, length - t)));
+                done += int(std::min(wanted, length - t));
+                intact = false;
+                continue;
+            }
 
             const juce::int64 raw = t + rawOffset;
-            const juce::int64 untilEnd = length - t;
+            const juce::int64 untilEnd = readableLength - t;
             if (!bringIntoBuffer(raw))
             {
-                const int n = int(std::min(wanted, untilEnd));
-                clear(done, n);
-                done += n;
                 intact = false;
+                // A stream that ended here is silence from the check above on.
+                if (t < readableLength)
+                {
+                    const int n = int(std::min(wanted, readableLength - t));
+                    clear(done, n);
+                    done += n;
+                }
                 continue;
             }
 
@@ -646,6 +745,16 @@ FfmpegStreamDecoder::~FfmpegStreamDecoder() = default;
 juce::int64 FfmpegStreamDecoder::getLengthInSamples() const noexcept
 {
     return impl->length;
+}
+
+juce::int64 FfmpegStreamDecoder::getReadableLength() const noexcept
+{
+    return impl->readableLength;
+}
+
+const juce::String& FfmpegStreamDecoder::getTruncationReason() const noexcept
+{
+    return impl->truncationReason;
 }
 
 double FfmpegStreamDecoder::getSampleRate() const noexcept

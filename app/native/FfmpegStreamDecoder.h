@@ -30,13 +30,21 @@ public:
 
     /** Samples per channel. */
     juce::int64 getLengthInSamples() const noexcept;
+    /** Samples per channel that can still be read: the length, until a read
+        finds the file no longer holds what opening found (it shrank or
+        changed); from then on where the data ended. */
+    juce::int64 getReadableLength() const noexcept;
+    /** Why the file seems to end before its header says (an MP3's frame count,
+        a WMA's file size), in a sentence; empty when it does not. */
+    const juce::String& getTruncationReason() const noexcept;
     double getSampleRate() const noexcept;
     int getNumChannels() const noexcept;
 
     /** Writes numSamples samples of each channel, starting at startSample, to the
         destination channels from destOffset on (null channels are skipped);
         positions outside the file read as silence. False when the file could
-        not be decoded there, in which case those samples are silence too. */
+        not be decoded there, in which case those samples are silence too; a
+        file that has ended early is not tried again after that point. */
     bool read(float* const* destChannels, int numDestChannels, int destOffset,
               juce::int64 startSample, int numSamples);
 

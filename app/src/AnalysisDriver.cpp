@@ -18,6 +18,9 @@ constexpr int blockSize = 1024;
 // entry can be removed, a few above.
 constexpr int cueLimit = 10;
 
+// The lowest rate the beat tracker takes; it refuses anything below.
+constexpr int trackerLowestRate = 11025;
+
 bool isFailure(AnalysisOutcome outcome)
 {
     return outcome >= AnalysisOutcome::failed;
@@ -126,32 +129,75 @@ private:
         juce::AudioBuffer<float> buffer(info.numChannels, blockSize);
         state.chain.prepare(
             {info.sampleRate, (juce::uint32)blockSize, (juce::uint32)info.numChannels});
+        if (tracker().getCreationStatus() == orvale::PendrelStatus::invalidArgument)
+        {
+            // The tracker takes no rate below its lowest; beats are what the
+            // whole analysis stands on, so the file is refused, though it can
+            // still be played. Its info stays for the display.
+            dropResult();
+            releaseInstances();
+            reason = "Unsupported format: a sample rate of " +
+                     juce::String((juce::int64)std::llround(info.sampleRate)) +
+                     " Hz (the beat tracker takes " + juce::String(trackerLowestRate) + " to " +
+                     juce::String(highestReadableRate) + " Hz).";
+            return AnalysisOutcome::unsupportedFormat;
+        }
         if (const auto created = creationOutcome(); created != AnalysisOutcome::completed)
             return endWithout(created);
 
         if (const auto fed = feedBlocks(*reader, buffer); fed != AnalysisOutcome::completed)
             return endWithout(fed);
+        const ReadHealth health = getReadHealth(*reader);
         reader.reset();
 
         Lists lists;
         FreshResult fresh;
-        const auto outcome = finish(lists, fresh);
-        if (outcome != AnalysisOutcome::completed)
-            return endWithout(outcome);
+        const auto finished = finish(lists, fresh);
+        if (finished != AnalysisOutcome::completed)
+            return endWithout(finished);
         commit(lists, fresh.release());
 
-        if (opened.verdict == AudioFileVerdict::truncated)
+        const AnalysisOutcome outcome = endOutcome(opened);
+        if (health.nonFiniteSamples > 0)
         {
-            reason = opened.reason + " It was analysed over the data present" +
+            // Said even after a complete analysis: those samples were not heard.
+            const juce::String notice =
+                juce::String(health.nonFiniteSamples) +
+                (health.nonFiniteSamples == 1 ? " sample was not a finite number and was"
+                                              : " samples were not finite numbers and were") +
+                " read as silence.";
+            const juce::String said = reason.isNotEmpty() ? reason : describeOutcome(outcome);
+            reason = said.isNotEmpty() ? said + " " + notice : notice;
+        }
+        return outcome;
+    }
+
+    // The outcome of an analysis that went through, with its reason.
+    AnalysisOutcome endOutcome(const CheckedAudioReader& opened)
+    {
+        const juce::String cutShort = shrunkFrom > 0 ? shrinkReason()
+                                      : opened.verdict == AudioFileVerdict::truncated
+                                          ? opened.reason
+                                          : juce::String();
+        if (cutShort.isNotEmpty())
+        {
+            reason = cutShort + " It was analysed over the data present" +
                      (foundNoBeat ? ", and no beat was found in it." : ".");
             return AnalysisOutcome::truncated;
         }
-        if (info.lengthInSamples == 0)
+        if (state.fileInfo.lengthInSamples == 0)
         {
             reason = "The file holds no samples.";
             return AnalysisOutcome::noMusic;
         }
         return foundNoBeat ? AnalysisOutcome::noMusic : AnalysisOutcome::completed;
+    }
+
+    juce::String shrinkReason() const
+    {
+        return "Truncated: the file was cut short while it was read; only its first " +
+               juce::String(state.fileInfo.lengthInSamples) + " of " + juce::String(shrunkFrom) +
+               " sample frames could be read.";
     }
 
     static AnalysisOutcome refusalOutcome(AudioFileVerdict verdict)
@@ -200,10 +246,13 @@ private:
         return AnalysisOutcome::completed;
     }
 
-    // Hands the file over block by block; `completed` when every block went through.
+    // Hands the file over block by block; `completed` when every block went
+    // through, also when the file shrank under the reader: then the stream
+    // ends where its data did, and the file info says how long it was.
     AnalysisOutcome feedBlocks(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
     {
         const int64_t length = state.fileInfo.lengthInSamples;
+        int64_t end = length;
         int64_t remaining = length;
         int64_t position = 0;
         juce::dsp::AudioBlock<float> whole(buffer);
@@ -212,10 +261,20 @@ private:
             if (cancelRequested())
                 return AnalysisOutcome::cancelled;
             // Beyond the end of the file the reader delivers silence; the last
-            // block hands over only the samples that exist.
+            // block hands over only the samples that exist. A read that came
+            // up short ends the stream there: what is missing is not silence.
             reader.read(&buffer, 0, blockSize, position, true, true);
-            position += blockSize;
+            const int64_t readable = getReadHealth(reader).readableLength;
+            if (readable < end)
+            {
+                end = std::max(readable, position);
+                shrunkFrom = length;
+                remaining = std::min(remaining, end - position);
+            }
             const auto n = (size_t)std::min<int64_t>(remaining, blockSize);
+            position += blockSize;
+            if (n == 0)
+                break;
             auto block = whole.getSubBlock(0, n);
             state.chain.process(juce::dsp::ProcessContextReplacing<float>(block));
             if (const auto fed = inputOutcome(); fed != AnalysisOutcome::completed)
@@ -227,6 +286,8 @@ private:
             if (progress.onProgress)
                 progress.onProgress();
         }
+        if (shrunkFrom > 0)
+            state.fileInfo.lengthInSamples = end;
         return cancelRequested() ? AnalysisOutcome::cancelled : AnalysisOutcome::completed;
     }
 
@@ -375,6 +436,7 @@ private:
     const AnalysisLibraryCalls& calls;
     juce::String reason;      // the outcome's own reason, when it has one
     bool foundNoBeat = false; // the tracker took the file but found no beat
+    int64_t shrunkFrom = 0;   // the length the file had when it shrank under the reader
 };
 
 namespace

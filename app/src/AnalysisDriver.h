@@ -9,13 +9,17 @@
 /** How an analysis ended. The lists of the state are filled only after `completed`
     and `truncated` (and may be empty then too, when the libraries found no
     sections). From `notFound` on the file was refused before a sample was read:
-    the file info is all zero. From `failed` on a library or the reader failed:
+    the file info is all zero, except for a sample rate the beat tracker does not
+    take (`unsupportedFormat`), found once the file is open: the file can still be
+    shown and played, so its info stays. From `failed` on a library or the reader failed:
     the lists stay empty and the library instances are released. Every outcome
-    but `completed` comes with a reason (AnalysisState::getOutcomeReason). */
+    but `completed` comes with a reason (AnalysisState::getOutcomeReason); so does
+    `completed` when samples that were not finite numbers were read as silence. */
 enum class AnalysisOutcome
 {
     completed, ///< the whole file went through both libraries
-    truncated, ///< the file ends before its header says: analysed over the data present
+    truncated, ///< the file ends before its header says, or shrank while it was read:
+               ///< analysed over the data present
     noMusic,   ///< analysed, but no beat anywhere: silence, a constant signal, noise, no samples
     cancelled, ///< a cancel request stopped it; file info is the new file's
 
@@ -62,7 +66,10 @@ inline bool wasAnalysed(AnalysisOutcome outcome)
    The file is opened through openCheckedAudioFile(): a file that is missing,
    unreadable, not a regular file, of an unsupported format or with a corrupt
    header is refused before a sample is read, and a truncated one is read over
-   the data it holds, never padded. It is read once, in blocks of 1024 samples
+   the data it holds, never padded; so is one that shrinks while it is read
+   (`truncated`, with the file info's length cut to the samples analysed). A
+   sample that is not a finite number is read as 0, and the reason of an
+   analysis that went through says how many were. It is read once, in blocks of 1024 samples
    per channel; after every block the progress is stored and onProgress
    called. Unless cancelled, the beats of the tracker go to the section
    analyser, which yields at most about ten section cues and the similar-beat
@@ -70,10 +77,12 @@ inline bool wasAnalysed(AnalysisOutcome outcome)
    at the very end; until then, and after any outcome other than `completed`
    and `truncated`, they are empty.
 
-   Every status a library returns is looked at. A library that refuses the
-   file itself (the tracker a rate below 11,025 Hz, the section analyser a rate
-   or channel count out of its range) leaves its part empty, and the analysis
-   still completes. A file without samples, or in which the tracker finds no
+   Every status a library returns is looked at. A rate the tracker refuses
+   (below 11,025 Hz) refuses the file as `unsupportedFormat`, with a reason
+   that names the rate and the range taken: without beats there is nothing to
+   analyse. A section analyser that refuses the file (a rate or channel count
+   out of its range) leaves its part empty, and the analysis still completes.
+   A file without samples, or in which the tracker finds no
    beat, ends as `noMusic`. Any other status ends it at once with the outcome
    that names the step.
 

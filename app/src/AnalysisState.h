@@ -52,7 +52,8 @@ public:
     /** For each jump time, the index into getBeatTimes() to land on (a copy). */
     std::vector<int> getJumpTargets() const { return jumpTargets; }
     /** Why the last analysis ended as it did, in a sentence for the user; empty after
-        a complete analysis. */
+        a complete analysis, unless samples that were not finite numbers were read
+        as silence, which it then says. */
     const juce::String& getOutcomeReason() const noexcept { return outcomeReason; }
     /** The length, rate and channel count of the file last given to the analysis. */
     AudioFileInfo getAudioFileInfo() const noexcept { return fileInfo; }

@@ -199,8 +199,15 @@ void MainComponent::showAnalysisResult(const juce::File& file)
     }
     else
     {
-        thumbnail.showMessage(shortFileMessage);
+        // A file that was refused or failed although it plays (a sample rate
+        // the tracker does not take) is not too short: it says why instead.
+        const AnalysisOutcome outcome = engine.getLastOutcome();
+        const bool refused =
+            !wasAnalysed(outcome) && outcome != AnalysisOutcome::cancelled && reason.isNotEmpty();
+        thumbnail.showMessage(refused ? reason : juce::String(shortFileMessage));
         thumbnail.addFirstZone(shortFileZoneColour, {}, shortFileLineColour);
+        if (refused)
+            return;
     }
     // A truncated file or one without music says so, over its waveform; a
     // cancel needs no explaining.

@@ -217,24 +217,22 @@ TEST_F(AnalysisDriver, exitRequestOfTheAnalysingThreadCancelsAfterTheLastBlock)
 }
 
 // A rate the tracker refuses gives no beats, so nothing at all, and never the
-// lists of the file before.
+// lists of the file before: the file is refused with the rate named, and its
+// info stays, for it can still be shown and played.
 TEST_F(AnalysisDriver, fileAt8kHzAfterOneAt44kHzIsNeverStale)
 {
     ASSERT_EQ(analyseRecording(*state, song()).outcome, AnalysisOutcome::completed);
-    const auto previousBeats = state->getBeatTimes();
 
     const double lowRate = 8000.0;
     const double seconds = 20.0;
     const RecordedRun run =
         analyseRecording(*state, writeSong(scratch.file("low.wav"), lowRate, seconds));
-    EXPECT_EQ(run.outcome, AnalysisOutcome::completed);
+    EXPECT_EQ(run.outcome, AnalysisOutcome::unsupportedFormat);
+    EXPECT_TRUE(state->getOutcomeReason().contains("a sample rate of 8000 Hz"))
+        << state->getOutcomeReason();
     EXPECT_EQ(state->getAudioFileInfo().sampleRate, lowRate);
-    if (!listsAreEmpty(*state))
-    {
-        EXPECT_NE(state->getBeatTimes(), previousBeats);
-        for (float t : state->getBeatTimes())
-            EXPECT_LE(t, seconds);
-    }
+    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, int64_t(lowRate * seconds));
+    EXPECT_TRUE(listsAreEmpty(*state));
     EXPECT_TRUE(state->getTrackedBeats().empty()) << "the tracker takes no 8 kHz audio";
 }
 

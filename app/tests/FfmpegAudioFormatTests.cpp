@@ -1,10 +1,14 @@
 #include "AppAudioFormats.h"
+#include "CheckedAudioFormat.h"
 #include "FfmpegLibrary.h"
+#include "MpegAudioFrame.h"
 #include "TestAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include <unistd.h>
 
 using namespace testaudio;
 
@@ -76,6 +80,10 @@ TEST_P(EncodedFile, reportsTheOriginalRateChannelsAndLength)
     EXPECT_TRUE(reader->usesFloatingPointData);
     EXPECT_GE(reader->lengthInSamples, original.getNumSamples());
     EXPECT_LE(reader->lengthInSamples, original.getNumSamples() + c.lengthSlack);
+
+    // A whole file is never taken for a cut one.
+    const CheckedAudioReader checked = openCheckedAudioFile(encoded);
+    EXPECT_EQ(checked.verdict, AudioFileVerdict::readable) << checked.reason;
 }
 
 // The delay of encoder and decoder is trimmed: the first and the last burst
@@ -252,6 +260,73 @@ TEST_F(DamagedFile, readsTheIntactPartOfAFileCutInTheMiddle)
         EXPECT_TRUE(reader->read(&block, 0, 4096, reader->lengthInSamples - 1000, true, true));
         EXPECT_EQ(block.getMagnitude(1000, 3096), 0.0f);
     }
+}
+
+// A file that shrinks under an open reader: what is gone reads as silence and
+// the read fails, once and for all from where the data ended; what is still
+// there reads as before.
+TEST_F(DamagedFile, aFileThatShrinksUnderItsReaderEndsWhereItsDataDoes)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const juce::File wav = scratch.file("source.wav");
+    ASSERT_TRUE(writeWav(wav, makeBurstSignal(44100.0, 2, 8.0), 44100.0));
+    for (const char* extension : {".mp3", ".wma"})
+    {
+        SCOPED_TRACE(extension);
+        const juce::File encoded = scratch.file(juce::String("shrinking") + extension);
+        ASSERT_TRUE(
+            encodeWithFfmpeg(wav, encoded, extension[1] == 'w' ? "wmav2" : "libmp3lame", "128k"));
+        CheckedAudioReader opened = openCheckedAudioFile(encoded);
+        ASSERT_NE(opened.reader, nullptr);
+        auto& reader = *opened.reader;
+        const juce::int64 length = reader.lengthInSamples;
+        juce::AudioBuffer<float> block(2, 1024);
+        ASSERT_TRUE(reader.read(&block, 0, 1024, 0, true, true));
+        const auto before = block;
+
+        ASSERT_EQ(::truncate(encoded.getFullPathName().toRawUTF8(), encoded.getSize() / 4), 0);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_FALSE(reader.read(&block, 0, 1024, length / 2 + 1024 * k, true, true));
+            EXPECT_EQ(block.getMagnitude(0, 1024), 0.0f);
+        }
+        const juce::int64 readable = getReadHealth(reader).readableLength;
+        EXPECT_GT(readable, length / 5);
+        EXPECT_LT(readable, length * 3 / 10);
+
+        ASSERT_TRUE(reader.read(&block, 0, 1024, 0, true, true));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 1024; ++i)
+                ASSERT_EQ(block.getSample(c, i), before.getSample(c, i));
+    }
+}
+
+// Frame lengths as the MPEG audio standard gives them for a few headers.
+TEST(MpegAudioFrame, lengthFollowsFromTheHeader)
+{
+    const struct
+    {
+        uint8_t header[4];
+        int bytes;
+    } cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x00}, 417}, // MPEG-1 layer III, 128 kbit/s, 44,100 Hz
+        {{0xFF, 0xFB, 0x92, 0x00}, 418}, // the same with padding
+        {{0xFF, 0xFB, 0x94, 0x00}, 384}, // 48,000 Hz
+        {{0xFF, 0xF3, 0x80, 0x00}, 208}, // MPEG-2 layer III, 64 kbit/s, 22,050 Hz
+        {{0xFF, 0xE3, 0x18, 0x00}, 72},  // MPEG-2.5 layer III, 8 kbit/s, 8,000 Hz
+        {{0xFF, 0xFD, 0xA0, 0x00}, 626}, // MPEG-1 layer II, 192 kbit/s, 44,100 Hz
+        {{0xFF, 0xFF, 0x18, 0x00}, 48},  // MPEG-1 layer I, 32 kbit/s, 32,000 Hz
+        {{0xFF, 0xFB, 0x00, 0x00}, 0},   // free format
+        {{0xFF, 0xFB, 0xF0, 0x00}, 0},   // bit-rate index 15
+        {{0xFF, 0xFB, 0x9C, 0x00}, 0},   // reserved sample rate
+        {{0xFF, 0xEB, 0x90, 0x00}, 0},   // reserved version
+        {{0xFF, 0xF9, 0x90, 0x00}, 0},   // reserved layer
+        {{0x49, 0x44, 0x33, 0x03}, 0},   // an ID3 tag
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mpegAudioFrameBytes(c.header), c.bytes)
+            << std::hex << int(c.header[1]) << " " << int(c.header[2]);
 }
 
 //==============================================================================

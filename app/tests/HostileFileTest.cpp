@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -382,6 +383,245 @@ TEST_F(HostileFile, silenceConstantAndNoiseGiveNoBeats)
                                            { return std::abs(beat.time - truth) <= 0.07f; });
             EXPECT_TRUE(found) << "beat at " << truth << " s";
         }
+    }
+}
+
+//==============================================================================
+// Files whose headers are sound but whose contents are not what the analysis
+// can take as they stand: rates the tracker refuses, samples that are not
+// numbers, compressed files cut short. Each with the outcome and the reason it
+// must give, and whether the music in it must still be heard.
+
+constexpr double songSeconds = 12.0;
+
+std::vector<float> interleavedSong(double rate, double seconds = songSeconds)
+{
+    const auto song = testmusic::makeDrumSong(rate, 2, seconds, 120.0);
+    std::vector<float> samples;
+    for (int i = 0; i < song.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            samples.push_back(song.getSample(c, i));
+    return samples;
+}
+
+Bytes floatWav(const std::vector<float>& interleaved, uint32_t rate)
+{
+    Bytes data;
+    for (float s : interleaved)
+    {
+        uint32_t word;
+        std::memcpy(&word, &s, 4);
+        putLe(data, word, 4);
+    }
+    return wavFile({{"fmt ", fmtBody(3, 2, rate, 32)}, {"data", data}});
+}
+
+Bytes pcmWav(const std::vector<float>& interleaved, uint32_t rate)
+{
+    return wavFile({{"fmt ", fmtBody(1, 2, rate, 16)}, {"data", pcm16(interleaved)}});
+}
+
+Bytes loadBytes(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE(file.loadFileAsData(block));
+    const auto* data = static_cast<const uint8_t*>(block.getData());
+    return Bytes(data, data + block.getSize());
+}
+
+// The song encoded by Debian's ffmpeg, of which only the first `keptShare` of
+// the bytes is kept.
+Bytes encodedSong(const ScratchFolder& scratch, double rate, const char* codec, const char* bitRate,
+                  const char* extension, double keptShare = 1.0)
+{
+    const juce::File wav = scratch.file("source.wav");
+    const Bytes source = pcmWav(interleavedSong(rate), uint32_t(rate));
+    EXPECT_TRUE(wav.replaceWithData(source.data(), source.size()));
+    const juce::File encoded = scratch.file(juce::String("encoded") + extension);
+    EXPECT_TRUE(testaudio::encodeWithFfmpeg(wav, encoded, codec, bitRate));
+    Bytes bytes = loadBytes(encoded);
+    bytes.resize(size_t(double(bytes.size()) * keptShare));
+    return bytes;
+}
+
+struct ContentCase
+{
+    const char* name;
+    std::function<Bytes(const ScratchFolder&)> make;
+    AnalysisOutcome expected;
+    const char* reason; // a part of the reason; "" when there must be none
+    bool hearsTheMusic; // the song's beats are found (else none are)
+    bool compressed;    // made by ffmpeg
+};
+
+const ContentCase contentCases[] = {
+    {"nan-last.wav",
+     [](const ScratchFolder&)
+     {
+         auto samples = interleavedSong(44100.0);
+         samples.back() = std::numeric_limits<float>::quiet_NaN();
+         return floatWav(samples, 44100);
+     },
+     AnalysisOutcome::completed, "1 sample was not a finite number and was read as silence.", true,
+     false},
+    {"not-finite.wav",
+     [](const ScratchFolder&)
+     {
+         auto samples = interleavedSong(44100.0);
+         samples[2 * 44100] = std::numeric_limits<float>::quiet_NaN();
+         samples[2 * 5 * 44100 + 1] = std::numeric_limits<float>::infinity();
+         samples[2 * 9 * 44100] = -std::numeric_limits<float>::infinity();
+         return floatWav(samples, 44100);
+     },
+     AnalysisOutcome::completed, "3 samples were not finite numbers and were read as silence.",
+     true, false},
+    {"rate-8000.wav", [](const ScratchFolder&) { return pcmWav(interleavedSong(8000.0), 8000); },
+     AnalysisOutcome::unsupportedFormat,
+     "Unsupported format: a sample rate of 8000 Hz (the beat tracker takes 11025 to 384000 Hz).",
+     false, false},
+    {"rate-11024.aiff",
+     [](const ScratchFolder&)
+     {
+         const auto samples = interleavedSong(11024.0);
+         return aiffFile({{"COMM", commBody(2, uint32_t(samples.size() / 2), 16, 11024)},
+                          {"SSND", ssndBody(pcm16(samples, true))}});
+     },
+     AnalysisOutcome::unsupportedFormat, "a sample rate of 11024 Hz (the beat tracker takes", false,
+     false},
+    {"rate-11025.wav", [](const ScratchFolder&) { return pcmWav(interleavedSong(11025.0), 11025); },
+     AnalysisOutcome::completed, "", true, false},
+    {"rate-8000.mp3",
+     [](const ScratchFolder& scratch)
+     { return encodedSong(scratch, 8000.0, "libmp3lame", "32k", ".mp3"); },
+     AnalysisOutcome::unsupportedFormat, "a sample rate of 8000 Hz (the beat tracker takes", false,
+     true},
+    {"whole.mp3",
+     [](const ScratchFolder& scratch)
+     { return encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"); },
+     AnalysisOutcome::completed, "", true, true},
+    {"half.mp3",
+     [](const ScratchFolder& scratch)
+     { return encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3", 0.5); },
+     AnalysisOutcome::truncated, "the MP3 header announces 461 frames but the file holds only 230",
+     true, true},
+    {"end-cut.mp3",
+     [](const ScratchFolder& scratch)
+     { return encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3", 0.97); },
+     AnalysisOutcome::truncated, "the MP3 header announces 461 frames", true, true},
+    {"cut-untagged.mp3",
+     [](const ScratchFolder& scratch)
+     {
+         // Without its Info tag the file counts no frames; it ends inside one.
+         Bytes bytes = encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3", 0.6);
+         const auto tag =
+             std::search(bytes.begin(), bytes.end(), std::begin("Info"), std::end("Info") - 1);
+         EXPECT_NE(tag, bytes.end());
+         if (tag != bytes.end())
+             std::copy_n("Junk", 4, tag);
+         return bytes;
+     },
+     AnalysisOutcome::truncated, "the last MP3 frame holds only", true, true},
+    {"whole.wma",
+     [](const ScratchFolder& scratch)
+     { return encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma"); },
+     AnalysisOutcome::completed, "", true, true},
+    {"half.wma",
+     [](const ScratchFolder& scratch)
+     { return encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma", 0.5); },
+     AnalysisOutcome::truncated, "the WMA header announces", true, true},
+};
+
+TEST_F(HostileFile, damagedContentGetsItsOutcomeAndReason)
+{
+    const bool haveFfmpeg = testaudio::haveFfmpeg();
+    for (const auto& c : contentCases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.compressed && !haveFfmpeg)
+            continue;
+        const AnalysisOutcome outcome = analyse(write(c.name, c.make(scratch)));
+        EXPECT_STREQ(getOutcomeName(outcome), getOutcomeName(c.expected));
+        const juce::String reason = state->getOutcomeReason();
+        if (*c.reason == 0)
+        {
+            EXPECT_TRUE(reason.isEmpty()) << reason;
+        }
+        else
+        {
+            EXPECT_TRUE(reason.contains(c.reason)) << reason;
+        }
+
+        const auto& beats = state->getTrackedBeats();
+        if (c.hearsTheMusic)
+        {
+            EXPECT_GE(beats.size(), 8u);
+        }
+        else
+        {
+            EXPECT_TRUE(beats.empty());
+        }
+        // A refused rate keeps the file's info: it can still be shown and played.
+        EXPECT_GT(state->getAudioFileInfo().sampleRate, 0.0);
+    }
+}
+
+// A file that is cut short while it is analysed ends where its data does, as
+// `truncated` with the length analysed, never with the missing part taken as
+// silence; and no read goes back to the start of the file for what is gone.
+TEST_F(HostileFile, aFileCutShortWhileItIsReadEndsWhereItsDataDoes)
+{
+    constexpr int cutAfterBlocks = 4;
+    constexpr int64_t songFrames = int64_t(songSeconds * 44100);
+    const struct
+    {
+        const char* name;
+        std::function<Bytes(const ScratchFolder&)> make;
+        std::function<int64_t(int64_t)> keptBytes; // of the file's size
+        int64_t lengthFrom, lengthTo;              // the length the analysis must end with
+        bool compressed;
+    } cases[] = {
+        {"to-nothing.wav",
+         [](const ScratchFolder&) { return pcmWav(interleavedSong(44100.0), 44100); },
+         [](int64_t) { return int64_t(0); }, cutAfterBlocks * 1024, cutAfterBlocks * 1024, false},
+        {"to-a-quarter.wav",
+         [](const ScratchFolder&) { return pcmWav(interleavedSong(44100.0), 44100); },
+         [](int64_t size) { return 44 + (size - 44) / 4; }, songFrames / 4, songFrames / 4, false},
+        {"to-a-quarter.mp3",
+         [](const ScratchFolder& scratch)
+         { return encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"); },
+         [](int64_t size) { return size / 4; }, songFrames / 5, songFrames * 3 / 10, true},
+        {"to-a-quarter.wma",
+         [](const ScratchFolder& scratch)
+         { return encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma"); },
+         [](int64_t size) { return size / 4; }, songFrames / 5, songFrames * 3 / 10, true},
+    };
+    const bool haveFfmpeg = testaudio::haveFfmpeg();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.compressed && !haveFfmpeg)
+            continue;
+        const Bytes bytes = c.make(scratch);
+        const juce::File file = write(c.name, bytes);
+        const int64_t kept = c.keptBytes(int64_t(bytes.size()));
+
+        AnalysisProgress progress;
+        int blocks = 0;
+        progress.onProgress = [&]
+        {
+            if (++blocks == cutAfterBlocks)
+            {
+                ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), kept), 0);
+            }
+        };
+        EXPECT_EQ(analyseAudioFile(*state, file, progress), AnalysisOutcome::truncated);
+        EXPECT_TRUE(state->getOutcomeReason().contains("cut short while it was read"))
+            << state->getOutcomeReason();
+        const int64_t length = state->getAudioFileInfo().lengthInSamples;
+        EXPECT_GE(length, c.lengthFrom);
+        EXPECT_LE(length, c.lengthTo);
+        // Not a block more than the data held was handed over.
+        EXPECT_LE(blocks, int((std::max<int64_t>(length, cutAfterBlocks * 1024) + 1023) / 1024));
     }
 }
 

@@ -361,6 +361,16 @@ TEST_F(MainWindowTest, refusedAndTruncatedFilesShowTheirReason)
         << display.getNotice();
     EXPECT_NEAR(display.getLengthSeconds(), 5.0, 0.01);
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
+
+    // A rate the tracker does not take: drawn and playable, and the message
+    // over it names the rate, not a length it does not have.
+    const juce::File low = folder.file("low.wav");
+    ASSERT_TRUE(testaudio::writeWav(low, testmusic::makeDrumSong(8000.0, 2, 10.0, 128.0), 8000.0));
+    panel.filesDropped({low.getFullPathName()}, 0, 0);
+    EXPECT_EQ(panel.getEngine().getLastOutcome(), AnalysisOutcome::unsupportedFormat);
+    EXPECT_TRUE(display.getMessage().contains("a sample rate of 8000 Hz")) << display.getMessage();
+    EXPECT_NEAR(display.getLengthSeconds(), 10.0, 0.01);
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
 }
 
 TEST_F(MainWindowTest, fileDialogOpensTitledAndCancelledEnablesPlay)
