@@ -35,7 +35,7 @@ using PendrelHandle = PendrelImpl*;
 enum class PendrelStatus : int
 {
     ok = 0,
-    outOfMemory = 1,         ///< an allocation failed (create, process, reset)
+    outOfMemory = 1,         ///< an allocation failed (any step)
     invalidArgument = 2,     ///< a rate, count, block, pointer or output that cannot be used
     noInstance = 3,          ///< the handle is empty
     nothingProcessed = 4,    ///< flush with no block since creation or the last reset
