@@ -88,6 +88,11 @@ PendrelStatus PendrelImpl::flush(bool isFinal)
     if (isFinal)
         finished = true;
     core.runNetwork(isFinal);
+    // After the final flush nothing reads the features again (blocks and flushes are
+    // refused until a reset, which empties them), and the decoding is about to need
+    // as much memory again: they go now.
+    if (isFinal)
+        core.reset();
     return PendrelStatus::ok;
 }
 
