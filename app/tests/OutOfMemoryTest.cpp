@@ -96,8 +96,8 @@ ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget)
 
 } // namespace
 
-// Ten minutes of music at the lowest rate the tracker takes: its features
-// alone need about 80 MB, its decoder as much again. With less than that to
+// Four minutes of music at the lowest rate the tracker takes: its features
+// alone need about 30 MB, its decoder as much again. With less than that to
 // spare the analysis runs out of memory, in whichever step; with room to spare
 // the same file is analysed.
 TEST(OutOfMemory, analysisWithoutTheMemoryItNeedsSaysSo)
@@ -116,7 +116,7 @@ TEST(OutOfMemory, analysisWithoutTheMemoryItNeedsSaysSo)
     {
         rlim_t budget;
         bool runsOut;
-    } cases[] = {{16 * megabyte, true}, {96 * megabyte, true}, {4096 * megabyte, false}};
+    } cases[] = {{8 * megabyte, true}, {40 * megabyte, true}, {4096 * megabyte, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.budget / megabyte) + " MB to spare");
