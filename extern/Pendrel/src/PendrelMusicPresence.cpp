@@ -37,7 +37,9 @@ std::vector<PendrelFrameRange> findQuietStretches(VectorView<const float> activa
 {
     std::vector<PendrelFrameRange> stretches;
     const std::uint64_t numFrames = activations.size() / pendrelActivationColumns;
-    const std::uint64_t last = numFrames > musicEdgeFrames ? numFrames - musicEdgeFrames : 0;
+    if (numFrames <= quietStretchFrames)
+        return stretches; // too short for any run to count
+    const std::uint64_t last = numFrames - musicEdgeFrames;
 
     // The run since the last heard frame; none heard yet: the run starts at frame 0
     // and needs no margin on its left.
@@ -63,8 +65,7 @@ std::vector<PendrelFrameRange> findQuietStretches(VectorView<const float> activa
         heardBefore = true;
         lastHeard = f;
     }
-    if (numFrames > 0)
-        closeRun(numFrames, false);
+    closeRun(numFrames, false);
     return stretches;
 }
 
