@@ -1,12 +1,11 @@
 // Builds the section analyser's full beat similarity matrix, as every section
 // analysis does: a full-mode feature summary of the beats (one frame per beat,
-// the cosine distance of every pair) copied out as similarities into a beats x
-// beats matrix. 600 beats are five minutes at 120 BPM, 7200 beats an hour.
+// the cosine distance of every pair) handed over as the triangle of
+// similarities. 600 beats are five minutes at 120 BPM, 7200 beats an hour.
 //
 // Reports the time per matrix and the memory it takes: the peak of the vector
 // library's allocations during the run (the frames are made before counting
-// starts) next to the two B x B float matrices the analysis keeps, the
-// summary's distances and the engine's similarities.
+// starts) next to the triangle of B (B + 1) / 2 floats the analysis keeps.
 
 #include "BenchSupport.h"
 #include "FeatureMatrix.h"
@@ -57,11 +56,8 @@ void fullSimilarityMatrix(benchmark::State& state)
     {
         KestomarFeatSummary summary(KestomarFeatSummary::fullMode, 32, 2.5f);
         summary.computeBeatFeatures(frames, beatTimes, false);
-        int rows = 0, columns = 0;
-        summary.getMatrixSize(rows, columns);
         CTBuffer<float> similarity;
-        similarity.allocate(rows, columns);
-        summary.getSimilarityMatrix(similarity, false);
+        summary.takeSimilarityMatrix(similarity);
         benchmark::DoNotOptimize(similarity.getRow(0));
     }
     AllocationTracker::uninstall();
@@ -69,7 +65,7 @@ void fullSimilarityMatrix(benchmark::State& state)
     const double mebibyte = 1024.0 * 1024.0;
     state.counters["beats"] = numBeats;
     state.counters["frames"] = frames.getCount();
-    state.counters["two_BxB_MiB"] = 2.0 * 4.0 * numBeats * static_cast<double>(numBeats) / mebibyte;
+    state.counters["triangle_MiB"] = 4.0 * numBeats * (numBeats + 1.0) / 2.0 / mebibyte;
     state.counters["peak_alloc_MiB"] = AllocationTracker::peakMiB();
     state.counters["vector_level"] = currentVectorLevel();
 }

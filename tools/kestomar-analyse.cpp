@@ -48,8 +48,9 @@ standard output:
   outcome ("completed"; "truncated", analysed over the data the file
            holds; "noMusic", no beat found; "notFound", "noPermission",
            "notRegularFile", "unsupportedFormat", "corruptHeader", refused
-           before a sample was read; "failed" when a library threw, or the
-           library step that failed, e.g. "trackerFlushFailed"),
+           before a sample was read; "outOfMemory" when memory ran out;
+           "failed" when a library threw, or the library step that failed,
+           e.g. "trackerFlushFailed"),
   reason:  why, in a sentence (also printed on standard error); empty when
            the analysis completed,
   sampleRate, lengthInSamples, numChannels, version,
@@ -74,6 +75,7 @@ Exit status:
   4  the file is truncated: analysed over the data it holds
   5  no music: the analysis found no beat (silence, a constant signal, noise,
      or no samples at all)
+  6  out of memory: the file is too long for the memory available
 )";
 
 constexpr int largestIndent = 16;
@@ -149,6 +151,8 @@ int exitStatus(AnalysisOutcome outcome)
         return 4;
     case AnalysisOutcome::noMusic:
         return 5;
+    case AnalysisOutcome::outOfMemory:
+        return 6;
     case AnalysisOutcome::notFound:
     case AnalysisOutcome::noPermission:
     case AnalysisOutcome::notRegularFile:

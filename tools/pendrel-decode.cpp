@@ -7,7 +7,7 @@
 #include "PendrelFeatureFile.h"
 #include "PendrelFrontEnd.h"
 #include "PendrelModelJson.h"
-#include "PendrelMusicPresence.h"
+#include "PendrelMusicDecoding.h"
 #include "PendrelNetwork.h"
 #include "PendrelParameters.h"
 #include "PendrelRegularFile.h"
@@ -233,8 +233,7 @@ int main(int argc, char** argv)
         // As the tracker does: no decoding where the network hears no music.
         const orvale::VectorView<const float> view(activations.data(), activations.size());
         orvale::PendrelDecodeResult result;
-        if (orvale::pendrelHearsMusic(view))
-            core.decode(view, result);
+        orvale::decodePendrelMusic(core, view, result);
         std::vector<orvale::PendrelBeat> beats;
         if (!result.beatTimes.empty())
             orvale::buildBeatList(result.beatTimes, result.downbeatTimes, beats);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace
@@ -24,6 +25,18 @@ constexpr int trackerLowestRate = 11025;
 bool isFailure(AnalysisOutcome outcome)
 {
     return outcome >= AnalysisOutcome::failed;
+}
+
+// Memory that runs out is said as such, whichever step it stops: the file is too
+// long for this machine, and nothing is wrong with it or with the libraries.
+AnalysisOutcome failureOf(KestomarStatus status, AnalysisOutcome step)
+{
+    return status == KestomarStatusCode::outOfMemory ? AnalysisOutcome::outOfMemory : step;
+}
+
+AnalysisOutcome failureOf(orvale::PendrelStatus status, AnalysisOutcome step)
+{
+    return status == orvale::PendrelStatus::outOfMemory ? AnalysisOutcome::outOfMemory : step;
 }
 
 // The analyser's outcome, kept apart from the state until it is committed.
@@ -84,13 +97,19 @@ public:
         {
             outcome = analyse(file);
         }
+        catch (const std::bad_alloc&)
+        {
+            outcome =
+                fail(AnalysisOutcome::outOfMemory, describeOutcome(AnalysisOutcome::outOfMemory));
+        }
         catch (const std::exception& e)
         {
-            outcome = fail(juce::String("The analysis failed: ") + e.what() + ".");
+            outcome = fail(AnalysisOutcome::failed,
+                           juce::String("The analysis failed: ") + e.what() + ".");
         }
         catch (...)
         {
-            outcome = fail("The analysis failed.");
+            outcome = fail(AnalysisOutcome::failed, "The analysis failed.");
         }
         state.outcomeReason = reason.isNotEmpty() ? reason : describeOutcome(outcome);
         return outcome;
@@ -99,12 +118,12 @@ public:
 private:
     // A library or the reader threw: whatever it left half done is dropped
     // with the instances, and the lists stay empty.
-    AnalysisOutcome fail(const juce::String& why)
+    AnalysisOutcome fail(AnalysisOutcome outcome, const juce::String& why)
     {
         dropResult();
         releaseInstances();
         reason = why;
-        return AnalysisOutcome::failed;
+        return outcome;
     }
 
     AnalysisOutcome analyse(const juce::File& file)
@@ -226,11 +245,11 @@ private:
         const KestomarStatus analyserStatus = analyser().getCreationStatus();
         if (analyserStatus != KestomarStatusCode::ok &&
             analyserStatus != KestomarStatusCode::invalidArgument)
-            return AnalysisOutcome::sectionAnalyserNotCreated;
+            return failureOf(analyserStatus, AnalysisOutcome::sectionAnalyserNotCreated);
         const orvale::PendrelStatus trackerStatus = tracker().getCreationStatus();
         if (trackerStatus != orvale::PendrelStatus::ok &&
             trackerStatus != orvale::PendrelStatus::invalidArgument)
-            return AnalysisOutcome::trackerNotCreated;
+            return failureOf(trackerStatus, AnalysisOutcome::trackerNotCreated);
         return AnalysisOutcome::completed;
     }
 
@@ -238,11 +257,12 @@ private:
     AnalysisOutcome inputOutcome()
     {
         if (analyser().hasFailed())
-            return AnalysisOutcome::failed;
-        if (analyser().getInputStatus() != KestomarStatusCode::ok)
-            return AnalysisOutcome::sectionAnalyserInputFailed;
-        if (tracker().getInputStatus() != orvale::PendrelStatus::ok)
-            return AnalysisOutcome::trackerInputFailed;
+            return analyser().ranOutOfMemory() ? AnalysisOutcome::outOfMemory
+                                               : AnalysisOutcome::failed;
+        if (const auto status = analyser().getInputStatus(); status != KestomarStatusCode::ok)
+            return failureOf(status, AnalysisOutcome::sectionAnalyserInputFailed);
+        if (const auto status = tracker().getInputStatus(); status != orvale::PendrelStatus::ok)
+            return failureOf(status, AnalysisOutcome::trackerInputFailed);
         return AnalysisOutcome::completed;
     }
 
@@ -299,8 +319,12 @@ private:
                                  ? analyser().getInstance()
                                  : nullptr;
 
-        if (engine != nullptr && calls.finishAnalyserInput(*engine) != KestomarStatusCode::ok)
-            return AnalysisOutcome::sectionAnalyserFinishFailed;
+        if (engine != nullptr)
+        {
+            const KestomarStatus finished = calls.finishAnalyserInput(*engine);
+            if (finished != KestomarStatusCode::ok)
+                return failureOf(finished, AnalysisOutcome::sectionAnalyserFinishFailed);
+        }
         if (cancelRequested())
             return AnalysisOutcome::cancelled;
 
@@ -315,8 +339,9 @@ private:
             return AnalysisOutcome::sectionResultFailed;
         if (engine == nullptr)
             return AnalysisOutcome::completed; // the analyser refused the file: no sections
-        if (calls.analyseSections(*engine, beats, cueLimit) != KestomarStatusCode::ok)
-            return AnalysisOutcome::sectionAnalysisFailed;
+        if (const auto status = calls.analyseSections(*engine, beats, cueLimit);
+            status != KestomarStatusCode::ok)
+            return failureOf(status, AnalysisOutcome::sectionAnalysisFailed);
         if (cancelRequested())
             return AnalysisOutcome::cancelled;
         // An analysis that stopped early for want of beats or of novelty leaves
@@ -326,7 +351,7 @@ private:
         if (read == KestomarStatusCode::notInitialised)
             return AnalysisOutcome::completed;
         if (read != KestomarStatusCode::ok)
-            return AnalysisOutcome::sectionResultFailed;
+            return failureOf(read, AnalysisOutcome::sectionResultFailed);
 
         // A result without entries leaves every list empty, beats found or not.
         if (result->getNumEntries() <= 0)
@@ -357,12 +382,13 @@ private:
             return AnalysisOutcome::completed;
         }
         if (flushed != orvale::PendrelStatus::ok)
-            return AnalysisOutcome::trackerFlushFailed;
+            return failureOf(flushed, AnalysisOutcome::trackerFlushFailed);
         if (cancelRequested())
             return AnalysisOutcome::cancelled;
 
-        if (calls.analyseTracker(handle) != orvale::PendrelStatus::ok)
-            return AnalysisOutcome::trackerAnalysisFailed;
+        if (const auto analysed = calls.analyseTracker(handle);
+            analysed != orvale::PendrelStatus::ok)
+            return failureOf(analysed, AnalysisOutcome::trackerAnalysisFailed);
         const orvale::PendrelStatus fetched = calls.getTrackerBeats(handle, &beats);
         if (fetched == orvale::PendrelStatus::noBeats)
         {
@@ -371,8 +397,9 @@ private:
             beats.clear();
             return AnalysisOutcome::completed;
         }
-        return fetched == orvale::PendrelStatus::ok ? AnalysisOutcome::completed
-                                                    : AnalysisOutcome::trackerBeatsFailed;
+        return fetched == orvale::PendrelStatus::ok
+                   ? AnalysisOutcome::completed
+                   : failureOf(fetched, AnalysisOutcome::trackerBeatsFailed);
     }
 
     // The lists and the result object change together, so no reader ever sees a mix.
@@ -461,6 +488,7 @@ constexpr OutcomeText outcomeTexts[] = {
     {"unsupportedFormat", "Unsupported format."},
     {"corruptHeader", "Corrupt header."},
     {"failed", "The analysis failed."},
+    {"outOfMemory", "There is not enough memory to analyse this file."},
     {"sectionAnalyserNotCreated", "The section analyser could not be set up for this file."},
     {"sectionAnalyserInputFailed", "The section analyser did not take the file's audio."},
     {"sectionAnalyserFinishFailed",

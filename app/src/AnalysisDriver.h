@@ -30,7 +30,8 @@ enum class AnalysisOutcome
     unsupportedFormat, ///< not a format or encoding the application reads (the reason says which)
     corruptHeader,     ///< a header field contradicts itself or the file (the reason names it)
 
-    failed, ///< a library or the reader threw
+    failed,      ///< a library or the reader threw
+    outOfMemory, ///< memory ran out: a library said so, or an allocation failed
 
     // A library reported a failure at one step (file info is the new file's).
     sectionAnalyserNotCreated,   ///< createKestomar
@@ -83,8 +84,9 @@ inline bool wasAnalysed(AnalysisOutcome outcome)
    analyse. A section analyser that refuses the file (a rate or channel count
    out of its range) leaves its part empty, and the analysis still completes.
    A file without samples, or in which the tracker finds no
-   beat, ends as `noMusic`. Any other status ends it at once with the outcome
-   that names the step.
+   beat, ends as `noMusic`. A library that runs out of memory, or an allocation
+   that fails, ends it as `outOfMemory`. Any other status ends it at once with
+   the outcome that names the step.
 
    A cancel is seen before every block and between the finishing steps, both
    through progress.cancelRequested and through the exit request of the

@@ -62,6 +62,8 @@ public:
     /** Length of the shown file in seconds. */
     void setLength(double seconds) { length = seconds; }
     double getLength() const { return length; }
+    /** Length in seconds of the waveform drawn, as its source says; 0 without one. */
+    double getWaveformLength() const { return thumbnail.getTotalLength(); }
     /** Play position in seconds; the cursor moves at the next updateCursor(). */
     void setPosition(double seconds) { position = seconds; }
     /** Shows or hides the cursor; showing a hidden cursor switches following on. */

@@ -170,9 +170,10 @@ void MainComponent::loadFile(const juce::File& file)
 {
     const BusyScope busy(*this);
     engine.loadAndAnalyseFile(file);
-    // After a quit request only the quit matters; the busy scope runs it.
-    if (!isQuitRequested())
-        showAnalysisResult(file);
+    // Also when a quit request cancelled the analysis: the engine holds the new
+    // file then too, and the title already names it, so the waveform must be its
+    // own until the busy scope runs the quit.
+    showAnalysisResult(file);
 }
 
 void MainComponent::showAnalysisResult(const juce::File& file)

@@ -1,5 +1,7 @@
 #include "ProcessorAdapters.h"
 
+#include <new>
+
 namespace orvale::dsp
 {
 
@@ -23,6 +25,7 @@ Kestomar::~Kestomar()
 void Kestomar::prepare(const juce::dsp::ProcessSpec& spec)
 {
     failed = false;
+    outOfMemory = false;
     inputStatus = KestomarStatusCode::ok;
     channels.reserve(spec.numChannels);
     // The fresh instance is made before the old one goes, as the library's factory
@@ -44,6 +47,11 @@ void Kestomar::process(const juce::dsp::ProcessContextReplacing<float>& context)
     try
     {
         inputStatus = calls->feedAnalyser(*instance, channels.data(), (int)block.getNumSamples());
+    }
+    catch (const std::bad_alloc&)
+    {
+        failed = true;
+        outOfMemory = true;
     }
     catch (...)
     {

@@ -46,6 +46,8 @@ public:
     void release() noexcept;
     /** True when a library call in process() threw since the last prepare(). */
     bool hasFailed() const noexcept { return failed; }
+    /** True when what it threw was std::bad_alloc: memory ran out. */
+    bool ranOutOfMemory() const noexcept { return outOfMemory; }
     /** What createKestomar returned in the last prepare(). */
     KestomarStatus getCreationStatus() const noexcept { return creationStatus; }
     /** The first status other than ok that a block got since the last prepare(). */
@@ -60,6 +62,7 @@ private:
     KestomarIf* instance = nullptr;
     std::vector<const float*> channels;
     bool failed = false;
+    bool outOfMemory = false;
     KestomarStatus creationStatus = KestomarStatusCode::ok;
     KestomarStatus inputStatus = KestomarStatusCode::ok;
     const AnalysisLibraryCalls* calls = &libraryCalls();

@@ -340,7 +340,7 @@ const InjectedStep injectedSteps[] = {
     {"createKestomar runs out of memory",
      [](AnalysisLibraryCalls& c)
      { c.createAnalyser = [](KestomarIf**, float, int) { return code::outOfMemory; }; },
-     AnalysisOutcome::sectionAnalyserNotCreated},
+     AnalysisOutcome::outOfMemory},
     {"createKestomar cannot make its FFT",
      [](AnalysisLibraryCalls& c)
      {
@@ -357,11 +357,18 @@ const InjectedStep injectedSteps[] = {
          { return code::invalidArgument; };
      },
      AnalysisOutcome::sectionAnalyserInputFailed},
-    {"KestomarIf::process throws",
+    {"KestomarIf::process runs out of memory",
      [](AnalysisLibraryCalls& c)
      {
          c.feedAnalyser = [](KestomarIf&, const float* const*, int) -> KestomarStatus
          { throw std::bad_alloc(); };
+     },
+     AnalysisOutcome::outOfMemory},
+    {"KestomarIf::process throws",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.feedAnalyser = [](KestomarIf&, const float* const*, int) -> KestomarStatus
+         { throw std::length_error("too long"); };
      },
      AnalysisOutcome::failed},
     {"KestomarIf::finishProcess refuses",
@@ -374,11 +381,18 @@ const InjectedStep injectedSteps[] = {
          { return code::featuresIncomplete; };
      },
      AnalysisOutcome::sectionAnalysisFailed},
-    {"KestomarIf::analyseBeats throws",
+    {"KestomarIf::analyseBeats runs out of memory",
      [](AnalysisLibraryCalls& c)
      {
          c.analyseSections = [](KestomarIf&, const Beats&, int) -> KestomarStatus
          { throw std::bad_alloc(); };
+     },
+     AnalysisOutcome::outOfMemory},
+    {"KestomarIf::analyseBeats throws",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.analyseSections = [](KestomarIf&, const Beats&, int) -> KestomarStatus
+         { throw std::length_error("too long"); };
      },
      AnalysisOutcome::failed},
     {"createKestomarResult fails",
@@ -401,6 +415,13 @@ const InjectedStep injectedSteps[] = {
          c.createTracker = [](PendrelHandle*, float, int, int, float, float, std::vector<int>)
          { return PendrelStatus::outOfMemory; };
      },
+     AnalysisOutcome::outOfMemory},
+    {"createPendrel fails",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.createTracker = [](PendrelHandle*, float, int, int, float, float, std::vector<int>)
+         { return PendrelStatus::unexpectedException; };
+     },
      AnalysisOutcome::trackerNotCreated},
     {"processPendrel runs out of memory",
      [](AnalysisLibraryCalls& c)
@@ -408,7 +429,22 @@ const InjectedStep injectedSteps[] = {
          c.feedTracker = [](PendrelHandle*, const float* const*, int)
          { return PendrelStatus::outOfMemory; };
      },
+     AnalysisOutcome::outOfMemory},
+    {"processPendrel fails",
+     [](AnalysisLibraryCalls& c)
+     {
+         c.feedTracker = [](PendrelHandle*, const float* const*, int)
+         { return PendrelStatus::unexpectedException; };
+     },
      AnalysisOutcome::trackerInputFailed},
+    {"flushPendrel runs out of memory",
+     [](AnalysisLibraryCalls& c)
+     { c.flushTracker = [](PendrelHandle*, bool) { return PendrelStatus::outOfMemory; }; },
+     AnalysisOutcome::outOfMemory},
+    {"analysePendrel runs out of memory",
+     [](AnalysisLibraryCalls& c)
+     { c.analyseTracker = [](PendrelHandle*) { return PendrelStatus::outOfMemory; }; },
+     AnalysisOutcome::outOfMemory},
     {"flushPendrel fails",
      [](AnalysisLibraryCalls& c)
      { c.flushTracker = [](PendrelHandle*, bool) { return PendrelStatus::unexpectedException; }; },
@@ -448,6 +484,9 @@ TEST_F(AnalysisDriver, eachFailingLibraryStepEndsWithItsOwnOutcome)
         const AnalysisOutcome outcome = analyseAudioFile(*state, song(), progress, calls);
 
         EXPECT_STREQ(getOutcomeName(outcome), getOutcomeName(step.expected));
+        if (step.expected == AnalysisOutcome::outOfMemory)
+            EXPECT_EQ(state->getOutcomeReason(),
+                      "There is not enough memory to analyse this file.");
         EXPECT_TRUE(listsAreEmpty(*state));
         EXPECT_EQ(state->getAudioFileInfo().lengthInSamples,
                   std::llround(testmusic::sectionedSong::seconds * rate));

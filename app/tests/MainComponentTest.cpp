@@ -408,6 +408,37 @@ TEST_F(MainWindowTest, chosenFileNamesItselfInTheTitle)
     EXPECT_DOUBLE_EQ(panel.getThumbnail().getLengthSeconds(), 3.0);
 }
 
+// A load cancelled in the "Analyse" window still loads the new file: the title,
+// the waveform and the playback all belong to it, with the short-file message
+// and one zone as after any analysis without cues; nothing of the old file stays.
+TEST_F(MainWindowTest, cancelledLoadShowsTheNewFileUnderItsName)
+{
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+    auto& zones = display.getDrawnZone();
+    panel.loadChosenFile(writeSectionedSong("first.wav"));
+    ASSERT_GE(engine.getCuePoints().size(), 2u);
+    ASSERT_DOUBLE_EQ(zones.getWaveformLength(), testmusic::sectionedSong::seconds);
+
+    const auto second = writeSong("second.wav", 60.0);
+    guitest::ModalWindowDriver cancel([](juce::AlertWindow& w)
+                                      { return guitest::clickButton(w, "Cancel"); });
+    panel.loadChosenFile(second);
+
+    ASSERT_TRUE(cancel.isDone());
+    EXPECT_EQ(engine.getLastOutcome(), AnalysisOutcome::cancelled);
+    EXPECT_EQ(window->getName(), versionTitle + " - second.wav");
+    EXPECT_DOUBLE_EQ(display.getLengthSeconds(), 60.0);
+    EXPECT_DOUBLE_EQ(zones.getWaveformLength(), 60.0) << "the waveform drawn is the new file's";
+    EXPECT_TRUE(display.isMessageShown());
+    EXPECT_EQ(display.getMessage(), MainComponent::shortFileMessage);
+    ASSERT_EQ(zones.getNumMarkers(), 1);
+    EXPECT_EQ(zones.getZoneFill(0).getFill().colour, juce::Colour(0xff90ee90));
+    EXPECT_TRUE(engine.getCuePoints().empty());
+    EXPECT_EQ(engine.getAudioFileInfo().lengthInSamples, 60 * 44100);
+}
+
 // ---------------------------------------------------------------- the application
 
 class ApplicationTest : public MainWindowTest
@@ -464,6 +495,34 @@ TEST_F(ApplicationTest, closingDuringAnAnalysisCancelsItThenQuits)
     EXPECT_TRUE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
     EXPECT_FALSE(panel.isBusy());
     EXPECT_LT(elapsed, 10000u);
+}
+
+// Closing the window while a chosen file is analysed cancels the analysis; the
+// file it was about is still shown under its name until the application ends,
+// as after any cancel, never the old file's waveform under the new name.
+TEST_F(ApplicationTest, closingDuringAChosenFilesAnalysisShowsThatFileUnderItsName)
+{
+    app = std::make_unique<kestomarDemoApplication>();
+    app->initialise({});
+    ASSERT_NE(app->getMainWindow(), nullptr);
+    auto& panel = app->getMainWindow()->getMainComponent();
+    panel.loadChosenFile(writeSong("first.wav", 5.0));
+    ASSERT_DOUBLE_EQ(panel.getThumbnail().getDrawnZone().getWaveformLength(), 5.0);
+
+    guitest::ModalWindowDriver closer(
+        [&](juce::AlertWindow&)
+        {
+            app->getMainWindow()->closeButtonPressed();
+            return true;
+        });
+    panel.loadChosenFile(writeSong("second.wav", 30.0));
+
+    ASSERT_TRUE(closer.isDone());
+    EXPECT_EQ(panel.getEngine().getLastOutcome(), AnalysisOutcome::cancelled);
+    EXPECT_TRUE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_EQ(app->getMainWindow()->getName(), versionTitle + " - second.wav");
+    EXPECT_DOUBLE_EQ(panel.getThumbnail().getDrawnZone().getWaveformLength(), 30.0);
+    EXPECT_DOUBLE_EQ(panel.getThumbnail().getLengthSeconds(), 30.0);
 }
 
 TEST_F(ApplicationTest, closingDuringTheFileDialogClosesItThenQuits)

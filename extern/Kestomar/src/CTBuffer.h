@@ -68,6 +68,39 @@ public:
         }
     }
 
+    /** Replaces the content by a triangle of numRows rows whose row r holds
+        numRows - r elements (getLength() is numRows, the first row's length),
+        zeroed when zero is set. It keeps a lag-major matrix of the pairs of
+        numRows items, row m holding the pairs m apart, in half the memory of
+        the square. */
+    void allocateTriangle(int numRows, bool zero = true)
+    {
+        release();
+        if (numRows <= 0)
+            return;
+
+        rows = static_cast<T**>(allocateAligned(sizeof(T*) * static_cast<size_t>(numRows), 8));
+        std::memset(rows, 0, sizeof(T*) * static_cast<size_t>(numRows));
+        rowCount = numRows;
+        length = numRows;
+        try
+        {
+            for (int r = 0; r < numRows; ++r)
+            {
+                const int stored = numRows - r;
+                rows[r] = allocateRow(stored);
+                if (zero)
+                    std::memset(rows[r], 0, sizeof(T) * static_cast<size_t>(stored));
+            }
+        }
+        catch (...)
+        {
+            release();
+            throw;
+        }
+        triangle = true;
+    }
+
     /** Frees every row and the row array; the buffer is empty afterwards. */
     void release() noexcept
     {
@@ -80,6 +113,7 @@ public:
         rows = nullptr;
         rowCount = 0;
         length = 0;
+        triangle = false;
     }
 
     /** Exchanges the content with other. */
@@ -88,17 +122,22 @@ public:
         std::swap(rows, other.rows);
         std::swap(rowCount, other.rowCount);
         std::swap(length, other.length);
+        std::swap(triangle, other.triangle);
     }
 
     /** Sets every element of every row to zero. */
     void clear() noexcept
     {
         for (int r = 0; r < rowCount; ++r)
-            std::memset(rows[r], 0, sizeof(T) * static_cast<size_t>(length));
+            std::memset(rows[r], 0, sizeof(T) * static_cast<size_t>(getRowLength(r)));
     }
 
     int getNumRows() const noexcept { return rowCount; }
+    /** The length of the rows; of a triangle, that of its first row. */
     int getLength() const noexcept { return length; }
+    /** The elements row r holds: getLength(), or getLength() - r in a triangle. */
+    int getRowLength(int r) const noexcept { return triangle ? length - r : length; }
+    bool isTriangle() const noexcept { return triangle; }
     bool isEmpty() const noexcept { return rowCount == 0; }
 
     /** The row pointers; null when the buffer is empty. */
@@ -112,6 +151,7 @@ protected:
     T** rows = nullptr;
     int rowCount = 0;
     int length = 0;
+    bool triangle = false;
 
 private:
     static T* allocateRow(int n)

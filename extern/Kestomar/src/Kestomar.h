@@ -148,7 +148,7 @@ protected:
     CShrinkableTBuffer<float> entryTimes;
     CShrinkableTBuffer<int> entryPositions;
     CShrinkableTBuffer<float> entryScores;
-    CTBuffer<float> similarity; ///< beats x beats, lag-major
+    CTBuffer<float> similarity; ///< the triangle of beat pairs, lag-major (row m: pairs m apart)
     int entryLimit = 65536;
     float stepFactor = 0.0f;
     int numChannels = 0;
@@ -157,9 +157,10 @@ protected:
     CScopedPtr<MFCC> mfcc;
     CScopedPtr<LogBassEnergy> logBassEnergy;
     CScopedPtr<RMS> rms;
-    CScopedPtr<KestomarFeatSummary> phaseSummary;      ///< estimates the beat phase
-    CScopedPtr<KestomarFeatSummary> noveltySummary;    ///< lag mode: novelty of a run
-    CScopedPtr<KestomarFeatSummary> similaritySummary; ///< full mode: similarity of a run
+    CScopedPtr<KestomarFeatSummary> phaseSummary;   ///< estimates the beat phase
+    CScopedPtr<KestomarFeatSummary> noveltySummary; ///< lag mode: novelty of a run
+    CScopedPtr<KestomarFeatSummary>
+        similaritySummary; ///< full mode: its matrix moves to similarity
     CorvfFFT_If* fft = nullptr;
     CScopedPtr<CFastResample> resampler;
     int entryCount = 0;

@@ -192,14 +192,14 @@ KestomarStatus Kestomar::analyseSections(const std::vector<orvale::PendrelBeat>&
         entryPositions.getRow(0)[i] = candidates.getRow(i)[0];
     }
 
+    // The beat-by-beat table is the one part of the analysis that grows with the
+    // square of the length: the previous run's goes first, and the summary hands
+    // its own over rather than a copy.
+    similarity.release();
     similaritySummary.reset(
         new KestomarFeatSummary(KestomarFeatSummary::fullMode, kernelSize, kernelWidth));
     similaritySummary->computeBeatFeatures(frames, beatTimes, false);
-    int rows = 0;
-    int columns = 0;
-    similaritySummary->getMatrixSize(rows, columns);
-    similarity.allocate(rows, columns);
-    similaritySummary->getSimilarityMatrix(similarity, false);
+    similaritySummary->takeSimilarityMatrix(similarity);
 
     std::vector<int> labels(static_cast<size_t>(entryCount));
     similarBeats.allocate(1, numBeats);

@@ -88,8 +88,14 @@ void KestomarFeatSummary::computeBeatFeatures(const FeatureMatrix& frames,
             vectorOps().vecSubInPlace(beatRows.getRow(i), mean, numFeatures);
     }
 
+    // Row m of the full matrix holds the pairs m apart, columns - m of them: a
+    // triangle, at half the memory of the square, which grows with the square of
+    // a long file's length.
     const int columns = numColumns();
-    distances.allocate(mode == fullMode ? columns : kernelSize, columns);
+    if (mode == fullMode)
+        distances.allocateTriangle(columns);
+    else
+        distances.allocate(kernelSize, columns);
     computeDistanceMatrix();
 }
 
@@ -192,6 +198,22 @@ void KestomarFeatSummary::getSimilarityMatrix(CTBuffer<float>& out, bool transpo
         else
             std::memcpy(target, source, sizeof(float) * static_cast<size_t>(count));
     }
+}
+
+void KestomarFeatSummary::takeSimilarityMatrix(CTBuffer<float>& out)
+{
+    if (mode != fullMode)
+        throw std::logic_error("feature summary: only a full-mode summary gives similarities");
+    // The same operations as getSimilarityMatrix, in place.
+    const int columns = distances.getLength();
+    for (int m = 0; m < distances.getNumRows(); ++m)
+    {
+        float* row = distances.getRow(m);
+        for (int c = 0; c < columns - m; ++c)
+            row[c] = row[c] * -1.0f + 1.0f;
+    }
+    out.release();
+    out.swap(distances);
 }
 
 void KestomarFeatSummary::getMatrixSize(int& rows, int& columns) const noexcept

@@ -17,8 +17,9 @@ namespace orvkestomar
 
     Both matrices are lag-major: row m, column P + i holds the distance between
     beats i and i + m, P being kernelSize / 2 when the columns are padded and 0
-    otherwise. A full-mode summary of B beats therefore holds B x B floats
-    (4 B^2 bytes), of which only the upper-left triangle is used.
+    otherwise. A full-mode summary of B beats holds the triangle of its pairs,
+    row m with B - m floats (2 B^2 bytes in all, 415 MB for the 14,400 beats of
+    two hours at 120 BPM), which takeSimilarityMatrix hands over without a copy.
 
     @code
     KestomarFeatSummary summary (KestomarFeatSummary::lagMode, 32, 2.5f);
@@ -62,7 +63,13 @@ public:
         transposed set it writes the beat-major distances instead. */
     void getSimilarityMatrix(CTBuffer<float>& out, bool transposed) const;
 
-    /** The distance matrix's rows and columns. */
+    /** Full mode only (std::logic_error otherwise): turns the distances into
+        similarities, 1 - distance, and moves them to out, which is replaced; the
+        summary holds no distances afterwards. The values are those
+        getSimilarityMatrix writes, without a second matrix. */
+    void takeSimilarityMatrix(CTBuffer<float>& out);
+
+    /** The distance matrix's rows and columns (of a triangle, the first row's length). */
     void getMatrixSize(int& rows, int& columns) const noexcept;
 
     int getKernelSize() const noexcept { return kernelSize; }

@@ -35,6 +35,44 @@ TEST(CTBuffer, zeroLengthRowsStillHaveStorage)
     EXPECT_NE(buffer.getRow(1), nullptr);
 }
 
+// A triangle's row r holds length - r elements, zeroed, every one writable (the
+// sanitizer build checks the bounds); clear, swap and release know its shape.
+TEST(CTBuffer, triangleRowsShortenByOneAndKeepTheirShapeThroughSwapAndRelease)
+{
+    CTBuffer<float> triangle;
+    triangle.allocateTriangle(5);
+    ASSERT_EQ(triangle.getNumRows(), 5);
+    EXPECT_EQ(triangle.getLength(), 5);
+    EXPECT_TRUE(triangle.isTriangle());
+    for (int r = 0; r < 5; ++r)
+    {
+        ASSERT_EQ(triangle.getRowLength(r), 5 - r);
+        for (int i = 0; i < 5 - r; ++i)
+        {
+            EXPECT_EQ(triangle.getRow(r)[i], 0.0f);
+            triangle.getRow(r)[i] = float(10 * r + i);
+        }
+    }
+    CTBuffer<float> square;
+    square.allocate(2, 3);
+    EXPECT_FALSE(square.isTriangle());
+    EXPECT_EQ(square.getRowLength(1), 3);
+
+    square.swap(triangle);
+    EXPECT_TRUE(square.isTriangle());
+    EXPECT_FALSE(triangle.isTriangle());
+    EXPECT_EQ(square.getRow(4)[0], 40.0f);
+    square.clear();
+    for (int r = 0; r < 5; ++r)
+        for (int i = 0; i < 5 - r; ++i)
+            EXPECT_EQ(square.getRow(r)[i], 0.0f);
+    square.release();
+    EXPECT_FALSE(square.isTriangle());
+    EXPECT_TRUE(square.isEmpty());
+    square.allocateTriangle(0);
+    EXPECT_TRUE(square.isEmpty());
+}
+
 TEST(CShrinkableTBuffer, lowersItsLengthButNeverRaisesIt)
 {
     CShrinkableTBuffer<float> buffer;

@@ -292,6 +292,42 @@ TEST(FeatSummary, fullMatrixEqualsCosineDistanceOfTheBeatRows)
                       cosineDistance(beatRows.getRow(i), beatRows.getRow(i + m), numFeatures));
 }
 
+// The analysis keeps one table of similarities: the summary's own triangle of
+// distances, turned into 1 - distance in place and handed over. Its values are
+// those of the copy getSimilarityMatrix writes, to the bit.
+TEST(FeatSummary, takenSimilarityIsTheTriangleGetSimilarityMatrixWould)
+{
+    FeatureMatrix frames;
+    makeRandomFrames(frames, 300, 0.1f, 11);
+    CTBuffer<float> beats;
+    makeBeatTimes(beats, 40);
+    KestomarFeatSummary summary(KestomarFeatSummary::fullMode, kernelSize, kernelWidth);
+    summary.computeBeatFeatures(frames, beats, false);
+    ASSERT_TRUE(summary.getDistanceMatrix().isTriangle());
+    CTBuffer<float> copied;
+    copied.allocate(40, 40);
+    summary.getSimilarityMatrix(copied, false);
+
+    CTBuffer<float> taken;
+    taken.allocate(3, 3); // replaced
+    summary.takeSimilarityMatrix(taken);
+    ASSERT_TRUE(taken.isTriangle());
+    ASSERT_EQ(taken.getNumRows(), 40);
+    ASSERT_EQ(taken.getLength(), 40);
+    for (int m = 0; m < 40; ++m)
+    {
+        ASSERT_EQ(taken.getRowLength(m), 40 - m);
+        for (int i = 0; i < 40 - m; ++i)
+            EXPECT_EQ(taken.getRow(m)[i], copied.getRow(m)[i]) << "lag " << m << " beat " << i;
+    }
+    EXPECT_TRUE(summary.getDistanceMatrix().isEmpty());
+
+    KestomarFeatSummary lag(KestomarFeatSummary::lagMode, kernelSize, kernelWidth);
+    lag.computeBeatFeatures(frames, beats, false);
+    EXPECT_FALSE(lag.getDistanceMatrix().isTriangle());
+    EXPECT_THROW(lag.takeSimilarityMatrix(taken), std::logic_error);
+}
+
 TEST(FeatSummary, lagMatrixLeavesTheLastKernelOfBeatsEmpty)
 {
     FeatureMatrix frames;

@@ -15,13 +15,14 @@ const std::vector<int> defaultBeatsPerBar{3, 4};
 
 namespace
 {
-/** Runs an instance method with the handle checks, turning exceptions into codes.
-    Allocation failures give outOfMemory only where memoryStatus says so (create,
-    process and reset); elsewhere every exception is unexpectedException. The
-    work runs in the library's floating-point mode, without subnormals, and the
-    caller's mode comes back however the call ends. */
+/** Runs an instance method with the handle checks, turning exceptions into codes:
+    an allocation failure is outOfMemory, whichever step it hits (the flush and the
+    decoding need the most memory of all for a long file, and a caller must be able
+    to say that this, not a fault, stopped the analysis); every other exception is
+    unexpectedException. The work runs in the library's floating-point mode,
+    without subnormals, and the caller's mode comes back however the call ends. */
 template <typename Call>
-PendrelStatus onInstance(PendrelHandle* handle, PendrelStatus memoryStatus, Call&& call) noexcept
+PendrelStatus onInstance(PendrelHandle* handle, Call&& call) noexcept
 {
     if (handle == nullptr || *handle == nullptr)
         return PendrelStatus::noInstance;
@@ -32,7 +33,7 @@ PendrelStatus onInstance(PendrelHandle* handle, PendrelStatus memoryStatus, Call
     }
     catch (const std::bad_alloc&)
     {
-        return memoryStatus;
+        return PendrelStatus::outOfMemory;
     }
     catch (...)
     {
@@ -91,32 +92,28 @@ PendrelStatus createPendrel(PendrelHandle* handle, float sampleRate, int numChan
 
 PendrelStatus processPendrel(PendrelHandle* handle, const float* const* channels, int numSamples)
 {
-    return onInstance(handle, PendrelStatus::outOfMemory,
+    return onInstance(handle,
                       [&](PendrelImpl& impl) { return impl.process(channels, numSamples); });
 }
 
 PendrelStatus flushPendrel(PendrelHandle* handle, bool isFinal)
 {
-    return onInstance(handle, PendrelStatus::unexpectedException,
-                      [&](PendrelImpl& impl) { return impl.flush(isFinal); });
+    return onInstance(handle, [&](PendrelImpl& impl) { return impl.flush(isFinal); });
 }
 
 PendrelStatus analysePendrel(PendrelHandle* handle)
 {
-    return onInstance(handle, PendrelStatus::unexpectedException,
-                      [](PendrelImpl& impl) { return impl.analyse(); });
+    return onInstance(handle, [](PendrelImpl& impl) { return impl.analyse(); });
 }
 
 PendrelStatus getPendrelBeats(PendrelHandle* handle, std::vector<PendrelBeat>* beats)
 {
-    return onInstance(handle, PendrelStatus::unexpectedException,
-                      [&](PendrelImpl& impl) { return impl.getBeats(beats); });
+    return onInstance(handle, [&](PendrelImpl& impl) { return impl.getBeats(beats); });
 }
 
 PendrelStatus resetPendrel(PendrelHandle* handle)
 {
-    return onInstance(handle, PendrelStatus::outOfMemory,
-                      [](PendrelImpl& impl) { return impl.reset(); });
+    return onInstance(handle, [](PendrelImpl& impl) { return impl.reset(); });
 }
 
 void destroyPendrel(PendrelHandle* handle)

@@ -1,7 +1,7 @@
 #include "PendrelImpl.h"
 
 #include "PendrelBeatList.h"
-#include "PendrelMusicPresence.h"
+#include "PendrelMusicDecoding.h"
 #include "VectorFft/VectorOps.h"
 
 #include <algorithm>
@@ -85,6 +85,11 @@ PendrelStatus PendrelImpl::flush(bool isFinal)
     if (isFinal)
         finished = true;
     core.runNetwork(isFinal);
+    // After the final flush nothing reads the features again (blocks and flushes are
+    // refused until a reset, which empties them), and the decoding is about to need
+    // as much memory again: they go now.
+    if (isFinal)
+        core.reset();
     return PendrelStatus::ok;
 }
 
@@ -95,14 +100,12 @@ PendrelStatus PendrelImpl::analyse()
     downbeatTimes.clear();
     beatTimes.clear();
     // Without music the decoder would still lay a beat every second; no beats is the
-    // answer, and the decoding is skipped.
-    if (pendrelHearsMusic(core.getNetworkOutput()))
-    {
-        PendrelDecodeResult result;
-        core.decode(result);
-        downbeatTimes = std::move(result.downbeatTimes);
-        beatTimes = std::move(result.beatTimes);
-    }
+    // answer, and the decoding is skipped, as it is for the stretches without music
+    // of a file that holds music elsewhere.
+    PendrelDecodeResult result;
+    decodePendrelMusic(core, core.getNetworkOutput(), result);
+    downbeatTimes = std::move(result.downbeatTimes);
+    beatTimes = std::move(result.beatTimes);
     analysed = true;
     return PendrelStatus::ok;
 }

@@ -3,6 +3,7 @@
 #include "Algorithms/VectorView.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace orvale
 {
@@ -55,5 +56,42 @@ constexpr std::uint64_t musicSecondsPerFrame = 2;
 /** True when the activations (frames x 3: beat, downbeat, no beat; 10 ms frames)
     hold music by the rule above. */
 bool pendrelHearsMusic(VectorView<const float> activations) noexcept;
+
+/*  Stretches without music inside a file.
+
+    A file that holds music somewhere still gets the decoder's beat a second
+    wherever it holds none: in silence before, after or between the music. The
+    same activations tell these stretches apart: a run of frames in which not one
+    reaches musicBeatActivation. The rule is kept loose enough for music with quiet
+    passages: only a run longer than quietStretchFrames counts, which at the
+    slowest tempo (60 BPM) is a whole bar of four without a single heard beat; a
+    shorter pause keeps the beats the decoder lays across it. The frames at the
+    signal's edges are never heard (see musicEdgeFrames), so a stretch may reach
+    either end.
+
+    @code
+    for (const PendrelFrameRange& quiet : findQuietStretches (activations))
+        ...; // no beat in frames [quiet.first, quiet.end)
+    @endcode
+*/
+
+/** Frames in a row without a heard beat beyond which they hold no music (4 s). */
+constexpr std::uint64_t quietStretchFrames = 400;
+
+/** Frames next to a heard frame that a stretch leaves out (0.1 s): the decoder's
+    beat may lie a few frames from the peak of the activation that marks it. */
+constexpr std::uint64_t quietStretchMarginFrames = 10;
+
+/** Frames [first, end) of the activations. */
+struct PendrelFrameRange
+{
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+};
+
+/** The stretches without music in the activations (frames x 3, 10 ms frames), in
+    order: each run of more than quietStretchFrames frames without a heard one,
+    less quietStretchMarginFrames next to the heard frames around it. */
+std::vector<PendrelFrameRange> findQuietStretches(VectorView<const float> activations);
 
 } // namespace orvale

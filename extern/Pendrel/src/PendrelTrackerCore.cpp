@@ -113,7 +113,9 @@ void PendrelTrackerCore::decode(VectorView<const float> activations, PendrelDeco
 
 void PendrelTrackerCore::reset()
 {
-    features.clear();
+    // Freed, not just emptied: for a long recording the list is the largest thing
+    // the tracker holds (7.7 MB a minute).
+    std::vector<float>().swap(features);
     started = false;
     frontEnd.reset();
 }

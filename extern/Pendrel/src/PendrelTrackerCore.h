@@ -79,8 +79,8 @@ public:
         instead; for tools that compare decoder settings on kept network outputs. */
     void decode(VectorView<const float> activations, PendrelDecodeResult& result);
 
-    /** Starts a new signal: features and front end emptied; parameters, network output
-        and decoder stay. */
+    /** Starts a new signal: features (with their memory) and front end emptied;
+        parameters, network output and decoder stay. */
     void reset();
 
     const PendrelParameters& getParameters() const noexcept { return parameters; }

@@ -3,6 +3,8 @@
 #include "PendrelModelJson.h"
 #include "PendrelTestAudio.h"
 
+#include "VectorFft/AlignedMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,6 +281,56 @@ TEST(PendrelInterface, damagedModelFailsCreationAndLeavesTheHandleEmpty)
                   PendrelStatus::unexpectedException);
         EXPECT_EQ(t.handle, nullptr);
     }
+}
+
+// A flush that runs out of memory (for a long file the network's output and the
+// decoder's tables are the largest allocations) says so, as the other steps do,
+// and the instance is usable again once memory is there.
+TEST(PendrelInterface, flushThatRunsOutOfMemorySaysSo)
+{
+    struct RefuseEveryAllocation
+    {
+        MemoryHooks saved = memoryHooks;
+        RefuseEveryAllocation()
+        {
+            memoryHooks.allocate = [](size_t, int) -> void* { return nullptr; };
+        }
+        ~RefuseEveryAllocation() { memoryHooks = saved; }
+    };
+
+    Tracker t;
+    ASSERT_EQ(t.create(), PendrelStatus::ok);
+    ASSERT_EQ(t.feedAll(fiveSecondsStereo()), PendrelStatus::ok);
+    {
+        const RefuseEveryAllocation refuse;
+        EXPECT_EQ(flushPendrel(&t.handle, false), PendrelStatus::outOfMemory);
+    }
+    EXPECT_EQ(flushPendrel(&t.handle, true), PendrelStatus::ok);
+    EXPECT_EQ(analysePendrel(&t.handle), PendrelStatus::ok);
+}
+
+// The feature frames (7.7 MB a minute) are kept for more audio after a flush that
+// is not final, and freed by the final one, before the decoding needs its own
+// memory; the analysis does not miss them.
+TEST(PendrelInterface, finalFlushFreesTheFeatures)
+{
+    Tracker t;
+    ASSERT_EQ(t.create(), PendrelStatus::ok);
+    ASSERT_EQ(t.feedAll(fiveSecondsStereo()), PendrelStatus::ok);
+    ASSERT_EQ(flushPendrel(&t.handle, false), PendrelStatus::ok);
+    EXPECT_FALSE(t.handle->getCore().getFeatures().empty());
+    ASSERT_EQ(analysePendrel(&t.handle), PendrelStatus::ok);
+    std::vector<PendrelBeat> before;
+    ASSERT_EQ(getPendrelBeats(&t.handle, &before), PendrelStatus::ok);
+
+    ASSERT_EQ(flushPendrel(&t.handle, true), PendrelStatus::ok);
+    EXPECT_EQ(t.handle->getCore().getFeatures().capacity(), 0u);
+    ASSERT_EQ(analysePendrel(&t.handle), PendrelStatus::ok);
+    std::vector<PendrelBeat> after;
+    ASSERT_EQ(getPendrelBeats(&t.handle, &after), PendrelStatus::ok);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(processPendrel(&t.handle, channelPointers(fiveSecondsStereo(), 0).data(), 1),
+              PendrelStatus::alreadyFinished);
 }
 
 TEST(PendrelInterface, resetKeepsTheLastOutputForAnalysis)

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace orvale;
@@ -191,5 +193,148 @@ TEST(PendrelNoMusic, quietMusicKeepsItsBeats)
     {
         SCOPED_TRACE("beat " + std::to_string(i));
         EXPECT_NEAR(beats[i].time, expected[i].time, 0.0105f); // one 10 ms frame
+    }
+}
+
+namespace
+{
+/** Frames [first, end) as the stretch rule reports them. */
+using Stretches = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+Stretches stretchesOf(VectorView<const float> activations)
+{
+    Stretches out;
+    for (const auto& s : findQuietStretches(activations))
+        out.emplace_back(s.first, s.end);
+    return out;
+}
+
+std::vector<std::uint64_t> both(std::vector<std::uint64_t> a, const std::vector<std::uint64_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+/** Stereo digital silence. */
+std::vector<std::vector<float>> makeSilence(double seconds)
+{
+    return makeSignal(seconds, [] { return 0.0f; });
+}
+
+/** The parts one after the other. */
+std::vector<std::vector<float>> join(const std::vector<std::vector<std::vector<float>>>& parts)
+{
+    std::vector<std::vector<float>> out(2);
+    for (const auto& part : parts)
+        for (std::size_t c = 0; c < out.size(); ++c)
+            out[c].insert(out[c].end(), part[c].begin(), part[c].end());
+    return out;
+}
+} // namespace
+
+// The stretch rule on made-up activations: a run of more than four seconds
+// without a heard frame is a stretch without music; the ends of the signal
+// count as no music, the beats of the heard frames next to it keep a margin.
+TEST(PendrelNoMusic, quietStretchesAreRunsOfMoreThanFourSecondsWithoutAHeardFrame)
+{
+    const float heard = musicBeatActivation;
+    const std::uint64_t m = quietStretchMarginFrames;
+    struct Case
+    {
+        const char* what;
+        Vector<float> activations;
+        Stretches stretches;
+    };
+    const Case cases[] = {
+        {"heard every 0.5 s", activationsWith(3000, 0.01f, every(10, 50, 2990), heard), {}},
+        {"gaps of exactly four seconds",
+         activationsWith(3000, 0.01f, every(10, quietStretchFrames + 1, 2990), heard),
+         {}},
+        {"silence before music",
+         activationsWith(3000, 0.01f, every(1000, 50, 2990), heard),
+         {{0, 1000 - m}}},
+        {"silence after music",
+         activationsWith(3000, 0.01f, every(0, 50, 1001), heard),
+         {{1000 + m + 1, 3000}}},
+        {"silence inside music",
+         activationsWith(3000, 0.01f, both(every(0, 50, 601), every(1200, 50, 2990)), heard),
+         {{600 + m + 1, 1200 - m}}},
+        {"just too weak to be heard",
+         activationsWith(3000, 0.01f, every(10, 50, 2990), heard * 0.9f),
+         {{0, 3000}}},
+        {"an onset at the very start does not count",
+         activationsWith(3000, 0.01f, {5, 1200, 1250}, 0.9f),
+         {{0, 1200 - m}, {1250 + m + 1, 3000}}},
+        {"nothing", Vector<float>(), {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(stretchesOf(c.activations), c.stretches);
+    }
+}
+
+// A tracked file with silence in it: no beat in the silence at the start, at
+// the end or inside, while the music keeps a beat at every click. A pause of
+// two seconds is part of the music and keeps the beats laid across it.
+TEST(PendrelNoMusic, silenceInsideAFileGetsNoBeatsAndTheMusicKeepsItsBeats)
+{
+    struct Part
+    {
+        double seconds;
+        bool music;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Part> parts;
+        bool beatsAcrossTheSilence;
+    };
+    const Case cases[] = {
+        {"30 s of silence, then music", {{30.0, false}, {20.0, true}}, false},
+        {"music, then 30 s of silence", {{20.0, true}, {30.0, false}}, false},
+        {"music, 20 s of silence, music", {{15.0, true}, {20.0, false}, {15.0, true}}, false},
+        {"music, a pause of 2 s, music", {{15.0, true}, {2.0, false}, {15.0, true}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<std::vector<float>>> audio;
+        std::vector<std::pair<double, double>> music;   // seconds [start, end)
+        std::vector<std::pair<double, double>> silence; // seconds [start, end)
+        double start = 0.0;
+        for (const auto& part : c.parts)
+        {
+            audio.push_back(part.music ? makeClickTrack(part.seconds, 2)
+                                       : makeSilence(part.seconds));
+            (part.music ? music : silence).emplace_back(start, start + part.seconds);
+            start += part.seconds;
+        }
+        PendrelStatus status = PendrelStatus::noBeats;
+        const auto beats = analyse(join(audio), &status);
+        ASSERT_EQ(status, PendrelStatus::ok);
+
+        // Every click of the music (120 BPM, from the start of its part) has its beat,
+        // but for the first of each part, which the decoder may leave out as it does
+        // at the start of any signal.
+        for (const auto& [from, to] : music)
+            for (double click = from + 0.5; click < to - 0.25; click += 0.5)
+            {
+                const bool found = std::any_of(beats.begin(), beats.end(),
+                                               [&](const PendrelBeat& b)
+                                               { return std::abs(b.time - click) <= 0.05; });
+                EXPECT_TRUE(found) << "no beat at the click at " << click << " s";
+            }
+        // The silence: none farther than the margin from the music, or some.
+        for (const auto& [from, to] : silence)
+        {
+            const auto inside = std::count_if(
+                beats.begin(), beats.end(),
+                [&](const PendrelBeat& b) { return b.time > from + 0.15 && b.time < to - 0.15; });
+            if (c.beatsAcrossTheSilence)
+                EXPECT_GT(inside, 0) << "the pause from " << from << " s lost its beats";
+            else
+                EXPECT_EQ(inside, 0) << "beats in the silence from " << from << " s";
+        }
     }
 }

@@ -35,7 +35,7 @@ using PendrelHandle = PendrelImpl*;
 enum class PendrelStatus : int
 {
     ok = 0,
-    outOfMemory = 1,         ///< an allocation failed (create, process, reset)
+    outOfMemory = 1,         ///< an allocation failed (any step)
     invalidArgument = 2,     ///< a rate, count, block, pointer or output that cannot be used
     noInstance = 3,          ///< the handle is empty
     nothingProcessed = 4,    ///< flush with no block since creation or the last reset
@@ -68,7 +68,9 @@ PendrelStatus processPendrel(PendrelHandle* handle, const float* const* channels
 PendrelStatus flushPendrel(PendrelHandle* handle, bool isFinal);
 
 /** Decodes the output of the last flush into beats. Where the network hears no music
-    (silence, a constant signal, noise) there is nothing to decode and no beat. */
+    (silence, a constant signal, noise) there is nothing to decode and no beat; the
+    same holds for stretches of more than four seconds without music inside a file,
+    such as silence before, after or between the music. */
 PendrelStatus analysePendrel(PendrelHandle* handle);
 
 /** Replaces the content of *beats with the beats of the last analysis; with none,

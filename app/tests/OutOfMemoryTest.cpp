@@ -1,0 +1,137 @@
+// A file too long for the memory there is: the analysis says that memory ran
+// out, as its own outcome and reason, and never crashes or blames a library.
+// The analysis runs in a child process whose address space is capped a little
+// above what it has already mapped, so that the cap, not the machine, decides.
+
+#include "AnalysisDriver.h"
+#include "TestAudio.h"
+#include "TestMusic.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSpaceCanBeCapped = false;
+#else
+constexpr bool addressSpaceCanBeCapped = true;
+#endif
+
+/** The address space this process has mapped, in bytes (VmSize), or 0 when unknown. */
+rlim_t mappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return rlim_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+struct ChildResult
+{
+    bool exitedNormally = false;
+    std::string outcome;
+    std::string reason;
+    bool listsEmpty = false;
+};
+
+/** Analyses the file in a child process whose address space may grow by at most
+    budget bytes beyond what it has mapped; what the analysis gave, or how the
+    child ended. */
+ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        const rlim_t cap = mappedBytes() + budget;
+        const rlimit limit{cap, cap};
+        if (mappedBytes() == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        AnalysisStatePtr state(createAnalysisState());
+        AnalysisProgress progress;
+        const AnalysisOutcome outcome = analyseAudioFile(*state, file, progress);
+        const bool empty = state->getBeatTimes().empty() && state->getCuePoints().empty() &&
+                           state->getJumpTimes().empty() && state->getTrackedBeats().empty();
+        const std::string report = std::string(getOutcomeName(outcome)) + "\n" +
+                                   (empty ? "empty" : "filled") + "\n" +
+                                   state->getOutcomeReason().toStdString();
+        const ssize_t written = write(pipeEnds[1], report.data(), report.size());
+        _exit(written == ssize_t(report.size()) ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    std::string report;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        report.append(chunk, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return {};
+
+    ChildResult result;
+    result.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto first = report.find('\n');
+    const auto second = report.find('\n', first + 1);
+    if (first != std::string::npos && second != std::string::npos)
+    {
+        result.outcome = report.substr(0, first);
+        result.listsEmpty = report.substr(first + 1, second - first - 1) == "empty";
+        result.reason = report.substr(second + 1);
+    }
+    return result;
+}
+
+} // namespace
+
+// Four minutes of music at the lowest rate the tracker takes: its features
+// alone need about 30 MB, its decoder as much again. With less than that to
+// spare the analysis runs out of memory, in whichever step; with room to spare
+// the same file is analysed.
+TEST(OutOfMemory, analysisWithoutTheMemoryItNeedsSaysSo)
+{
+    if (!addressSpaceCanBeCapped)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
+                        "memory, so no cap on the address space leaves it room to start";
+
+    testaudio::ScratchFolder folder;
+    const juce::File file = folder.file("ten-minutes.wav");
+    ASSERT_TRUE(
+        testaudio::writeWav(file, testmusic::makeDrumSong(11025.0, 1, 600.0, 120.0), 11025.0));
+
+    constexpr rlim_t megabyte = 1 << 20;
+    const struct
+    {
+        rlim_t budget;
+        bool runsOut;
+    } cases[] = {{8 * megabyte, true}, {40 * megabyte, true}, {4096 * megabyte, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.budget / megabyte) + " MB to spare");
+        const ChildResult result = analyseWithCappedMemory(file, c.budget);
+        ASSERT_TRUE(result.exitedNormally) << "the analysis must end, not crash";
+        if (c.runsOut)
+        {
+            EXPECT_EQ(result.outcome, "outOfMemory");
+            EXPECT_EQ(result.reason, "There is not enough memory to analyse this file.");
+            EXPECT_TRUE(result.listsEmpty);
+        }
+        else
+        {
+            EXPECT_EQ(result.outcome, "completed") << result.reason;
+            EXPECT_FALSE(result.listsEmpty);
+        }
+    }
+}
