@@ -3,6 +3,7 @@
 #include "FftClearBytes.h"
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
+#include "FftRealWrappers.h"
 #include "FftSseBlockWrappers.h"
 #include "FftSseBuild.h"
 
@@ -49,6 +50,14 @@ struct Build : fft::SseBuildBase<Tag>
         return fft::simdFftSmallKernelsSse3[index];
     }
 
+    // The set-up's table builders and the split and merge steps.
+    static constexpr auto sineTable = buildSineTableSse3;
+    static constexpr auto radixTwiddles = buildRadixTwiddlesSse3;
+    static constexpr auto postTwiddles = buildRealPostTwiddlesSse3;
+    static constexpr auto preTwiddles = buildRealPreTwiddlesSse3;
+    static constexpr auto postProcess = fftRealPostProcessSse3;
+    static constexpr auto preProcess = fftRealPreProcessSse3;
+
     // The blocked path of real orders 18 to 29: leaves of up to 2^16 values;
     // the plain table up to c = 19 (copying first from c = 18), tiles from
     // c = 20, always after a copy in 8 MiB pieces.
@@ -63,6 +72,7 @@ struct Build : fft::SseBuildBase<Tag>
     static int outerOrder(int c) { return c <= 20 ? 4 : c == 21 ? 6 : 8; }
     static int chunkOrder(int c) { return c == 17 ? 9 : c <= 20 ? 10 : c == 21 ? 13 : 15; }
     static void copyBytes(const void* s, void* d, int n) { copyBytesSse3(s, d, n); }
+    static constexpr auto copyVector = copyBytesVectorSse3;
     static void clearBytes(void* p, int n) { clearBytesSse3(p, n); }
 };
 } // namespace
@@ -72,6 +82,9 @@ using Sse3Build = orvale::simd::sse3::Build;
 
 ORV_FFT_ENTRIES(Sse3Build, simdFftSmallKernelsSse3, simdFftQuerySizesSse3, simdFftInitSse3,
                 simdFftForwardSse3, simdFftInverseSse3)
+ORV_FFT_REAL_ROUTINES(Sse3Build, buildSineTableSse3, buildRadixTwiddlesSse3,
+                      buildRealPostTwiddlesSse3, buildRealPreTwiddlesSse3, fftRealPostProcessSse3,
+                      fftRealPreProcessSse3)
 
 ORV_FFT_SSE_BLOCK_ROUTINES(Sse3, Sse3Build)
 ORV_FFT_SSE_BLOCKED_STEPS(Sse3, Sse3Build)
