@@ -6,6 +6,7 @@
 #include "FftOpsAvx.h"
 #include "FftOpsSse.h"
 #include "FftRealWrappers.h"
+#include "FftSmallKernelWrappers.h"
 
 #include <Simd/SimdByteRanges.h>
 #include <Simd/SimdElementwise.h>
@@ -88,10 +89,36 @@ struct Build
 
 using AvxBuild = orvale::simd::avx::Build;
 
-ORV_FFT_ENTRIES(AvxBuild, simdFftSmallKernelsAvx, simdFftQuerySizesAvx, simdFftInitAvx,
-                simdFftForwardAvx, simdFftInverseAvx)
+ORV_FFT_ENTRIES(AvxBuild, simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx,
+                simdFftInverseAvx)
 ORV_FFT_REAL_ROUTINES(AvxBuild, buildSineTableAvx, buildRadixTwiddlesAvx, buildRealPostTwiddlesAvx,
                       buildRealPreTwiddlesAvx, fftRealPostProcessAvx, fftRealPreProcessAvx)
+
+// The small kernels under their names, and the table the entries read them from.
+
+ORV_FFT_SMALL_KERNELS_TO_5(AvxBuild, O, Avx)
+ORV_FFT_SMALL_ORDER(Complex, smallComplexRun, AvxBuild, O, 6, Avx)
+
+const std::array<SimdFftSmallKernel, 52> orvale::simd::fft::simdFftSmallKernelsAvx = {
+    ORV_FFT_REAL_SLOTS(Forward, O, Avx),
+    ORV_FFT_PLAIN(orvale::simd::fft::fftSmallComplexO0),
+    ORV_FFT_PLAIN(fftSmallComplexO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Forward, O, Avx, ORV_FFT_PLAIN, ),
+    ORV_FFT_PLAIN(fftSmallComplexForwardO6Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO0Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Forward, O, Avx, ORV_FFT_SCALED, Scaled),
+    ORV_FFT_SCALED(fftSmallComplexForwardScaledO6Avx),
+    ORV_FFT_REAL_SLOTS(Inverse, O, Avx),
+    ORV_FFT_PLAIN(orvale::simd::fft::fftSmallComplexO0),
+    ORV_FFT_PLAIN(fftSmallComplexO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Inverse, O, Avx, ORV_FFT_PLAIN, ),
+    ORV_FFT_PLAIN(fftSmallComplexInverseO6Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO0Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Inverse, O, Avx, ORV_FFT_SCALED, Scaled),
+    ORV_FFT_SCALED(fftSmallComplexInverseScaledO6Avx),
+};
 
 ORV_FFT_AVX_LIBRARY_ROUTINES(AvxBuild)
 ORV_FFT_AVX_BLOCKED_STEPS(AvxBuild)

@@ -273,12 +273,11 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
 
 } // namespace orvale::simd::fft
 
-/** Defines a build's four entries and its small-kernel table, for the build's
-    own translation unit (whose traits live in its unnamed namespace). The
-    exported names are spelled out, so a search finds where each is made. */
-#define ORV_FFT_ENTRIES(Build, smallKernels, querySizesName, initName, forwardName, inverseName)   \
-    decltype(orvale::simd::fft::smallKernels) orvale::simd::fft::smallKernels =                    \
-        orvale::simd::fft::smallKernelTable<Build>();                                              \
+/** Defines a build's four entries, for the build's own translation unit
+    (whose traits live in its unnamed namespace; its small-kernel table is
+    made of its named kernels, FftSmallKernelWrappers.h). The exported names
+    are spelled out, so a search finds where each is made. */
+#define ORV_FFT_ENTRIES(Build, querySizesName, initName, forwardName, inverseName)                 \
     int querySizesName(int order, int flag, int hint, int* specBytes, int* initBytes,              \
                        int* workBytes)                                                             \
     {                                                                                              \

@@ -4,6 +4,7 @@
 #include "FftEntries.h"
 #include "FftLibraryWrappers.h"
 #include "FftRealWrappers.h"
+#include "FftSmallKernelWrappers.h"
 #include "FftSseBlockWrappers.h"
 #include "FftSseBuild.h"
 
@@ -68,11 +69,32 @@ struct Build : fft::SseBuildBase<Tag>
 
 using Sse41Build = orvale::simd::sse41::Build;
 
-ORV_FFT_ENTRIES(Sse41Build, simdFftSmallKernelsSse41, simdFftQuerySizesSse41, simdFftInitSse41,
-                simdFftForwardSse41, simdFftInverseSse41)
+ORV_FFT_ENTRIES(Sse41Build, simdFftQuerySizesSse41, simdFftInitSse41, simdFftForwardSse41,
+                simdFftInverseSse41)
 ORV_FFT_REAL_ROUTINES(Sse41Build, buildSineTableSse41, buildRadixTwiddlesSse41,
                       buildRealPostTwiddlesSse41, buildRealPreTwiddlesSse41,
                       fftRealPostProcessSse41, fftRealPreProcessSse41)
+
+// The small kernels under their names, and the table the entries read them from.
+
+ORV_FFT_SMALL_KERNELS_TO_5(Sse41Build, Order, Sse41)
+
+const std::array<SimdFftSmallKernel, 48> orvale::simd::fft::simdFftSmallKernelsSse41 = {
+    ORV_FFT_REAL_SLOTS(Forward, Order, Sse41),
+    ORV_FFT_PLAIN(orvale::simd::fft::fftSmallComplexO0),
+    ORV_FFT_PLAIN(fftSmallComplexOrder1Sse41),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Forward, Order, Sse41, ORV_FFT_PLAIN, ),
+    ORV_FFT_SCALED(fftSmallComplexScaledOrder0Sse41),
+    ORV_FFT_SCALED(fftSmallComplexScaledOrder1Sse41),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Forward, Order, Sse41, ORV_FFT_SCALED, Scaled),
+    ORV_FFT_REAL_SLOTS(Inverse, Order, Sse41),
+    ORV_FFT_PLAIN(orvale::simd::fft::fftSmallComplexO0),
+    ORV_FFT_PLAIN(fftSmallComplexOrder1Sse41),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Inverse, Order, Sse41, ORV_FFT_PLAIN, ),
+    ORV_FFT_SCALED(fftSmallComplexScaledOrder0Sse41),
+    ORV_FFT_SCALED(fftSmallComplexScaledOrder1Sse41),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Inverse, Order, Sse41, ORV_FFT_SCALED, Scaled),
+};
 
 ORV_FFT_SSE_BLOCK_ROUTINES(Sse41, Sse41Build)
 ORV_FFT_SSE_BLOCKED_STEPS(Sse41, Sse41Build)
