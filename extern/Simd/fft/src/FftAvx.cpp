@@ -5,7 +5,10 @@
 #include "FftLibraryWrappers.h"
 #include "FftOpsAvx.h"
 #include "FftOpsSse.h"
+#include "FftRealWrappers.h"
+#include "FftSmallKernelWrappers.h"
 
+#include <Simd/SimdByteRanges.h>
 #include <Simd/SimdElementwise.h>
 
 // The AVX build of the real FFT: small kernels up to order 7 (complex ones
@@ -55,6 +58,14 @@ struct Build
         return fft::simdFftSmallKernelsAvx[index];
     }
 
+    // The set-up's table builders and the split and merge steps.
+    static constexpr auto sineTable = buildSineTableAvx;
+    static constexpr auto radixTwiddles = buildRadixTwiddlesAvx;
+    static constexpr auto postTwiddles = buildRealPostTwiddlesAvx;
+    static constexpr auto preTwiddles = buildRealPreTwiddlesAvx;
+    static constexpr auto postProcess = fftRealPostProcessAvx;
+    static constexpr auto preProcess = fftRealPreProcessAvx;
+
     // The blocked path of real orders 20 to 29: leaves of up to 2^18 values,
     // 16 rows in chunks of 1024 values up to c = 22, then 256 rows in chunks
     // of 16384; tiles from src directly up to c = 22, else a copy in 64 MiB
@@ -64,10 +75,10 @@ struct Build
     static constexpr int blockTableFrom = 19;
     static constexpr int directGatherLast = 22;
     static constexpr int64_t copyPieceBytes = 67108864;
+    // Copies below 32 KiB take the vector library's AVX copy, larger ones
+    // the C library's string moves.
     static constexpr int copyStringFrom = 32768;
-    static constexpr int copyStreamingFrom = 0;
-    static constexpr int copyTouchStride = 64;
-    static constexpr bool copyCachePerCore = false;
+    static constexpr auto copyVector = copyBytesVectorAvx;
     static int outerOrder(int c) { return c <= 22 ? 4 : 8; }
     static int chunkOrder(int c) { return c <= 22 ? 10 : 14; }
     static void copyBytes(const void* s, void* d, int n) { copyBytesAvx(s, d, n); }
@@ -78,8 +89,36 @@ struct Build
 
 using AvxBuild = orvale::simd::avx::Build;
 
-ORV_FFT_ENTRIES(AvxBuild, simdFftSmallKernelsAvx, simdFftQuerySizesAvx, simdFftInitAvx,
-                simdFftForwardAvx, simdFftInverseAvx)
+ORV_FFT_ENTRIES(AvxBuild, simdFftQuerySizesAvx, simdFftInitAvx, simdFftForwardAvx,
+                simdFftInverseAvx)
+ORV_FFT_REAL_ROUTINES(AvxBuild, buildSineTableAvx, buildRadixTwiddlesAvx, buildRealPostTwiddlesAvx,
+                      buildRealPreTwiddlesAvx, fftRealPostProcessAvx, fftRealPreProcessAvx)
+
+// The small kernels under their names, and the table the entries read them from.
+
+ORV_FFT_SMALL_KERNELS_TO_5(AvxBuild, O, Avx)
+ORV_FFT_SMALL_ORDER(Complex, smallComplexRun, AvxBuild, O, 6, Avx)
+
+const std::array<SimdFftSmallKernel, 52> orvale::simd::fft::simdFftSmallKernelsAvx = {
+    ORV_FFT_REAL_SLOTS(Forward, O, Avx),
+    ORV_FFT_PLAIN(orvale::simd::fft::fftSmallComplexO0),
+    ORV_FFT_PLAIN(fftSmallComplexO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Forward, O, Avx, ORV_FFT_PLAIN, ),
+    ORV_FFT_PLAIN(fftSmallComplexForwardO6Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO0Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Forward, O, Avx, ORV_FFT_SCALED, Scaled),
+    ORV_FFT_SCALED(fftSmallComplexForwardScaledO6Avx),
+    ORV_FFT_REAL_SLOTS(Inverse, O, Avx),
+    ORV_FFT_PLAIN(orvale::simd::fft::fftSmallComplexO0),
+    ORV_FFT_PLAIN(fftSmallComplexO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Inverse, O, Avx, ORV_FFT_PLAIN, ),
+    ORV_FFT_PLAIN(fftSmallComplexInverseO6Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO0Avx),
+    ORV_FFT_SCALED(fftSmallComplexScaledO1Avx),
+    ORV_FFT_COMPLEX_SLOTS_2_TO_5(Inverse, O, Avx, ORV_FFT_SCALED, Scaled),
+    ORV_FFT_SCALED(fftSmallComplexInverseScaledO6Avx),
+};
 
 ORV_FFT_AVX_LIBRARY_ROUTINES(AvxBuild)
 ORV_FFT_AVX_BLOCKED_STEPS(AvxBuild)

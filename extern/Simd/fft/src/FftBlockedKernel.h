@@ -34,7 +34,8 @@
     place tile reversal gathers straight from the source; below blockTableFrom
     the out-of-place plain reversal copies from src when c is at most this
     too), copyPieceBytes (pieces of the copy that precedes an in-place
-    reversal), copyBytes(src, dst, n), scale(c, p, n).
+    reversal), copyBytes(src, dst, n), scale(c, p, n), radixTwiddles (the
+    build's named builder of the leaves' twiddles).
 */
 namespace orvale::simd::fft
 {
@@ -161,7 +162,7 @@ float* buildBlockedTwiddles(SimdFftSpec* spec, int c, const float* sines, int ta
     if (inner <= Build::leafLimit)
     {
         spec->radixTwiddles = tables;
-        levelTable = buildRadixTwiddles<Build>(inner, sines, tableOrder, tables);
+        levelTable = Build::radixTwiddles(inner, sines, tableOrder, tables);
         spec->workBytes = static_cast<int32_t>(roundUp32(8 * (int64_t(1) << inner)));
     }
     else if constexpr (depth + 1 < kMaxBlockedLevels)

@@ -24,6 +24,12 @@ extern "C"
     int copyBytesSse41(const void* src, void* dst, int bytes);
     int copyBytesSse3(const void* src, void* dst, int bytes);
 
+    /** The SSE builds' unchecked vector copies beneath copyBytes: exactly
+        bytes bytes (none for a count below 1), streamed past the cache when
+        at least half of it is copied; returns dst. */
+    void* copyBytesVectorSse41(const void* src, void* dst, int bytes);
+    void* copyBytesVectorSse3(const void* src, void* dst, int bytes);
+
     /** rows x rowLength values from rows stride apart into the contiguous,
         32-byte aligned dst; rowLength a multiple of 16. */
     void gatherBlockColumnsAvx(const float* src, float* dst, int64_t stride, int64_t rows,

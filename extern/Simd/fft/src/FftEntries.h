@@ -2,11 +2,10 @@
 
 #include "FftBlockKernel.h"
 #include "FftBlockedKernel.h"
+#include "FftRealRoutines.h"
 #include "FftRecord.h"
 #include "FftSharedTables.h"
 #include "FftSmallKernels.h"
-#include "FftSplitKernel.h"
-#include "FftTableBuilders.h"
 
 #include <Simd/SimdFft.h>
 #include <Simd/SimdStatus.h>
@@ -22,7 +21,10 @@
     it a complex kernel and the split step), lastSmallComplexOrder, SmallStyle
     and smallKernel(index); bitReversedOrder, an order the radix path serves
     by permutation and block kernel instead (0 for none); blockedFrom, the
-    first real order of the blocked path, which runs up to lastOrder.
+    first real order of the blocked path, which runs up to lastOrder; and the
+    build's routines of FftRealRoutines.h under their library names, which
+    set-up and transforms call: sineTable, radixTwiddles, postTwiddles,
+    preTwiddles, postProcess and preProcess.
 */
 namespace orvale::simd::fft
 {
@@ -116,7 +118,7 @@ int initRecord(SimdFftSpec** out, int order, int flag, int hint, void* specMem, 
     if (order > 10)
     {
         sines = alignUp32(static_cast<float*>(initBuf));
-        buildSineTable<Build>(order, alignUp32(static_cast<float*>(initBuf)));
+        Build::sineTable(order, alignUp32(static_cast<float*>(initBuf)));
         tableOrder = order;
     }
     const int complexOrder = order - 1;
@@ -128,13 +130,13 @@ int initRecord(SimdFftSpec** out, int order, int flag, int hint, void* specMem, 
     else if (order >= Build::firstRadixOrder)
     {
         auto* radix = reinterpret_cast<float*>(buildBitReverseTable(complexOrder, bitReverse));
-        post = buildRadixTwiddles<Build>(complexOrder, sines, tableOrder, radix);
+        post = Build::radixTwiddles(complexOrder, sines, tableOrder, radix);
         record->workBytes = static_cast<int32_t>(roundUp32(8 * (n / 2)));
         record->bitReverseTable = bitReverse;
         record->radixTwiddles = radix;
     }
-    float* pre = buildSplitTwiddles<Build, true>(order, sines, tableOrder, post);
-    buildSplitTwiddles<Build, false>(order, sines, tableOrder, pre);
+    float* pre = Build::postTwiddles(order, sines, tableOrder, post);
+    Build::preTwiddles(order, sines, tableOrder, pre);
 
     record->realPostTwiddles = post;
     record->realPreTwiddles = pre;
@@ -226,8 +228,7 @@ int forwardTransform(const float* src, float* dst, const SimdFftSpec* spec, void
     const float a = dst[0], b = dst[1];
     dst[0] = b + a;
     dst[1] = a - b;
-    splitOrMerge<Build, false>(dst, dst, n / 2, spec->realPostTwiddles,
-                               spec->order >= Build::twoLevelFrom);
+    Build::postProcess(dst, static_cast<int>(n / 2), 1, spec->realPostTwiddles);
     return statusOk;
 }
 
@@ -248,8 +249,7 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
     const int64_t n = int64_t(1) << spec->order;
     const float a = src[0], b = src[1];
     // Slot 0 is read first: the merge step leaves it alone, so src may be dst.
-    splitOrMerge<Build, true>(src, dst, n / 2, spec->realPreTwiddles,
-                              spec->order >= Build::twoLevelFrom);
+    Build::preProcess(src, dst, static_cast<int>(n / 2), -1, spec->realPreTwiddles);
     dst[0] = a + b;
     dst[1] = a - b;
     if (spec->order < Build::firstRadixOrder)
@@ -273,12 +273,11 @@ int inverseTransform(const float* src, float* dst, const SimdFftSpec* spec, void
 
 } // namespace orvale::simd::fft
 
-/** Defines a build's four entries and its small-kernel table, for the build's
-    own translation unit (whose traits live in its unnamed namespace). The
-    exported names are spelled out, so a search finds where each is made. */
-#define ORV_FFT_ENTRIES(Build, smallKernels, querySizesName, initName, forwardName, inverseName)   \
-    decltype(orvale::simd::fft::smallKernels) orvale::simd::fft::smallKernels =                    \
-        orvale::simd::fft::smallKernelTable<Build>();                                              \
+/** Defines a build's four entries, for the build's own translation unit
+    (whose traits live in its unnamed namespace; its small-kernel table is
+    made of its named kernels, FftSmallKernelWrappers.h). The exported names
+    are spelled out, so a search finds where each is made. */
+#define ORV_FFT_ENTRIES(Build, querySizesName, initName, forwardName, inverseName)                 \
     int querySizesName(int order, int flag, int hint, int* specBytes, int* initBytes,              \
                        int* workBytes)                                                             \
     {                                                                                              \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FftRealRoutines.h"
+
 #include <cstdint>
 
 /** The FFT library's routines that no entry point reaches, under their
@@ -31,15 +33,13 @@ extern "C"
     void inverse(__VA_ARGS__);
 
 // Complex radix transforms and split radix transforms, natural order in and
-// out (dst may be src), and the radix twiddles of 2^c points from a
-// quarter-wave sine table of 2^tableOrder (>= 2^c) points, which return the
-// 32-byte aligned end of what they wrote.
+// out (dst may be src). Their radix twiddles come from the set-up's builder
+// (FftRealRoutines.h).
 #define ORV_FFT_DECLARE_RADIX(suffix)                                                              \
     void fftRadixForward##suffix(const float* src, float* dst, uint64_t n, const float* twiddles,  \
                                  const int32_t* bitReverse, float* work);                          \
     void fftRadixInverse##suffix(const float* src, float* dst, uint64_t n, const float* twiddles,  \
                                  const int32_t* bitReverse, float* work);                          \
-    float* buildRadixTwiddles##suffix(int c, const float* sines, int tableOrder, float* out);      \
     void fftRadixSplitForward##suffix(const float* srcRe, const float* srcIm, float* dstRe,        \
                                       float* dstIm, int n, const float* twiddles,                  \
                                       const int32_t* bitReverse, float* work);                     \

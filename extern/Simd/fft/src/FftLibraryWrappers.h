@@ -24,7 +24,7 @@
         orvale::simd::fft::method<Build, bytes>(src, dst, n, table);                               \
     }
 
-/** The complex and split radix transforms and the radix twiddles. */
+/** The complex and split radix transforms. */
 #define ORV_FFT_RADIX_ROUTINES(suffix, Build)                                                      \
     void fftRadixForward##suffix(const float* src, float* dst, uint64_t n, const float* tw,        \
                                  const int32_t* br, float* work)                                   \
@@ -35,10 +35,6 @@
                                  const int32_t* br, float* work)                                   \
     {                                                                                              \
         orvale::simd::fft::radixTransform<Build, true>(src, dst, int64_t(n), tw, br, work);        \
-    }                                                                                              \
-    float* buildRadixTwiddles##suffix(int c, const float* sines, int tableOrder, float* out)       \
-    {                                                                                              \
-        return orvale::simd::fft::buildRadixTwiddles<Build>(c, sines, tableOrder, out);            \
     }                                                                                              \
     void fftRadixSplitForward##suffix(const float* srcRe, const float* srcIm, float* dstRe,        \
                                       float* dstIm, int n, const float* tw, const int32_t* br,     \

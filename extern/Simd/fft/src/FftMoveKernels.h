@@ -19,7 +19,8 @@
     pairs of floats; counts are in complex values unless they say bytes.
 
     Build traits: copyStringFrom (bytes from which the checked copy hands
-    over to the library's string copy; 0 never), copyStreamingFrom (bytes
+    over to the library's string copy; 0 never), copyVector(src, dst, n) (the
+    build's named vector copy, below that), copyStreamingFrom (bytes
     from which a copy considers streaming; 0 never streams), copyTouchStride
     (bytes between the reads that bring a stretch into the cache before it is
     copied), copyCachePerCore (whether the cache size is shared out over its
@@ -112,12 +113,15 @@ bool copyStreams(int64_t n)
 /** Copies n bytes between non-overlapping ranges, touching nothing outside
     them: the destination is brought to a 16-byte boundary first (a few bytes
     are written twice with the same value), then copied in 64-byte blocks or,
-    for copies of at least half the cache, streamed. */
+    for copies of at least half the cache, streamed. A count below 1 copies
+    nothing. */
 template <typename Build>
 void copyBytesVector(const void* source, void* destination, int64_t n)
 {
     auto* src = static_cast<const unsigned char*>(source);
     auto* dst = static_cast<unsigned char*>(destination);
+    if (n < 1)
+        return;
     if (n < 64)
     {
         copySmall<Build>(src, dst, n);
@@ -153,7 +157,7 @@ int copyBytesChecked(const void* src, void* dst, int bytes)
     if (Build::copyStringFrom > 0 && bytes >= Build::copyStringFrom)
         std::memcpy(dst, src, static_cast<size_t>(bytes)); // string moves in the C library
     else
-        copyBytesVector<Build>(src, dst, bytes);
+        Build::copyVector(src, dst, bytes);
     return statusOk;
 }
 

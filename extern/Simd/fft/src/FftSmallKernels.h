@@ -5,8 +5,6 @@
 #include "FftSmallReal.h"
 
 #include <array>
-#include <cstddef>
-#include <utility>
 
 /** The kernel tables of the small orders, one per build.
 
@@ -21,7 +19,8 @@
     kernels there. Unscaled order 0 is the common copy in every build. The
     SSE3 table holds its own build's kernels throughout, also where they equal
     the SSE4.1 build's: the SSE4.1 build is compiled with SSE3 instructions,
-    which the SSE3 build must not reach.
+    which the SSE3 build must not reach. The tables are made of the kernels'
+    named functions (FftSmallKernelWrappers.h), so the entries call those.
 */
 
 /** One slot: the unscaled kernel (src, dst) or the scaled one (src, dst, s). */
@@ -64,6 +63,9 @@ void unscaledKernel(const float* src, float* dst)
     run(src, dst, 1.0f);
 }
 
+/** The kernel of a slot as a template instance, for the slots where a build
+    holds a kernel without a name of its own (the SSE3 build's copies of the
+    SSE4.1 kernels); every other slot holds a named kernel. */
 template <typename Build, int index>
 constexpr SimdFftSmallKernel smallKernelSlot()
 {
@@ -95,21 +97,6 @@ constexpr SimdFftSmallKernel smallKernelSlot()
         constexpr int order = i - 12 - Layout::complexOrders;
         return {nullptr, smallComplexRun < Build, order, order >= 2 && inverse, true > };
     }
-}
-
-template <typename Build, std::size_t... index>
-constexpr std::array<SimdFftSmallKernel, sizeof...(index)>
-makeSmallKernelTable(std::index_sequence<index...>)
-{
-    return {smallKernelSlot<Build, static_cast<int>(index)>()...};
-}
-
-/** The table of a build, filled at compile time. */
-template <typename Build>
-constexpr auto smallKernelTable()
-{
-    using Layout = SmallKernelLayout<Build>;
-    return makeSmallKernelTable<Build>(std::make_index_sequence<Layout::slots>());
 }
 
 extern const std::array<SimdFftSmallKernel, 52> simdFftSmallKernelsAvx;

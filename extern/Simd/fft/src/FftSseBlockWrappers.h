@@ -43,6 +43,11 @@
     {                                                                                              \
         return orvale::simd::fft::copyBytesChecked<Build>(src, dst, bytes);                        \
     }                                                                                              \
+    void* copyBytesVector##suffix(const void* src, void* dst, int bytes)                           \
+    {                                                                                              \
+        orvale::simd::fft::copyBytesVector<Build>(src, dst, bytes);                                \
+        return dst;                                                                                \
+    }                                                                                              \
     void fftGatherRows##suffix(const float* src, float* dst, int64_t stride, int64_t rows,         \
                                int rowLength)                                                      \
     {                                                                                              \

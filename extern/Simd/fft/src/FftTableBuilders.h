@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FftRecord.h"
+#include "FftSharedTables.h"
 
 #include <cmath>
 #include <cstdint>
@@ -73,13 +74,23 @@ void foldedCosSin(const float* sines, int64_t size, int64_t t, float& c, float& 
     }
 }
 
-/** The quarter-wave table of order m (m > 10) in double precision: sines up
-    to the eighth wave, cosines of the complement above it, so that every entry
-    comes from a small angle. */
+/** The quarter-wave table of order m. Above order 10 in double precision:
+    sines up to the eighth wave, cosines of the complement above it, so that
+    every entry comes from a small angle. Up to order 10 every entry is the
+    static table's at the same angle, and the last one exactly 1 (set-up never
+    asks for these: it reads the static table itself). */
 template <typename Build>
 float* buildSineTable(int m, float* table)
 {
     const int64_t n = int64_t(1) << m;
+    if (m <= 10)
+    {
+        const int64_t stride = int64_t(1) << (10 - m);
+        for (int64_t k = 0; k < n / 4; ++k)
+            table[k] = simdFftSineTable1024[k * stride];
+        table[n / 4] = 1.0f;
+        return alignUp32(table + n / 4 + 1);
+    }
     const double step = 6.283185307179586 / static_cast<double>(n);
     for (int64_t k = 0; k <= n / 8; ++k)
         table[k] = static_cast<float>(std::sin(static_cast<double>(k) * step));
@@ -131,7 +142,8 @@ float* buildRadixTwiddles(int c, const float* sines, int tableOrder, float* out)
 /** The split (post) or merge (pre) twiddles of real order m. Single-level:
     bins k = 1 .. N/4, post (0.5 cos, 0.5 - 0.5 sin), pre (cos, -sin).
     Two-level: fine (cos, -sin) of bins 1 .. 1024 in the layout, then coarse
-    (cos, -sin) of 1024 g for g < N/4096 as plain pairs. */
+    (cos, -sin) of 1024 g for g < N/4096 as plain pairs. Orders below 4,
+    which have no split step, hold bins 0 .. N/4 - 1 as plain pairs. */
 template <typename Build, bool post>
 float* buildSplitTwiddles(int m, const float* sines, int tableOrder, float* out)
 {
@@ -142,21 +154,23 @@ float* buildSplitTwiddles(int m, const float* sines, int tableOrder, float* out)
     const int64_t q = splitQOffset(layout);
     if (m < Build::twoLevelFrom)
     {
-        for (int64_t k = 1; k <= quarter; ++k)
+        const bool plain = m < 4;
+        for (int64_t k = plain ? 0 : 1; k <= (plain ? quarter - 1 : quarter); ++k)
         {
             const float c = sines[(quarter - k) * stride];
             const float s = sines[k * stride];
-            float* slot = out + splitSlot(layout, k);
+            float* slot = plain ? out + 2 * k : out + splitSlot(layout, k);
+            const int64_t second = plain ? 1 : q;
             if (post)
             {
                 slot[0] = 0.5f * c;
                 // Rounded once, from the exact double value.
-                slot[q] = static_cast<float>(0.5 - 0.5 * static_cast<double>(s));
+                slot[second] = static_cast<float>(0.5 - 0.5 * static_cast<double>(s));
             }
             else
             {
                 slot[0] = c;
-                slot[q] = 0.0f - s;
+                slot[second] = 0.0f - s;
             }
         }
         return alignUp32(out + 2 * quarter);

@@ -289,6 +289,14 @@ struct SmallTableBuild
     {
         orvale::simd::fft::copyBytesChecked<SmallTableBuild>(s, d, n);
     }
+    static void copyVector(const void* s, void* d, int n)
+    {
+        orvale::simd::fft::copyBytesVector<SmallTableBuild>(s, d, n);
+    }
+    static float* radixTwiddles(int c, const float* sines, int tableOrder, float* out)
+    {
+        return orvale::simd::fft::buildRadixTwiddles<SmallTableBuild>(c, sines, tableOrder, out);
+    }
     static void scale(float c, float* p, int n)
     {
         for (int i = 0; i < n; ++i)

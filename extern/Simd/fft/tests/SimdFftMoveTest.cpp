@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
 
 using namespace simdffttest;
 
@@ -59,7 +61,8 @@ struct Mover
     void (*gather)(const float*, float*, int64_t, int64_t, int);
     void (*scatter)(float*, const float*, int64_t, int64_t, int, int);
     int (*copy)(const void*, void*, int);
-    int width; // block-split group of the scatter's conversion
+    void* (*vectorCopy)(const void*, void*, int); // beneath copy, unchecked
+    int width;                                    // block-split group of the scatter's conversion
 };
 
 std::vector<Mover> movers()
@@ -70,13 +73,13 @@ std::vector<Mover> movers()
         const std::string name = build.name;
         if (name == "Avx")
             all.push_back({"Avx", bitReverseTileAvx, gatherBlockColumnsAvx, scatterBlockColumnsAvx,
-                           copyBytesAvx, 8});
+                           copyBytesAvx, copyBytesVectorAvx, 8});
         else if (name == "Sse41")
             all.push_back({"Sse41", fftBitReverseBySwapListSse41, fftGatherRowsSse41,
-                           fftScatterRowsSse41, copyBytesSse41, 4});
+                           fftScatterRowsSse41, copyBytesSse41, copyBytesVectorSse41, 4});
         else
             all.push_back({"Sse3", fftBitReverseBySwapListSse3, fftGatherRowsSse3,
-                           fftScatterRowsSse3, copyBytesSse3, 4});
+                           fftScatterRowsSse3, copyBytesSse3, copyBytesVectorSse3, 4});
     }
     return all;
 }
@@ -168,8 +171,9 @@ TEST(SimdFftCopy, refusesNullPointersAndCountsBelowOneWithoutWriting)
 }
 
 /** Copies count bytes at the given offsets past 32-byte boundaries inside
-    guarded blocks; true when exactly those bytes changed. */
-bool copiesExactly(const Mover& mover, int count, int srcOffset, int dstOffset)
+    guarded blocks, by the checked copy or the vector copy beneath it; true
+    when exactly those bytes changed. */
+bool copiesExactly(const Mover& mover, int count, int srcOffset, int dstOffset, bool vector = false)
 {
     GuardedBlock src(static_cast<size_t>(count), srcOffset),
         dst(static_cast<size_t>(count), dstOffset);
@@ -180,7 +184,7 @@ bool copiesExactly(const Mover& mover, int count, int srcOffset, int dstOffset)
         s[i] = static_cast<unsigned char>(i * 7 + 3);
         d[i] = 0;
     }
-    if (mover.copy(s, d, count) != statusOk)
+    if (vector ? mover.vectorCopy(s, d, count) != d : mover.copy(s, d, count) != statusOk)
         return false;
     return std::memcmp(s, d, static_cast<size_t>(count)) == 0 && dst.guardsIntact() &&
            src.guardsIntact();
@@ -197,6 +201,28 @@ TEST(SimdFftCopy, copiesExactlyTheCountAtEveryAlignment)
                         << mover.name << " " << count << " " << so << " " << d;
         for (int count : {4095, 32767, 32768, 262143, 524288, 1048577})
             EXPECT_TRUE(copiesExactly(mover, count, 4, 9)) << mover.name << " " << count;
+    }
+}
+
+TEST(SimdFftCopy, vectorCopiesCopyExactlyTheCountAtEveryAlignmentAndNothingBelowOne)
+{
+    for (const Mover& mover : movers())
+    {
+        for (int count = 1; count <= 300; ++count)
+            for (int so = 0; so < 16; so += 3)
+                for (int d = 0; d < 16; d += 5)
+                    ASSERT_TRUE(copiesExactly(mover, count, so, d, true))
+                        << mover.name << " " << count << " " << so << " " << d;
+        for (int count : {4095, 32767, 32768, 262143, 262145, 524288, 1048577})
+            EXPECT_TRUE(copiesExactly(mover, count, 4, 9, true)) << mover.name << " " << count;
+        if (std::string(mover.name) == "Avx")
+            continue; // the vector library's copy, which takes counts of at least 1
+        char src[80] = {1, 2, 3}, dst[80] = {};
+        for (int count : {0, -1, -64})
+        {
+            EXPECT_EQ(mover.vectorCopy(src, dst, count), dst) << mover.name;
+            EXPECT_EQ(std::count(dst, dst + 80, 0), 80) << mover.name << " " << count;
+        }
     }
 }
 
@@ -274,7 +300,10 @@ TEST_F(CacheProbe, streamingCopiesStayExactAroundTheLimits)
     for (const Mover& mover : movers())
         for (int count : {524287, 524288, 524303, 1048575, 1048576, 1048576 + 262144 + 5})
             for (int d : {0, 4})
+            {
                 EXPECT_TRUE(copiesExactly(mover, count, 3, d)) << mover.name << " " << count;
+                EXPECT_TRUE(copiesExactly(mover, count, 0, d, true)) << mover.name << " " << count;
+            }
 }
 
 // The SSE builds' settings of the streaming decision, beside a build that

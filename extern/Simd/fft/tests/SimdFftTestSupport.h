@@ -9,6 +9,8 @@
 #include <Simd/SimdFft.h>
 #include <Simd/SimdStatus.h>
 
+#include "FftBlockedRoutines.h"
+#include "FftRealRoutines.h"
 #include "FftReference.h"
 
 #include <fftw3.h>
@@ -83,6 +85,43 @@ inline const Build* findBuild(const std::string& name)
 inline std::string buildName(const testing::TestParamInfo<Build>& info)
 {
     return info.param.name;
+}
+
+/** The routines a build's set-up and entries call under their library
+    names, and its vector copy beneath copyBytes (the AVX build's is the
+    vector library's). */
+struct RealRoutines
+{
+    float* (*sineTable)(int, float*);
+    float* (*radixTwiddles)(int, const float*, int, float*);
+    float* (*postTwiddles)(int, const float*, int, float*);
+    float* (*preTwiddles)(int, const float*, int, float*);
+    int (*postProcess)(float*, int, int, const float*);
+    int (*preProcess)(const float*, float*, int, int, const float*);
+    void* (*copyVector)(const void*, void*, int);
+    int twoLevelFrom; ///< first real order of the two-level split tables
+};
+
+inline RealRoutines realRoutinesOf(const Build& build)
+{
+    switch (build.build)
+    {
+    case orvale::simd::Build::avx:
+        return {buildSineTableAvx,        buildRadixTwiddlesAvx,
+                buildRealPostTwiddlesAvx, buildRealPreTwiddlesAvx,
+                fftRealPostProcessAvx,    fftRealPreProcessAvx,
+                copyBytesVectorAvx,       19};
+    case orvale::simd::Build::sse41:
+        return {buildSineTableSse41,        buildRadixTwiddlesSse41,
+                buildRealPostTwiddlesSse41, buildRealPreTwiddlesSse41,
+                fftRealPostProcessSse41,    fftRealPreProcessSse41,
+                copyBytesVectorSse41,       21};
+    default:
+        return {buildSineTableSse3,        buildRadixTwiddlesSse3,
+                buildRealPostTwiddlesSse3, buildRealPreTwiddlesSse3,
+                fftRealPostProcessSse3,    fftRealPreProcessSse3,
+                copyBytesVectorSse3,       19};
+    }
 }
 
 /** bytes usable bytes, zero at first, at offset past a 64-byte boundary,

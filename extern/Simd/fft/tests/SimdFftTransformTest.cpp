@@ -3,6 +3,8 @@
 
 #include "SimdFftTestSupport.h"
 
+#include "FftRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +186,104 @@ TEST_P(SimdFftTransform, separateAlignedDestinationLeavesTheWorkBufferUntouched)
     ASSERT_EQ(build.forward(x.data(), dst.floats(), plan.record, plan.work->data()), 0);
     const auto* work = static_cast<const unsigned char*>(plan.work->data());
     EXPECT_EQ(std::count(work, work + 16416, 0x5C), 16416);
+}
+
+/** The input of the split step for the real signal x: the half-size complex
+    DFT of x read as complex values, in double precision (FFTW) and rounded,
+    with slot 0 already turned into DC and Nyquist as the entries do. */
+std::vector<float> splitStepInput(const std::vector<float>& x, std::vector<double>& z)
+{
+    z = complexDft(x, false);
+    std::vector<float> data(z.begin(), z.end());
+    const float a = data[0], b = data[1];
+    data[0] = b + a;
+    data[1] = a - b;
+    return data;
+}
+
+TEST_P(SimdFftTransform, namedSplitAndMergeStepsMatchTheReferenceOnBothSidesOfTheTwoLevelSwitch)
+{
+    const Build& build = GetParam();
+    const RealRoutines named = realRoutinesOf(build);
+    for (int order : {5, 6, 11, named.twoLevelFrom - 1, named.twoLevelFrom})
+    {
+        SCOPED_TRACE(std::string(build.name) + " order " + std::to_string(order));
+        Plan plan(build, order);
+        ASSERT_EQ(plan.initStatus, statusOk);
+        const int n = plan.n, half = n / 2;
+        const std::vector<float> x = randomSignal(n, 400u + static_cast<unsigned>(order));
+        std::vector<double> z;
+        std::vector<float> data = splitStepInput(x, z);
+        EXPECT_EQ(named.postProcess(data.data(), half, 1, plan.record->realPostTwiddles), statusOk);
+        EXPECT_LT(relativeError(data, referenceForward(x)), accuracyBound(order));
+
+        // The merge step gives back 2 Z for bins 1 .. n/2-1 and leaves slot 0.
+        const std::vector<float> spectrum = data;
+        GuardedBlock merged(sizeof(float) * n);
+        merged.floats()[0] = merged.floats()[1] = -3.0f;
+        EXPECT_EQ(named.preProcess(spectrum.data(), merged.floats(), half, -1,
+                                   plan.record->realPreTwiddles),
+                  statusOk);
+        EXPECT_EQ(merged.floats()[0], -3.0f);
+        EXPECT_EQ(merged.floats()[1], -3.0f);
+        std::vector<double> twiceZ(z.begin() + 2, z.end());
+        for (double& v : twiceZ)
+            v *= 2;
+        EXPECT_LT(
+            relativeError(std::vector<float>(merged.floats() + 2, merged.floats() + n), twiceZ),
+            accuracyBound(order));
+        EXPECT_TRUE(merged.guardsIntact());
+
+        // In place, and 8 bytes past a 16-byte boundary, give the same bits.
+        std::vector<float> inPlace = spectrum;
+        named.preProcess(inPlace.data(), inPlace.data(), half, -1, plan.record->realPreTwiddles);
+        EXPECT_TRUE(bitIdentical({inPlace.begin() + 2, inPlace.end()},
+                                 {merged.floats() + 2, merged.floats() + n}));
+        GuardedBlock shifted(sizeof(float) * n, 8);
+        std::vector<float> input = splitStepInput(x, z);
+        std::copy(input.begin(), input.end(), shifted.floats());
+        named.postProcess(shifted.floats(), half, 1, plan.record->realPostTwiddles);
+        EXPECT_TRUE(bitIdentical({shifted.floats(), shifted.floats() + n}, spectrum));
+    }
+}
+
+TEST_P(SimdFftTransform, namedSplitStepOfThirtyTwoSamplesTurnsTheMiddleBinIntoItsConjugate)
+{
+    const Build& build = GetParam();
+    const RealRoutines named = realRoutinesOf(build);
+    Plan plan(build, 5);
+    const std::vector<float> x = randomSignal(32, 5);
+    std::vector<double> z;
+    std::vector<float> data = splitStepInput(x, z);
+    const float re = data[16], im = data[17];
+    named.postProcess(data.data(), 16, 1, plan.record->realPostTwiddles);
+    EXPECT_EQ(data[16], re);
+    EXPECT_EQ(data[17], -im);
+    // Fewer than 16 values have no split step: nothing changes.
+    const std::vector<float> before = data;
+    named.postProcess(data.data(), 8, 1, plan.record->realPostTwiddles);
+    named.preProcess(before.data(), data.data(), 8, -1, plan.record->realPreTwiddles);
+    EXPECT_TRUE(bitIdentical(data, before));
+}
+
+TEST_P(SimdFftTransform, namedSplitStepOfACosineAtTheEdgeBinsGivesHalfTheSize)
+{
+    const Build& build = GetParam();
+    const RealRoutines named = realRoutinesOf(build);
+    const int order = 10, n = 1 << order;
+    Plan plan(build, order);
+    for (int k0 : {1, n / 4, n / 2 - 1})
+    {
+        std::vector<float> x(n);
+        for (int t = 0; t < n; ++t)
+            x[t] = static_cast<float>(std::cos(2.0 * M_PI * double(k0) * t / n));
+        std::vector<double> z;
+        std::vector<float> data = splitStepInput(x, z);
+        named.postProcess(data.data(), n / 2, 1, plan.record->realPostTwiddles);
+        std::vector<double> want(n, 0.0);
+        want[2 * k0] = n / 2.0;
+        EXPECT_LT(relativeError(data, want), accuracyBound(order)) << k0;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SimdFftTransform, testing::ValuesIn(builds()), buildName);
