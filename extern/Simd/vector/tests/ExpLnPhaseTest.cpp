@@ -33,7 +33,17 @@ constexpr double pi = 3.14159265358979323846;
 const auto expOf = [](Build b) { return simdtest::entries(b).expInPlace; };
 const auto lnOf = [](Build b) { return simdtest::entries(b).lnInPlace; };
 const auto phaseOf = [](Build b) { return simdtest::entries(b).phase; };
-const auto splitOf = [](Build b) { return simdtest::kernels(b).phaseSplit; };
+/** The build's split phase: the SSE3 build's counts in 64 bits, the others' in 32. */
+const auto splitOf = [](Build b)
+{
+    return [&kernels = simdtest::kernels(b)](const float* re, const float* im, float* dst, int n)
+    {
+        if (kernels.phaseSplit != nullptr)
+            kernels.phaseSplit(re, im, dst, n);
+        else
+            kernels.phaseSplitLong(re, im, dst, n);
+    };
+};
 
 TEST(SimdExp, withinFourTenMillionthsOverTheFiniteRange)
 {
