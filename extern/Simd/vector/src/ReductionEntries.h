@@ -83,12 +83,15 @@ struct Entries
         return statusOk;
     }
 
+    /** The logarithm entry over the build's kernel of any count, which
+        borrows the entry's scratch. */
+    template <LnChunkKernel inChunks>
     static int lnInPlace(float* srcDst, int n)
     {
         if (const int status = checkArguments(n, srcDst); status != statusOk)
             return status;
         alignas(16) unsigned char lnScratch[lnScratchBytes];
-        const int kept = lnFloatsInChunks<Narrow>(srcDst, n, lnScratch);
+        const int kept = inChunks(srcDst, n, lnScratch);
         return kept == 0 ? statusOk : kept == lnFlagZero ? warnLnZero : warnLnNegative;
     }
 
