@@ -95,15 +95,13 @@ typename Ops::Vec divideGroupFlagged(typename Ops::Vec d, typename Ops::Vec x, i
     return q;
 }
 
-/** The routine a build divides one group by: its exported four-lane routine,
-    or divideGroup itself when it has none (nullptr). */
-template <typename Ops>
-using DivideGroup = typename Ops::Vec (*)(typename Ops::Vec, typename Ops::Vec, int*);
-
-template <typename Ops, DivideGroup<Ops> group>
+/** The routine a build divides one group by: its exported four-lane routine
+    (Vec (*)(Vec, Vec, int* flag)), or divideGroup itself when it has none
+    (nullptr). */
+template <typename Ops, auto group>
 typename Ops::Vec divideOneGroup(typename Ops::Vec d, typename Ops::Vec x, bool& zeroSeen)
 {
-    if constexpr (group == nullptr)
+    if constexpr (isNone<group>)
         return divideGroup<Ops>(d, x, zeroSeen);
     else
     {
@@ -139,7 +137,7 @@ struct DividendConstant
 };
 
 /** One partial group of k < width elements, idle lanes 1/1. */
-template <typename Ops, DivideGroup<Ops> group, typename Dividends>
+template <typename Ops, auto group, typename Dividends>
 void divideStaged(const float* divisors, Dividends dividends, int from, float* dst, int k,
                   bool& zeroSeen)
 {
@@ -156,7 +154,7 @@ void divideStaged(const float* divisors, Dividends dividends, int from, float* d
 
 /** dst[i] = dividend i / divisors[i]; returns true when a divisor was zero.
     dst may be the divisors or the dividends array. n >= 1. */
-template <typename Ops, DivideGroup<Ops> group, typename Dividends>
+template <typename Ops, auto group, typename Dividends>
 bool divideFloatsFrom(const float* divisors, Dividends dividends, float* dst, int n)
 {
     constexpr int w = Ops::width;
@@ -210,7 +208,7 @@ bool divideFloatsFrom(const float* divisors, Dividends dividends, float* dst, in
 
 /** Returns true when a divisor was zero. dst may be the dividends array. n >= 1.
     Partial groups go through `group` when the build has one. */
-template <typename Ops, DivideGroup<Ops> group = nullptr>
+template <typename Ops, auto group = nullptr>
 bool divideFloats(const float* divisors, const float* dividends, float* dst, int n)
 {
     return divideFloatsFrom<Ops, group>(divisors, DividendArray{dividends}, dst, n);

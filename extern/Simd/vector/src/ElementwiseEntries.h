@@ -97,19 +97,18 @@ int mulScalar(float c, float* srcDst, int n)
     return statusOk;
 }
 
-using MultiplyAccumulateForwarder = void (*)(const float*, const float*, float*, int);
-
-/** The build's own loop, or its kernel's forwarder where it has one. */
-template <typename Ops, MultiplyAccumulateForwarder forwarder = nullptr>
+/** The build's own loop (forwarder nullptr), or its kernel's forwarder
+    (void (*)(a, b, srcDst, n)) where it has one. */
+template <typename Ops, auto forwarder = nullptr>
 int multiplyAccumulate(const float* a, const float* b, float* srcDst, int n)
 {
     const int status = checkArguments(n, a, b, srcDst);
     if (status != statusOk)
         return status;
-    if constexpr (forwarder != nullptr)
-        forwarder(a, b, srcDst, n);
-    else
+    if constexpr (kernels::isNone<forwarder>)
         kernels::inPlace<Ops>(srcDst, n, kernels::MultiplyAccumulate{a, b});
+    else
+        forwarder(a, b, srcDst, n);
     return statusOk;
 }
 
