@@ -45,8 +45,9 @@ void complexMultiply(const float* p, const float* q, float* dst, long long n)
 }
 
 /** The packed-spectrum product: element 0 (and 1 for even n) as reals, the
-    rest as complex pairs; n counts floats. */
-template <typename Ops>
+    rest as complex pairs through the build's in-place complex product
+    (srcDst[k] = src[k] srcDst[k] over k complex values); n counts floats. */
+template <void (*complexMulInPlace)(const float*, float*, int)>
 void mulPackedSpectra(const float* src, float* srcDst, int n)
 {
     srcDst[0] = srcDst[0] * src[0];
@@ -58,7 +59,7 @@ void mulPackedSpectra(const float* src, float* srcDst, int n)
     }
     const int pairs = (n - offset) / 2;
     if (pairs != 0)
-        complexMultiply<Ops>(src + offset, srcDst + offset, srcDst + offset, pairs);
+        complexMulInPlace(src + offset, srcDst + offset, pairs);
 }
 
 } // namespace

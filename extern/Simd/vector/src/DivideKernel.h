@@ -83,6 +83,35 @@ typename Ops::Vec divideGroup(typename Ops::Vec d, typename Ops::Vec x, bool& ze
     return divideExactly<Ops>(d, x, zeroSeen);
 }
 
+/** divideGroup with the flag as the SSE builds' four-lane routine reports it:
+    set to 1 on a zero divisor, left alone otherwise. */
+template <typename Ops>
+typename Ops::Vec divideGroupFlagged(typename Ops::Vec d, typename Ops::Vec x, int* flag)
+{
+    bool zeroSeen = false;
+    const typename Ops::Vec q = divideGroup<Ops>(d, x, zeroSeen);
+    if (zeroSeen)
+        *flag = 1;
+    return q;
+}
+
+/** The routine a build divides one group by: its exported four-lane routine
+    (Vec (*)(Vec, Vec, int* flag)), or divideGroup itself when it has none
+    (nullptr). */
+template <typename Ops, auto group>
+typename Ops::Vec divideOneGroup(typename Ops::Vec d, typename Ops::Vec x, bool& zeroSeen)
+{
+    if constexpr (isNone<group>)
+        return divideGroup<Ops>(d, x, zeroSeen);
+    else
+    {
+        int flag = 0;
+        const typename Ops::Vec q = group(d, x, &flag);
+        zeroSeen = zeroSeen || flag != 0;
+        return q;
+    }
+}
+
 /** Dividends read from an array, one per element. */
 struct DividendArray
 {
@@ -108,7 +137,7 @@ struct DividendConstant
 };
 
 /** One partial group of k < width elements, idle lanes 1/1. */
-template <typename Ops, typename Dividends>
+template <typename Ops, auto group, typename Dividends>
 void divideStaged(const float* divisors, Dividends dividends, int from, float* dst, int k,
                   bool& zeroSeen)
 {
@@ -119,13 +148,13 @@ void divideStaged(const float* divisors, Dividends dividends, int from, float* d
         d[j] = j < k ? readAt(divisors + from + j) : 1.0f;
         x[j] = j < k ? dividends.at(from + j) : 1.0f;
     }
-    Ops::storeA(d, divideGroup<Ops>(Ops::loadA(d), Ops::loadA(x), zeroSeen));
+    Ops::storeA(d, divideOneGroup<Ops, group>(Ops::loadA(d), Ops::loadA(x), zeroSeen));
     std::memcpy(dst + from, d, sizeof(float) * static_cast<size_t>(k));
 }
 
 /** dst[i] = dividend i / divisors[i]; returns true when a divisor was zero.
     dst may be the divisors or the dividends array. n >= 1. */
-template <typename Ops, typename Dividends>
+template <typename Ops, auto group, typename Dividends>
 bool divideFloatsFrom(const float* divisors, Dividends dividends, float* dst, int n)
 {
     constexpr int w = Ops::width;
@@ -135,7 +164,7 @@ bool divideFloatsFrom(const float* divisors, Dividends dividends, float* dst, in
     if (head > 0)
     {
         i = head < n ? head : n;
-        divideStaged<Ops>(divisors, dividends, 0, dst, i, zeroSeen);
+        divideStaged<Ops, group>(divisors, dividends, 0, dst, i, zeroSeen);
     }
     using Vec = typename Ops::Vec;
     const bool aligned = (address(dst + i) & (Ops::alignment - 1)) == 0;
@@ -168,20 +197,21 @@ bool divideFloatsFrom(const float* divisors, Dividends dividends, float* dst, in
     }
     if (i + w <= n)
     {
-        store(dst + i, divideGroup<Ops>(Ops::loadU(divisors + i), dividends.template group<Ops>(i),
-                                        zeroSeen));
+        store(dst + i, divideOneGroup<Ops, group>(Ops::loadU(divisors + i),
+                                                  dividends.template group<Ops>(i), zeroSeen));
         i += w;
     }
     if (i < n)
-        divideStaged<Ops>(divisors, dividends, i, dst, n - i, zeroSeen);
+        divideStaged<Ops, group>(divisors, dividends, i, dst, n - i, zeroSeen);
     return zeroSeen;
 }
 
-/** Returns true when a divisor was zero. dst may be the dividends array. n >= 1. */
-template <typename Ops>
+/** Returns true when a divisor was zero. dst may be the dividends array. n >= 1.
+    Partial groups go through `group` when the build has one. */
+template <typename Ops, auto group = nullptr>
 bool divideFloats(const float* divisors, const float* dividends, float* dst, int n)
 {
-    return divideFloatsFrom<Ops>(divisors, DividendArray{dividends}, dst, n);
+    return divideFloatsFrom<Ops, group>(divisors, DividendArray{dividends}, dst, n);
 }
 
 /** dst[i] = c / divisors[i], by the same rule element by element; returns
@@ -189,7 +219,7 @@ bool divideFloats(const float* divisors, const float* dividends, float* dst, int
 template <typename Ops>
 bool divideConstantByFloats(const float* divisors, float c, float* dst, int n)
 {
-    return divideFloatsFrom<Ops>(divisors, DividendConstant{c}, dst, n);
+    return divideFloatsFrom<Ops, nullptr>(divisors, DividendConstant{c}, dst, n);
 }
 
 } // namespace

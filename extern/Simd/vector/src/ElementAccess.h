@@ -13,6 +13,14 @@ namespace orvale::simd::kernels
 namespace
 {
 
+/** For a kernel passed as a template argument or nullptr for none: true for
+    nullptr. Decided by matching, since the address of an exported function
+    is not a constant to compare in every build mode. */
+template <auto kernel>
+constexpr bool isNone = false;
+template <>
+constexpr bool isNone<nullptr> = true;
+
 template <typename T>
 struct Exactly
 {

@@ -97,37 +97,62 @@ int mulScalar(float c, float* srcDst, int n)
     return statusOk;
 }
 
-template <typename Ops>
+/** The build's own loop (forwarder nullptr), or its kernel's forwarder
+    (void (*)(a, b, srcDst, n)) where it has one. */
+template <typename Ops, auto forwarder = nullptr>
 int multiplyAccumulate(const float* a, const float* b, float* srcDst, int n)
 {
     const int status = checkArguments(n, a, b, srcDst);
-    if (status == statusOk)
+    if (status != statusOk)
+        return status;
+    if constexpr (kernels::isNone<forwarder>)
         kernels::inPlace<Ops>(srcDst, n, kernels::MultiplyAccumulate{a, b});
-    return status;
+    else
+        forwarder(a, b, srcDst, n);
+    return statusOk;
 }
 
-template <typename Ops>
+/** Prefetching, 256 bytes ahead in each array, pays only when the three
+    arrays together outgrow 32 KiB (12 n compared as a 32-bit product). */
+template <void (*kernel)(const float*, const float*, float*, int, int, int, int)>
+void multiplyAccumulateForwarder(const float* a, const float* b, float* srcDst, int n)
+{
+    const int bytes = static_cast<int>(12u * static_cast<unsigned>(n));
+    const int distance = bytes > 32768 ? 256 : 0;
+    kernel(a, b, srcDst, n, distance, distance, distance);
+}
+
+using DivideKernel = int (*)(const float*, const float*, float*, int);
+
+/** The checked division over the build's kernel: -8, -6, then 6 when a
+    divisor was zero, else 0. */
+template <DivideKernel kernel>
 int divideInto(const float* divisors, const float* dividends, float* dst, int n)
 {
     const int status = checkArguments(n, divisors, dividends, dst);
     if (status != statusOk)
         return status;
-    return kernels::divideFloats<Ops>(divisors, dividends, dst, n) ? warnDivideByZero : statusOk;
+    return kernel(divisors, dividends, dst, n) != 0 ? warnDivideByZero : statusOk;
 }
 
-template <typename Ops>
+/** The division entry over the build's checked division. */
+template <DivideKernel checkedDivision>
 int divide(const float* src, float* srcDst, int n)
 {
-    return divideInto<Ops>(src, srcDst, srcDst, n);
+    const int status = checkArguments(n, src, srcDst);
+    if (status != statusOk)
+        return status;
+    return checkedDivision(src, srcDst, srcDst, n);
 }
 
-template <typename Ops>
+/** The square-root entry over the build's kernel, one array as both. */
+template <int (*kernel)(const float*, float*, int)>
 int squareRoot(float* srcDst, int n)
 {
     const int status = checkArguments(n, srcDst);
     if (status != statusOk)
         return status;
-    return kernels::sqrtFloats<Ops>(srcDst, srcDst, n) ? warnSqrtNegative : statusOk;
+    return kernel(srcDst, srcDst, n) != 0 ? warnSqrtNegative : statusOk;
 }
 
 template <typename Narrow>

@@ -79,7 +79,9 @@ float expSpecial(float x, float quotient, float scale, int n)
         return quotient * scale;
     if ((bits & 0x7F800000) == 0x7F800000)
         return (bits & 0x007FFFFF) != 0 ? bitCast<float>(0x7FC00000) : x;
-    if (n > 128)
+    // n holds only the low 16 bits of x log2(e) rounded, so it is decided
+    // here only below 89, where it is still exact; above, e^x overflows.
+    if (x > 89.0f || n > 128)
         return __builtin_inff();
     // 2^n overflows for n = 128: scale by 2^(n-1), then by 2.
     const float half = bitCast<float>((n - 1 + 127) << 23);

@@ -240,16 +240,24 @@ int lnFloatChunk(float* srcDst, int n, void* scratch)
     return flag;
 }
 
+using LnChunkKernel = int (*)(float* srcDst, int n, void* scratch);
+
 /** ln of srcDst[0..n-1] in place, any n, through the chunk kernel 256 values
-    at a time; returns the first chunk's nonzero flag word, else 0. */
-template <typename Ops>
+    at a time: the build's exported one (an LnChunkKernel) where it has one,
+    lnFloatChunk otherwise (nullptr); returns the first chunk's nonzero flag
+    word, else 0. */
+template <typename Ops, auto chunkKernel = nullptr>
 int lnFloatsInChunks(float* srcDst, int n, void* scratch)
 {
     int flag = 0;
     for (int i = 0; i < n; i += lnChunk)
     {
-        const int chunkFlag =
-            lnFloatChunk<Ops>(srcDst + i, n - i < lnChunk ? n - i : lnChunk, scratch);
+        const int count = n - i < lnChunk ? n - i : lnChunk;
+        int chunkFlag;
+        if constexpr (isNone<chunkKernel>)
+            chunkFlag = lnFloatChunk<Ops>(srcDst + i, count, scratch);
+        else
+            chunkFlag = chunkKernel(srcDst + i, count, scratch);
         flag = flag != 0 ? flag : chunkFlag;
     }
     return flag;

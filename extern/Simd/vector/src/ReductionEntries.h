@@ -52,13 +52,15 @@ struct Entries
         return statusOk;
     }
 
-    static int stdDev(const float* src, int n, float* out, int /*hint*/)
+    /** The standard deviation entry over the build's kernel; n >= 2. */
+    template <void (*kernel)(const float*, int, float*, int)>
+    static int stdDev(const float* src, int n, float* out, int hint)
     {
         if (const int status = checkArguments(n, src, out); status != statusOk)
             return status;
         if (n < 2)
             return statusBadLength;
-        *out = stdDevFloat<Narrow>(src, n);
+        kernel(src, n, out, hint);
         return statusOk;
     }
 
@@ -81,23 +83,28 @@ struct Entries
         return statusOk;
     }
 
+    /** The logarithm entry over the build's kernel of any count, which
+        borrows the entry's scratch. */
+    template <LnChunkKernel inChunks>
     static int lnInPlace(float* srcDst, int n)
     {
         if (const int status = checkArguments(n, srcDst); status != statusOk)
             return status;
         alignas(16) unsigned char lnScratch[lnScratchBytes];
-        const int kept = lnFloatsInChunks<Narrow>(srcDst, n, lnScratch);
+        const int kept = inChunks(srcDst, n, lnScratch);
         return kept == 0 ? statusOk : kept == lnFlagZero ? warnLnZero : warnLnNegative;
     }
 
     /** The AVX build's own 8-lane kernel with its large-argument path; the
-        SSE builds' 4-lane one. Each build has its own copy of the scalar path. */
+        SSE builds' 4-lane one. Each build has its own copy of the scalar
+        path: narrowScalar for the SSE builds, wideScalar for the AVX build. */
+    template <SinCosScalarAt narrowScalar, SinCosScalarOne wideScalar>
     static int sinCos(const float* x, float* sinOut, float* cosOut, int n)
     {
         if constexpr (wide)
-            return sinCosEntryWide<Natural>(x, sinOut, cosOut, n);
+            return sinCosEntryWide<Natural, wideScalar>(x, sinOut, cosOut, n);
         else
-            return sinCosEntryNarrow<Narrow>(x, sinOut, cosOut, n);
+            return sinCosEntryNarrow<Narrow, narrowScalar>(x, sinOut, cosOut, n);
     }
 };
 

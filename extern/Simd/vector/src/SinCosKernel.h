@@ -108,19 +108,12 @@ bool anyBeyondFastRange(typename Ops::Vec x)
                Ops::floatsOf(Ops::igreater(magnitude, Ops::iset1(sinCosFastLimitBits)))) != 0;
 }
 
-template <typename Ops>
+template <typename Ops, SinCosScalarAt sinCosScalarAt>
 int sinCosNarrowBody(const float* x, float* sinOut, float* cosOut, int n)
 {
     using Vec = typename Ops::Vec;
     int status = statusOk;
-    auto scalar = [&](int i)
-    {
-        if (sinCosScalar(x[i], sinOut[i], cosOut[i]) != statusOk)
-        {
-            status = warnInfiniteArgument;
-            raiseFpException(warnInfiniteArgument);
-        }
-    };
+    auto scalar = [&](int i) { sinCosScalarAt(i, x, sinOut, cosOut, &status); };
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -158,14 +151,14 @@ int sinCosNarrowBody(const float* x, float* sinOut, float* cosOut, int n)
     return status;
 }
 
-template <typename Ops>
+template <typename Ops, SinCosScalarAt sinCosScalarAt>
 int sinCosNarrow(const float* x, float* sinOut, float* cosOut, int n)
 {
     const unsigned entry = Ops::readControl();
     const bool switched = (entry & mxcsrNonDefaultModes) != 0;
     if (switched)
         Ops::writeControl(entry & ~mxcsrNonDefaultModes);
-    const int status = sinCosNarrowBody<Ops>(x, sinOut, cosOut, n);
+    const int status = sinCosNarrowBody<Ops, sinCosScalarAt>(x, sinOut, cosOut, n);
     // The caller's modes come back; its flags and those raised here stay raised.
     if (switched)
         Ops::writeControl(entry | (Ops::readControl() & mxcsrAllFlags));
@@ -292,7 +285,7 @@ void sinCosEightLarge(typename Ops::Vec x, typename Ops::Vec& sinOut, typename O
 }
 
 /** count (1..8) values of one block, x read from in, results to the two arrays. */
-template <typename Ops>
+template <typename Ops, SinCosScalarOne sinCosScalarOne>
 int sinCosBlockWide(const float* in, float* sinOut, float* cosOut, int count)
 {
     using Vec = typename Ops::Vec;
@@ -316,17 +309,17 @@ int sinCosBlockWide(const float* in, float* sinOut, float* cosOut, int count)
     {
         if ((bitCast<std::uint32_t>(xs[j]) & 0x7F800000u) != 0x7F800000u)
             continue;
-        const int code = sinCosScalar(xs[j], sinOut[j], cosOut[j]);
+        const int code = sinCosScalarOne(&xs[j], &sinOut[j], &cosOut[j]);
         if (code != statusOk)
         {
-            raiseFpException(code);
+            raiseFpException(code, j, in, in, sinOut, cosOut, sinCosRoutineName);
             status = code;
         }
     }
     return status;
 }
 
-template <typename Ops>
+template <typename Ops, SinCosScalarOne sinCosScalarOne>
 int sinCosWide(const float* x, float* sinOut, float* cosOut, int n)
 {
     constexpr int w = Ops::width;
@@ -334,7 +327,7 @@ int sinCosWide(const float* x, float* sinOut, float* cosOut, int n)
     int i = 0;
     for (; i + w <= n; i += w)
     {
-        const int code = sinCosBlockWide<Ops>(x + i, sinOut + i, cosOut + i, w);
+        const int code = sinCosBlockWide<Ops, sinCosScalarOne>(x + i, sinOut + i, cosOut + i, w);
         status = code != statusOk ? code : status;
     }
     for (; i < n; ++i)
@@ -343,7 +336,7 @@ int sinCosWide(const float* x, float* sinOut, float* cosOut, int n)
         float in[w], s[w], c[w];
         for (int j = 0; j < w; ++j)
             in[j] = x[i];
-        const int code = sinCosBlockWide<Ops>(in, s, c, 1);
+        const int code = sinCosBlockWide<Ops, sinCosScalarOne>(in, s, c, 1);
         status = code != statusOk ? code : status;
         sinOut[i] = s[0];
         cosOut[i] = c[0];
@@ -354,25 +347,25 @@ int sinCosWide(const float* x, float* sinOut, float* cosOut, int n)
 // --- Entries -----------------------------------------------------------------
 
 /** The SSE builds' entry: cosOut, sinOut, x tested for null in that order, then n. */
-template <typename Ops>
+template <typename Ops, SinCosScalarAt sinCosScalarAt>
 int sinCosEntryNarrow(const float* x, float* sinOut, float* cosOut, int n)
 {
     if (cosOut == nullptr || sinOut == nullptr || x == nullptr)
         return statusNullPointer;
     if (n <= 0)
         return statusBadLength;
-    return sinCosNarrow<Ops>(x, sinOut, cosOut, n);
+    return sinCosNarrow<Ops, sinCosScalarAt>(x, sinOut, cosOut, n);
 }
 
 /** The AVX build's entry: n tested first, then the pointers. */
-template <typename Ops>
+template <typename Ops, SinCosScalarOne sinCosScalarOne>
 int sinCosEntryWide(const float* x, float* sinOut, float* cosOut, int n)
 {
     if (n <= 0)
         return statusBadLength;
     if (x == nullptr || sinOut == nullptr || cosOut == nullptr)
         return statusNullPointer;
-    return sinCosWide<Ops>(x, sinOut, cosOut, n);
+    return sinCosWide<Ops, sinCosScalarOne>(x, sinOut, cosOut, n);
 }
 
 } // namespace

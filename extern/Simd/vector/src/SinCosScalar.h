@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExpKernel.h" // bitCast
+#include "FpException.h"
 
 #include <Simd/SimdStatus.h>
 
@@ -20,6 +21,10 @@
     Special values: +-infinity gives the NaN 0xFFC00000 for both, status 19
     (warnInfiniteArgument) and the invalid-operation flag; a NaN gives the
     quieted NaN; +-0 gives sine x, cosine 1.
+
+    The SSE builds export the reduction (reduceHalfPiSse3, ...) and the one
+    element forms (sinCosScalarSse3, ...) that their vector kernels call; the
+    AVX build's scalar form (sinCosScalarAvx) holds the reduction inline.
 */
 namespace orvale::simd::kernels
 {
@@ -35,34 +40,6 @@ constexpr double piOver32B = 3.7981878164399787e-12;
 constexpr double piOver32C = 1.2639164054974691e-22;
 constexpr double halfPiHigh = 1.5707963267948966;
 constexpr double halfPiLow = 6.123233995736766e-17;
-
-/** Raises one exception flag by an operation the compiler cannot fold:
-    12 overflow, 17 underflow, 18 divide by zero, 19 invalid; others nothing. */
-inline void raiseFpException(int code)
-{
-    volatile double a = 0.0, b = 0.0;
-    switch (code)
-    {
-    case 12:
-        a = 1.7976931348623157e308;
-        b = a;
-        break;
-    case 17:
-        a = 2.2250738585072019e-308;
-        b = a;
-        break;
-    case 18:
-        a = 1.0;
-        b = 0.0;
-        break;
-    case 19:
-        break;
-    default:
-        return;
-    }
-    volatile double result = (code == 12 || code == 17) ? a * b : a / b;
-    (void)result;
-}
 
 /** 64 fraction bits of 2/pi from bit `first` (counted from 1 after the point). */
 inline std::uint64_t twoOverPiBits(int first)
@@ -155,8 +132,28 @@ inline int reduceHalfPi(double x, double& hi, double& lo)
     return (x < 0.0 ? -quadrant : quadrant) & 3;
 }
 
-/** sin and cos of one float; returns warnInfiniteArgument for +-infinity, else 0. */
-inline int sinCosScalar(float x, float& sinOut, float& cosOut)
+/** reduceHalfPi in the form the scalar path takes it: result[0] + result[1]
+    the reduced argument, the quadrant returned. */
+using ReduceHalfPi = int (*)(double x, double* result);
+
+inline int reduceHalfPiInline(double x, double* result)
+{
+    return reduceHalfPi(x, result[0], result[1]);
+}
+
+/** The SSE builds' one-element form (index into src and the outputs) and the
+    AVX build's (one float each). */
+using SinCosScalarAt = void (*)(int index, const float* src, float* sinOut, float* cosOut,
+                                int* status);
+using SinCosScalarOne = int (*)(const float* x, float* sinOut, float* cosOut);
+
+/** The routine name the SSE builds report with a raised flag. */
+constexpr const char* sinCosRoutineName = "sSinCos_HA";
+
+/** sin and cos of one float, arguments of 2^17 and more reduced by `reduce`;
+    returns warnInfiniteArgument for +-infinity, else 0. */
+template <ReduceHalfPi reduce>
+int sinCosScalar(float x, float& sinOut, float& cosOut)
 {
     const std::uint32_t magnitude = bitCast<std::uint32_t>(x) & 0x7FFFFFFFu;
     if (magnitude == 0x7F800000u)
@@ -179,7 +176,12 @@ inline int sinCosScalar(float x, float& sinOut, float& cosOut)
     double y = xd, ylo = 0.0;
     int quadrant = 0;
     if (magnitude >= 0x48000000u) // 2^17
-        quadrant = reduceHalfPi(xd, y, ylo);
+    {
+        double parts[2];
+        quadrant = reduce(xd, parts);
+        y = parts[0];
+        ylo = parts[1];
+    }
 
     const double t = y * thirtyTwoOverPi + sinCosShifter;
     const int k = static_cast<int>(static_cast<std::uint32_t>(bitCast<std::uint64_t>(t)));
@@ -210,6 +212,18 @@ inline int sinCosScalar(float x, float& sinOut, float& cosOut)
     sinOut = evaluate(k + 16 * quadrant);
     cosOut = evaluate(k + 16 * quadrant + 16);
     return statusOk;
+}
+
+/** The SSE builds' form: element `index`; an infinite argument sets *status
+    to warnInfiniteArgument and raises the invalid flag, any other leaves
+    *status alone. */
+template <ReduceHalfPi reduce>
+void sinCosScalarAt(int index, const float* src, float* sinOut, float* cosOut, int* status)
+{
+    if (sinCosScalar<reduce>(src[index], sinOut[index], cosOut[index]) == statusOk)
+        return;
+    *status = warnInfiniteArgument;
+    raiseFpException(warnInfiniteArgument, index, src, src, sinOut, cosOut, sinCosRoutineName);
 }
 
 } // namespace

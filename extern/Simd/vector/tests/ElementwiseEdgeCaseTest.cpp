@@ -1,5 +1,6 @@
 #include "BuildTable.h"
 #include "CacheProbe.h"
+#include <OrvTest/GuardedArray.h>
 #include <Simd/SimdByteRanges.h>
 
 #include <Simd/SimdStatus.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -224,6 +226,15 @@ TEST(SimdElementwiseEdges, divisionGivesIeeeResultsWhereTheEstimateCannot)
                 }
                 dividends[position] = c.dividend;
                 divisors[position] = c.divisor;
+                // The kernels beneath the entry, on copies: the checked division's
+                // status and the plain kernel's flag.
+                const orvale::simd::BuildKernels& k = orvale::simd::kernelsOf(e.build);
+                alignas(32) float byChecked[24], byKernel[24];
+                EXPECT_EQ(k.divideChecked(divisors, dividends, byChecked, 24),
+                          c.zeroDivisor ? warnDivideByZero : statusOk);
+                EXPECT_EQ(k.divideLoop(divisors, dividends, byKernel, 24), c.zeroDivisor ? 1 : 0);
+                EXPECT_PRED2(sameValue, byChecked[position], c.expected);
+                EXPECT_PRED2(sameValue, byKernel[position], c.expected);
                 ASSERT_EQ(e.divInPlace(divisors, dividends, 24),
                           c.zeroDivisor ? warnDivideByZero : statusOk);
                 EXPECT_PRED2(sameValue, dividends[position], c.expected);
@@ -243,11 +254,69 @@ TEST(SimdElementwiseEdges, divisionGivesIeeeResultsWhereTheEstimateCannot)
     }
 }
 
+// The SSE builds' four-lane division routine: each case in every lane, the
+// flag raised exactly for a zero divisor and never cleared.
+TEST(SimdElementwiseEdges, fourLaneDivisionRoutineGivesTheEntriesQuotientsAndFlag)
+{
+    struct Case
+    {
+        float dividend, divisor;
+        bool zeroDivisor;
+    };
+    const Case cases[] = {{1, 0.0f, true},   {-1, -0.0f, true},      {0, 0.0f, true},
+                          {nan, 0.0f, true}, {1, nan, false},        {5, inf, false},
+                          {6, 3, false},     {1e-30f, 1e10f, false}, {3e38f, 0.5f, false}};
+    FOR_EACH_BUILD(e)
+    {
+        const auto block = orvale::simd::kernelsOf(e.build).divideBlock4;
+        if (block == nullptr)
+            continue;
+        for (const Case& c : cases)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                SCOPED_TRACE(::testing::Message() << e.name << " lane " << lane << ": "
+                                                  << c.dividend << " / " << c.divisor);
+                alignas(16) float divisors[4] = {3, 3, 3, 3}, dividends[4] = {6, 6, 6, 6};
+                divisors[lane] = c.divisor;
+                dividends[lane] = c.dividend;
+                alignas(16) float expected[4];
+                std::memcpy(expected, dividends, sizeof expected);
+                ASSERT_EQ(e.divInPlace(divisors, expected, 4),
+                          c.zeroDivisor ? warnDivideByZero : statusOk);
+                for (int flagBefore : {0, 1})
+                {
+                    int flag = flagBefore;
+                    alignas(16) float got[4];
+                    _mm_store_ps(got, block(_mm_load_ps(divisors), _mm_load_ps(dividends), &flag));
+                    EXPECT_EQ(flag, c.zeroDivisor ? 1 : flagBefore);
+                    for (int i = 0; i < 4; ++i)
+                        EXPECT_PRED2(sameValue, got[i], expected[i]) << "element " << i;
+                }
+            }
+    }
+}
+
 TEST(SimdElementwiseEdges, squareRootTable)
 {
     const float subnormal = fromBits(0x00000400u);
     FOR_EACH_BUILD(e)
     {
+        // The kernel beneath the entry, its flag in the entry's terms.
+        const orvale::simd::BuildKernels& k = orvale::simd::kernelsOf(e.build);
+        runTable(e.name,
+                 {"kernel: negative gives NaN and the flag",
+                  {4.0f, -1.0f, -inf, 9.0f, -0.0f},
+                  {2.0f, nan, nan, 3.0f, -0.0f},
+                  warnSqrtNegative},
+                 [&](float* p, int n)
+                 { return k.squareRootLoop(p, p, n) != 0 ? warnSqrtNegative : statusOk; });
+        runTable(e.name,
+                 {"kernel: no negative, no flag",
+                  {0.0f, -0.0f, inf, 4.0f},
+                  {0.0f, -0.0f, inf, 2.0f},
+                  statusOk},
+                 [&](float* p, int n)
+                 { return k.squareRootLoop(p, p, n) != 0 ? warnSqrtNegative : statusOk; });
         runTable(e.name,
                  {"zero in a block: exact roots",
                   {0.0f, 2.0f, 3.0f, 5.0f},
@@ -407,6 +476,13 @@ TEST(SimdByteRanges, avxFillsAndCopyWriteExactlyTheirRangeAroundEveryThreshold)
                           [src, srcOffset](void* d, int n)
                           { return copyBytesVectorAvx(src + srcOffset, d, n); },
                           [src, srcOffset](long long i) { return src[srcOffset + i]; }});
+    // With the destination offsets below, every agreement of the two
+    // addresses modulo 8 (words of 8, 4, 2 and 1 bytes).
+    for (int srcOffset : {0, 1, 2, 3, 4, 5, 6, 7})
+        ranges.push_back({"copyBytesStringMove", 1,
+                          [src, srcOffset](void* d, int n)
+                          { return copyBytesStringMove(src + srcOffset, d, n); },
+                          [src, srcOffset](long long i) { return src[srcOffset + i]; }});
     for (const ByteRange& range : ranges)
     {
         SCOPED_TRACE(range.name);
@@ -494,6 +570,77 @@ TEST(SimdZeroFill, avxStreamingFillAsksForTheCacheOnlyAbove2MiB)
     EXPECT_EQ(big.back(), 5.0f);
     for (size_t i = 1; i + 1 < big.size(); ++i)
         ASSERT_EQ(bits(big[i]), 0u) << i;
+}
+
+} // namespace
+
+namespace
+{
+
+/** Runs copyBytesStringMove with the direction flag set on entry and
+    returns the flags it leaves. Nothing else may run between the two flag
+    changes, so no instrumentation either. */
+[[gnu::noinline, gnu::no_sanitize_address]] unsigned long long
+copyWithDirectionFlagSet(const void* src, void* dst, int bytes)
+{
+    unsigned long long flags;
+    asm volatile("std" : : : "memory");
+    copyBytesStringMove(src, dst, bytes);
+    asm volatile("pushfq\n\tpopq %0\n\tcld" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+TEST(SimdByteRanges, stringMoveCopyRunsForwardsAndLeavesTheDirectionFlagAsFound)
+{
+    for (int bytes : {1, 7, 64, 1000})
+    {
+        std::vector<unsigned char> source(bytes + 16), target(bytes + 16, 0xEE);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = static_cast<unsigned char>(i * 13 + 1);
+        const unsigned long long flags =
+            copyWithDirectionFlagSet(source.data() + 3, target.data() + 3, bytes);
+        EXPECT_NE(flags & 0x400u, 0u) << "the direction flag was cleared";
+        for (int i = 0; i < bytes + 16; ++i)
+            ASSERT_EQ(target[i], i >= 3 && i < 3 + bytes ? source[i] : 0xEE) << "byte " << i;
+    }
+}
+
+// The SSE3 build's three-operand kernels: one float operation per element
+// whatever the path, and nothing written beyond the range: the short plain
+// loop (n = 10), the first vector blocks (n = 11), a destination that is not
+// a multiple of 4 bytes, and the streaming stores from 87,384 floats on.
+TEST(SimdElementwiseEdges, threeOperandKernelsOfTheSse3BuildAtEveryPath)
+{
+    struct Case
+    {
+        int n, dstOffsetBytes;
+    };
+    const Case cases[] = {{1, 0},     {10, 0},    {10, 2},     {11, 0},    {11, 4},
+                          {11, 2},    {40, 2},    {40, 12},    {87383, 0}, {87384, 0},
+                          {87391, 4}, {87391, 2}, {100000, 8}, {100000, 0}};
+    std::mt19937 random(2205);
+    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+    for (const Case& c : cases)
+        for (bool subtract : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << (subtract ? "subF32Sse3" : "addF32Sse3") << " n "
+                                              << c.n << ", dst offset " << c.dstOffsetBytes);
+            std::vector<float> a(c.n), b(c.n);
+            for (int i = 0; i < c.n; ++i)
+            {
+                a[i] = value(random);
+                b[i] = value(random);
+            }
+            orvtest::GuardedArray<float> first(a, 4), second(b, 0),
+                dst(std::vector<float>(c.n, -1.0f), c.dstOffsetBytes);
+            (subtract ? subF32Sse3 : addF32Sse3)(first.data(), second.data(), dst.data(), c.n);
+            ASSERT_TRUE(dst.guardsIntact());
+            for (int i = 0; i < c.n; ++i)
+            {
+                const float expected = subtract ? b[i] - a[i] : a[i] + b[i];
+                ASSERT_EQ(bits(dst.at(i)), bits(expected)) << "element " << i;
+            }
+        }
 }
 
 } // namespace

@@ -33,7 +33,17 @@ constexpr double pi = 3.14159265358979323846;
 const auto expOf = [](Build b) { return simdtest::entries(b).expInPlace; };
 const auto lnOf = [](Build b) { return simdtest::entries(b).lnInPlace; };
 const auto phaseOf = [](Build b) { return simdtest::entries(b).phase; };
-const auto splitOf = [](Build b) { return simdtest::kernels(b).phaseSplit; };
+/** The build's split phase: the SSE3 build's counts in 64 bits, the others' in 32. */
+const auto splitOf = [](Build b)
+{
+    return [&kernels = simdtest::kernels(b)](const float* re, const float* im, float* dst, int n)
+    {
+        if (kernels.phaseSplit != nullptr)
+            kernels.phaseSplit(re, im, dst, n);
+        else
+            kernels.phaseSplitLong(re, im, dst, n);
+    };
+};
 
 TEST(SimdExp, withinFourTenMillionthsOverTheFiniteRange)
 {
@@ -80,6 +90,11 @@ TEST(SimdExp, specialValues)
         {"+infinity", inf, 0x7F800000},
         {"100", 100.0f, 0x7F800000},
         {"88.7229, beyond the float range", 88.7229f, 0x7F800000},
+        // Past 2^31 / log2(e) the power of two no longer fits an int.
+        {"3e9", 3e9f, 0x7F800000},
+        {"the largest float", 3.40282347e38f, 0x7F800000},
+        {"-3e9", -3e9f, 0x00000000},
+        {"the most negative float", -3.40282347e38f, 0x00000000},
         {"positive quiet NaN", fromBits(0x7FC01234), 0x7FC00000},
         {"negative NaN", fromBits(0xFFC00001), 1},
     };

@@ -66,11 +66,71 @@ const Case cases[] = {
     ORV_CASE(multiplyAccumulate, 0.0f, (s, s, d, n), multiplyAccumulate(s, s, d, n)),
     ORV_CASE(multiplyAccumulateLoop, 0.0f, (s, s, d, n, 256, 256, 256),
              multiplyAccumulate(s, s, d, n)),
+    ORV_CASE(multiplyAccumulateFloatsLoop, 0.0f, (s, s, d, n, 0, 0, 0),
+             multiplyAccumulate(s, s, d, n)),
     ORV_CASE(divide, 1e-6f, (s, d, d, n), divInPlace(s, d, n)),
+    ORV_CASE(divideChecked, 1e-6f, (s, d, d, n), divInPlace(s, d, n)),
     ORV_CASE(divideLoop, 1e-6f, (s, d, d, n), divInPlace(s, d, n)),
+    ORV_CASE(divideFloatsLoop, 1e-6f, (s, d, d, n), divInPlace(s, d, n)),
     ORV_CASE(squareRoot, 1e-6f, (d, n), sqrtInPlace(d, n)),
     ORV_CASE(squareRootLoop, 1e-6f, (d, d, n), sqrtInPlace(d, n)),
+    ORV_CASE(squareRootFloatsLoop, 1e-6f, (d, d, n), sqrtInPlace(d, n)),
     ORV_CASE(magnitude, 0.0f, (s, d, n / 2), magnitude(s, d, n / 2)),
+    ORV_CASE(maxInPlace, 0.0f, (s, d, n), maxInPlace(s, d, n)),
+    ORV_CASE(expFloats, 0.0f, (d, d, n), expInPlace(d, n)),
+    ORV_CASE(phaseInterleaved, 0.0f, (s, d, n / 2), phase(s, d, n / 2)),
+    ORV_CASE(dotF32, 0.0f, (s, d, n, d), dot(s, d, n, d)),
+    ORV_CASE(stdDev, 0.0f, (s, n, d, 1), stdDev(s, n, d, 1)),
+    ORV_CASE(stdDevNamed, 0.0f, (s, n, d, 0), stdDev(s, n, d, 0)),
+    // The results land in d[0], where the entries store theirs.
+    {"mean", 0.0f, [](Build b) { return simdtest::kernels(b).mean != nullptr; },
+     [](Build b, bool k, const float* s, float* d, int n)
+     {
+         k ? void(d[0] = simdtest::kernels(b).mean(s, n, 1))
+           : void(simdtest::entries(b).mean(s, n, d, 1));
+     }},
+    {"meanSse3", 0.0f, [](Build b) { return b == Build::sse3; },
+     [](Build, bool k, const float* s, float* d, int n)
+     { k ? void(d[0] = meanSse3(s, n, 0)) : void(simdMeanSse3(s, n, d, 0)); }},
+    {"sumFloats", 0.0f, [](Build b) { return simdtest::kernels(b).sumFloats != nullptr; },
+     [](Build b, bool k, const float* s, float* d, int n)
+     {
+         // The mean is the sum rounded to float, divided by n in double.
+         k ? void(d[0] = static_cast<float>(
+                      static_cast<float>(simdtest::kernels(b).sumFloats(s, n, 1)) /
+                      static_cast<double>(n)))
+           : void(simdtest::entries(b).mean(s, n, d, 1));
+     }},
+    {"stdDevFastSse41, stdDevAccurateSse41", 0.0f, [](Build b) { return b == Build::sse41; },
+     [](Build, bool k, const float* s, float* d, int n)
+     {
+         k ? stdDevFastSse41(s, n, d) : void(simdStdDevSse41(s, n, d, 1));
+         k ? stdDevAccurateSse41(s, n, d + 1) : void(simdStdDevSse41(s, n, d + 1, 0));
+     }},
+    // The three-operand kernels against the in-place entries: a + b, b - a.
+    {"addF32Sse3, subF32Sse3", 0.0f, [](Build b) { return b == Build::sse3; },
+     [](Build, bool k, const float* s, float* d, int n)
+     {
+         k ? addF32Sse3(s, d, d, n) : void(simdAddInPlaceSse3(s, d, n));
+         k ? subF32Sse3(s, d, d, n) : void(simdSubInPlaceSse3(s, d, n));
+     }},
+    // The packed-spectrum product is two real products, then the complex kernel.
+    {"complexMulInPlace", 0.0f,
+     [](Build b) { return simdtest::kernels(b).complexMulInPlace != nullptr; },
+     [](Build b, bool k, const float* s, float* d, int n)
+     {
+         if (!k)
+         {
+             simdtest::entries(b).mulPackedSpectra(s, d, n);
+             return;
+         }
+         d[0] *= s[0];
+         const int offset = n % 2 == 0 ? 2 : 1;
+         if (offset == 2)
+             d[1] *= s[1];
+         if (n > offset)
+             simdtest::kernels(b).complexMulInPlace(s + offset, d + offset, (n - offset) / 2);
+     }},
     {"absFloatsSse41", 0.0f, [](Build b) { return b == Build::sse41; },
      [](Build, bool k, const float*, float* d, int n)
      { k ? absFloatsSse41(d, d, n) : void(simdAbsInPlaceSse41(d, n)); }},

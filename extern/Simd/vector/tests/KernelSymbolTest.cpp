@@ -218,9 +218,10 @@ TEST(SimdKernelSymbols, everyOtherNamedKernelOfTheFamiliesIsDefined)
         expected.push_back(base + "Sse3Alt");
     }
     expected.push_back("magnitudeC32Sse3Alt");
-    // The byte-range fills and copy.
-    for (const char* name : {"zeroBytesAvx", "zeroBytesStreamingAvx", "fillWords32Avx",
-                             "fillWords16Avx", "fillBytesAvx", "copyBytesVectorAvx"})
+    // The byte-range fills and copies, and the routine that raises an exception flag.
+    for (const char* name :
+         {"zeroBytesAvx", "zeroBytesStreamingAvx", "fillWords32Avx", "fillWords16Avx",
+          "fillBytesAvx", "copyBytesVectorAvx", "copyBytesStringMove", "raiseFpException"})
         expected.push_back(name);
     for (const std::string& name : expected)
         EXPECT_EQ(1u, defined.count(name)) << name << " is missing";

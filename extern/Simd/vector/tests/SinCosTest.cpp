@@ -1,4 +1,5 @@
 #include "BuildSet.h"
+#include "FpException.h"
 
 #include <Simd/SimdSinCos.h>
 #include <Simd/SimdStatus.h>
@@ -279,6 +280,152 @@ TEST(SimdSinCos, sseBuildsAgreeBitForBit)
     const Outputs a = run(Build::sse3, x), b = run(Build::sse41, x);
     EXPECT_EQ(std::memcmp(a.s.data(), b.s.data(), x.size() * 4), 0);
     EXPECT_EQ(std::memcmp(a.c.data(), b.c.data(), x.size() * 4), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+/** The scalar path of a build: its sine and cosine of one float and the status. */
+Outputs runScalar(Build b, const std::vector<float>& x)
+{
+    Outputs o{std::vector<float>(x.size()), std::vector<float>(x.size()), 0};
+    const orvale::simd::BuildKernels& k = simdtest::kernels(b);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        int status = statusOk;
+        if (k.sinCosScalar != nullptr)
+            k.sinCosScalar(static_cast<int>(i), x.data(), o.s.data(), o.c.data(), &status);
+        else
+            status = k.sinCosScalarWide(&x[i], &o.s[i], &o.c[i]);
+        o.status = status != statusOk ? status : o.status;
+    }
+    return o;
+}
+
+// Every build's copy of the scalar path: the same results bit for bit, each
+// within one unit in the last place of libm's double result; the SSE
+// builds' vector code hands whole blocks of large arguments to it, so their
+// entries give its results there.
+TEST(SimdSinCos, scalarPathOfEveryBuildIsAccurateAndTheSame)
+{
+    for (int lowExp : {-30, 0, 13, 17, 23, 30, 64})
+    {
+        const std::vector<float> x = spread(lowExp, lowExp == 64 ? 128 : lowExp + 10, 4001,
+                                            static_cast<unsigned>(lowExp + 100));
+        const Outputs reference = runScalar(Build::sse3, x);
+        ASSERT_EQ(reference.status, statusOk);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            ASSERT_LE(ulps(reference.s[i], std::sin(double(x[i]))), 1.0) << x[i];
+            ASSERT_LE(ulps(reference.c[i], std::cos(double(x[i]))), 1.0) << x[i];
+        }
+        for (Build b : simdtest::runnableBuilds())
+        {
+            const Outputs o = runScalar(b, x);
+            const Outputs byEntry = run(b, x);
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                ASSERT_EQ(bitsOf(o.s[i]), bitsOf(reference.s[i])) << buildName(b) << " " << x[i];
+                ASSERT_EQ(bitsOf(o.c[i]), bitsOf(reference.c[i])) << buildName(b) << " " << x[i];
+                if (b != Build::avx && lowExp >= 14)
+                {
+                    ASSERT_EQ(bitsOf(byEntry.s[i]), bitsOf(o.s[i])) << buildName(b) << x[i];
+                    ASSERT_EQ(bitsOf(byEntry.c[i]), bitsOf(o.c[i])) << buildName(b) << x[i];
+                }
+            }
+        }
+    }
+}
+
+TEST(SimdSinCos, scalarPathSpecialValues)
+{
+    const float quietWithPayload = fromBits(0x7FC01234u);
+    const float signalling = fromBits(0x7F801234u);
+    for (Build b : simdtest::runnableBuilds())
+    {
+        SCOPED_TRACE(buildName(b));
+        const bool raisesItself = simdtest::kernels(b).sinCosScalar != nullptr;
+        for (float bad : {inf, -inf})
+        {
+            Outputs o;
+            const unsigned after = withMxcsr(defaultCsr, [&] { o = runScalar(b, {bad}); });
+            EXPECT_EQ(o.status, warnInfiniteArgument);
+            EXPECT_EQ(bitsOf(o.s[0]), 0xFFC00000u);
+            EXPECT_EQ(bitsOf(o.c[0]), 0xFFC00000u);
+            // The AVX form leaves the flag to its caller.
+            EXPECT_EQ(after & invalidFlag, raisesItself ? invalidFlag : 0u);
+        }
+        const Outputs o = runScalar(b, {quietWithPayload, signalling, -0.0f, 1.57079637f});
+        EXPECT_EQ(o.status, statusOk);
+        EXPECT_EQ(bitsOf(o.s[0]), 0x7FC01234u);
+        EXPECT_EQ(bitsOf(o.c[0]), 0x7FC01234u);
+        EXPECT_EQ(bitsOf(o.s[1]), 0x7FC01234u) << "quieted";
+        EXPECT_EQ(bitsOf(o.s[2]), 0x80000000u);
+        EXPECT_EQ(o.c[2], 1.0f);
+        EXPECT_EQ(o.s[3], 1.0f);
+        EXPECT_EQ(o.c[3], -4.37113883e-08f);
+    }
+}
+
+// The reduction by pi/2 of the SSE builds: the quadrant and the reduced
+// argument in double-double give the sine of the argument, checked against
+// libm's exact reduction in double; both builds agree bit for bit.
+TEST(SimdSinCos, reductionByHalfPiGivesTheQuadrantAndTheRest)
+{
+    std::vector<float> x = spread(17, 128, 2001, 17);
+    for (float edge : {131072.0f, 8388608.0f, 1073741824.0f, std::numeric_limits<float>::max(),
+                       std::nextafter(131072.0f, inf), 1e10f})
+    {
+        x.push_back(edge);
+        x.push_back(-edge);
+    }
+    for (Build b : simdtest::runnableBuilds())
+    {
+        const auto reduce = simdtest::kernels(b).reduceHalfPi;
+        if (reduce == nullptr)
+            continue;
+        for (float v : x)
+        {
+            SCOPED_TRACE(::testing::Message() << buildName(b) << " x " << v);
+            double result[2] = {0, 0};
+            const int q = reduce(v, result);
+            ASSERT_GE(q, 0);
+            ASSERT_LE(q, 3);
+            ASSERT_LE(std::fabs(result[0]), 0.7853981634 * (1 + 1e-9));
+            ASSERT_LE(std::fabs(result[1]), std::ldexp(std::fabs(result[0]), -50) + 1e-300);
+            const double s = std::sin(result[0]), c = std::cos(result[0]);
+            const double sine = q == 0 ? s : q == 1 ? c : q == 2 ? -s : -c;
+            ASSERT_NEAR(sine, std::sin(double(v)), 1e-15);
+            double again[2];
+            ASSERT_EQ(reduceHalfPiSse3(v, again), q);
+            ASSERT_EQ(again[0], result[0]);
+            ASSERT_EQ(again[1], result[1]);
+        }
+    }
+}
+
+// The exception-raising routine: each code leaves its one flag raised (with
+// the precision flag where the operation rounds), any other code nothing.
+TEST(SimdSinCos, raisingAnExceptionSetsExactlyTheNamedFlag)
+{
+    constexpr unsigned invalid = 0x01, divideByZero = 0x04, overflow = 0x08, underflow = 0x10;
+    const struct
+    {
+        int code;
+        unsigned flag;
+    } cases[] = {{12, overflow}, {17, underflow}, {18, divideByZero}, {19, invalid}, {0, 0},
+                 {3, 0},         {20, 0}};
+    const float x = 1.0f;
+    float s = 0, c = 0;
+    for (const auto& c_ : cases)
+    {
+        const unsigned after = withMxcsr(
+            defaultCsr, [&] { raiseFpException(c_.code, 0, &x, &x, &s, &c, "sSinCos_HA"); });
+        EXPECT_EQ(after & (invalid | divideByZero | overflow | underflow), c_.flag)
+            << "code " << c_.code;
+    }
 }
 
 } // namespace

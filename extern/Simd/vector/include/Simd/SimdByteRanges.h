@@ -6,7 +6,7 @@
     They check nothing: valid pointers, counts of at least 1, and for the copy
     two ranges that do not overlap. Each writes exactly the bytes asked for,
     at any alignment, and returns dst. Names ending `Avx` need AVX, `Sse41`
-    SSE4.1, `Sse3` only SSE2.
+    SSE4.1, `Sse3` only SSE2; copyBytesStringMove nothing beyond the baseline.
 
     @code
     fillWords32Avx (-1, mask, 64);   // 64 words of all ones
@@ -36,4 +36,10 @@ extern "C"
     /** Copies bytes from src to dst with 32-byte moves; from 16 KiB from the
         end backwards. */
     void* copyBytesVectorAvx(const void* src, void* dst, int bytes);
+
+    /** Copies bytes from src to dst with string moves, in words of 8, 4, 2 or
+        1 bytes as the two addresses agree modulo 8, 4 or 2, single moves
+        bringing dst to a word boundary before and finishing after. Needs no
+        SIMD set; the direction flag comes back as the caller left it. */
+    void* copyBytesStringMove(const void* src, void* dst, int bytes);
 }
