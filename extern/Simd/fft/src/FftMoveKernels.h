@@ -2,6 +2,7 @@
 
 #include "FftCacheInfo.h"
 
+#include <Simd/SimdByteRanges.h>
 #include <Simd/SimdStatus.h>
 
 #include <emmintrin.h>
@@ -19,7 +20,7 @@
     pairs of floats; counts are in complex values unless they say bytes.
 
     Build traits: copyStringFrom (bytes from which the checked copy hands
-    over to the library's string copy; 0 never), copyVector(src, dst, n) (the
+    over to the string-move copy, copyBytesStringMove; 0 never), copyVector(src, dst, n) (the
     build's named vector copy, below that), copyStreamingFrom (bytes
     from which a copy considers streaming; 0 never streams), copyTouchStride
     (bytes between the reads that bring a stretch into the cache before it is
@@ -155,7 +156,7 @@ int copyBytesChecked(const void* src, void* dst, int bytes)
     if (bytes < 1)
         return statusBadLength;
     if (Build::copyStringFrom > 0 && bytes >= Build::copyStringFrom)
-        std::memcpy(dst, src, static_cast<size_t>(bytes)); // string moves in the C library
+        copyBytesStringMove(src, dst, bytes);
     else
         Build::copyVector(src, dst, bytes);
     return statusOk;
