@@ -41,31 +41,9 @@ public:
         never null. */
     void allocate(int numRows, int rowLength, bool zero = true)
     {
-        release();
-        if (numRows <= 0)
-            return;
-        if (rowLength < 0)
-            rowLength = 0;
-
-        rows = static_cast<T**>(allocateAligned(sizeof(T*) * static_cast<size_t>(numRows), 8));
-        std::memset(rows, 0, sizeof(T*) * static_cast<size_t>(numRows));
-        rowCount = numRows;
-        length = rowLength;
         const int stored = rowLength > 0 ? rowLength : 1;
-        try
-        {
-            for (int r = 0; r < numRows; ++r)
-            {
-                rows[r] = allocateRow(stored);
-                if (zero)
-                    std::memset(rows[r], 0, sizeof(T) * static_cast<size_t>(stored));
-            }
-        }
-        catch (...)
-        {
-            release();
-            throw;
-        }
+        allocateRows(numRows, rowLength > 0 ? rowLength : 0, zero,
+                     [stored](int) { return stored; });
     }
 
     /** Replaces the content by a triangle of numRows rows whose row r holds
@@ -75,30 +53,8 @@ public:
         the square. */
     void allocateTriangle(int numRows, bool zero = true)
     {
-        release();
-        if (numRows <= 0)
-            return;
-
-        rows = static_cast<T**>(allocateAligned(sizeof(T*) * static_cast<size_t>(numRows), 8));
-        std::memset(rows, 0, sizeof(T*) * static_cast<size_t>(numRows));
-        rowCount = numRows;
-        length = numRows;
-        try
-        {
-            for (int r = 0; r < numRows; ++r)
-            {
-                const int stored = numRows - r;
-                rows[r] = allocateRow(stored);
-                if (zero)
-                    std::memset(rows[r], 0, sizeof(T) * static_cast<size_t>(stored));
-            }
-        }
-        catch (...)
-        {
-            release();
-            throw;
-        }
-        triangle = true;
+        allocateRows(numRows, numRows, zero, [numRows](int r) { return numRows - r; });
+        triangle = numRows > 0;
     }
 
     /** Frees every row and the row array; the buffer is empty afterwards. */
@@ -154,6 +110,36 @@ protected:
     bool triangle = false;
 
 private:
+    /** Replaces the content by numRows rows, row r of storedLength(r) elements;
+        on a failed allocation everything is freed again before the throw. */
+    template <typename StoredLength>
+    void allocateRows(int numRows, int rowLength, bool zero, StoredLength storedLength)
+    {
+        release();
+        if (numRows <= 0)
+            return;
+
+        rows = static_cast<T**>(allocateAligned(sizeof(T*) * static_cast<size_t>(numRows), 8));
+        std::memset(rows, 0, sizeof(T*) * static_cast<size_t>(numRows));
+        rowCount = numRows;
+        length = rowLength;
+        try
+        {
+            for (int r = 0; r < numRows; ++r)
+            {
+                const int stored = storedLength(r);
+                rows[r] = allocateRow(stored);
+                if (zero)
+                    std::memset(rows[r], 0, sizeof(T) * static_cast<size_t>(stored));
+            }
+        }
+        catch (...)
+        {
+            release();
+            throw;
+        }
+    }
+
     static T* allocateRow(int n)
     {
         if constexpr (std::is_same<T, float>::value)
