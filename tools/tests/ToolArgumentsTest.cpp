@@ -111,9 +111,19 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
     return run;
 }
 
+/** A path in this process's own scratch folder: ctest runs every test of this file
+    as a process of its own, side by side, and one's clean-up must not take another's
+    files. */
 std::string tempPath(const std::string& name)
 {
-    return ::testing::TempDir() + "tool_arguments_" + name;
+    static const std::string folder = []
+    {
+        const std::string path =
+            ::testing::TempDir() + "tool_arguments_" + std::to_string(::getpid()) + "/";
+        ::mkdir(path.c_str(), 0700);
+        return path;
+    }();
+    return folder + name;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes)
@@ -177,6 +187,7 @@ protected:
         }
         ::rmdir(directory->c_str());
         delete directory;
+        ::rmdir(tempPath("").c_str()); // when every test left it empty
     }
 
     static std::string* wav;
@@ -305,7 +316,7 @@ TEST_F(ToolArgumentsTest, kestomarAnalyseChecksEveryArgument)
 TEST_F(ToolArgumentsTest, kestomarAnalyseWritesANameThatIsNotUtf8)
 {
     const std::string name = tempPath("caf\xe9.wav");
-    const std::string escaped = "tool_arguments_caf\\udce9.wav\"";
+    const std::string escaped = "/caf\\udce9.wav\"";
     const auto song = testmusic::makeDrumSong(44100.0, 1, 15.0, 120.0);
     ASSERT_TRUE(testaudio::writeWav(
         juce::File(juce::String::fromUTF8(tempPath("song.wav").c_str())), song, 44100.0));
