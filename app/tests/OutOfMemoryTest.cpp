@@ -2,6 +2,11 @@
 // out, as its own outcome and reason, and never crashes or blames a library.
 // The analysis runs in a child process whose address space is capped a little
 // above what it has already mapped, so that the cap, not the machine, decides.
+//
+// Not built with AddressSanitizer: its allocator ends the process on a failed
+// `new` instead of throwing std::bad_alloc, and its shadow memory leaves no cap
+// room to start. There the outcome is checked by the driver's injected
+// out-of-memory rows (AnalysisDriverTests), which both builds run.
 
 #include "AnalysisDriver.h"
 #include "TestAudio.h"
@@ -16,14 +21,10 @@
 #include <fstream>
 #include <string>
 
+#if !defined(__SANITIZE_ADDRESS__)
+
 namespace
 {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSpaceCanBeCapped = false;
-#else
-constexpr bool addressSpaceCanBeCapped = true;
-#endif
 
 /** The address space this process has mapped, in bytes (VmSize), or 0 when unknown. */
 rlim_t mappedBytes()
@@ -96,16 +97,12 @@ ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget)
 
 } // namespace
 
-// Four minutes of music at the lowest rate the tracker takes: its features
-// alone need about 30 MB, its decoder as much again. With less than that to
+// Ten minutes of music at the lowest rate the tracker takes: its features
+// alone need about 77 MB, its decoder as much again. With less than that to
 // spare the analysis runs out of memory, in whichever step; with room to spare
 // the same file is analysed.
 TEST(OutOfMemory, analysisWithoutTheMemoryItNeedsSaysSo)
 {
-    if (!addressSpaceCanBeCapped)
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
-                        "memory, so no cap on the address space leaves it room to start";
-
     testaudio::ScratchFolder folder;
     const juce::File file = folder.file("ten-minutes.wav");
     ASSERT_TRUE(
@@ -135,3 +132,5 @@ TEST(OutOfMemory, analysisWithoutTheMemoryItNeedsSaysSo)
         }
     }
 }
+
+#endif // !defined(__SANITIZE_ADDRESS__)
