@@ -16,9 +16,11 @@ Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--nobeat-weight W] [--nobeat-weight-drumless W]
                 [--offbeat-weight W] [--offbeat-below BPM] [--offbeat-drumless-only]
                 [--fastbeat-weight W] [--fastbeat-above BPM] [--real-weight W]
+                [--anchor-weight W] [--anchor-beat-emphasis K] [--stop-after N]
 """
 
 import argparse
+import copy
 import glob
 import json
 import math
@@ -235,6 +237,15 @@ def main():
     ap.add_argument("--real-weight", type=float, default=1.0,
                     help="how much more often a frame of a real song is drawn than one of a "
                          "generated song")
+    ap.add_argument("--anchor-weight", type=float, default=0.0,
+                    help="weight of a term that keeps the output on songs other than plainsong's "
+                         "close to the starting network's (its KL divergence from it)")
+    ap.add_argument("--anchor-beat-emphasis", type=float, default=0.0,
+                    help="frames count 1 + this times the starting network's beat probability "
+                         "in the anchor, so its beats are held harder than the rest")
+    ap.add_argument("--stop-after", type=int, default=0,
+                    help="end after this epoch, with the learning rate planned for --epochs "
+                         "(0: train them all)")
     ap.add_argument("--val-songs", type=int, default=30, help="songs scored after each epoch")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -261,6 +272,14 @@ def main():
         mean, std = standardisation(train)
     np.savez(os.path.join(args.out, "scaling.npz"), mean=mean, std=std)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
+    # Teaching a continued network a new kind of song moves its output on every other
+    # kind as well; the anchor holds that output where the starting network had it, so
+    # what it learnt before is kept while the new kind is learnt.
+    anchor = None
+    if args.anchor_weight > 0:
+        anchor = copy.deepcopy(net).eval()
+        for p in anchor.parameters():
+            p.requires_grad_(False)
     log = open(os.path.join(args.out, "train.log"), "a")
 
     def say(text):
@@ -302,9 +321,11 @@ def main():
             xb = np.empty((args.batch, args.frames, FEATURES), dtype=np.float32)
             yb = np.empty((args.batch, args.frames, 3), dtype=np.float32)
             class_weights = torch.empty((args.batch, args.frames, 3))
+            anchored = torch.zeros(args.batch, dtype=torch.bool)
             for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
                 drums = bool(train.meta[s].get("drums", True))
                 class_weights[i, :] = weights_by_drums[drums]
+                anchored[i] = train.meta[s].get("style") != "plain"
                 o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
                 xb[i] = read_crop(train.feats[s], o, args.frames)
                 yb[i] = train.ys[s][o:o + args.frames]
@@ -317,6 +338,14 @@ def main():
             xb = (xb - mean) / std
             logits = net(torch.from_numpy(xb))
             loss = -(torch.from_numpy(yb) * class_weights * torch.log_softmax(logits, -1)).sum(-1).mean()
+            if anchor is not None and bool(anchored.any()):
+                with torch.no_grad():
+                    before = torch.softmax(anchor(torch.from_numpy(xb[anchored.numpy()])), -1)
+                now = torch.log_softmax(logits[anchored], -1)
+                divergence = (before * (torch.log(before.clamp_min(1e-8)) - now)).sum(-1)
+                emphasis = 1.0 + args.anchor_beat_emphasis * (before[..., 0] + before[..., 1])
+                divergence = (emphasis * divergence).mean()
+                loss = loss + args.anchor_weight * float(anchored.float().mean()) * divergence
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
@@ -335,6 +364,8 @@ def main():
             "beat F %.3f downbeat F %.3f (peak picking)  %.0f s"
             % (epoch, n, lr, total / args.steps, dt / args.steps,
                args.steps * args.batch * args.frames / dt, vloss, fb, fd, time.time() - start))
+        if epoch == args.stop_after:
+            break
         if args.hours and time.time() - start > args.hours * 3600:
             say("time limit reached")
             break
