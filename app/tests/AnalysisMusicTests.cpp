@@ -2,6 +2,8 @@
 #include "TestAudio.h"
 #include "TestMusic.h"
 
+#include <OrvTest/PlainSong.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 using namespace testaudio;
+using plainsong::medianSpacing;
 
 namespace
 {
@@ -44,17 +47,6 @@ Analysed analyse(const juce::File& file)
     out.jumpTimes = state->getJumpTimes();
     out.jumpTargets = state->getJumpTargets();
     return out;
-}
-
-double medianSpacing(const std::vector<float>& times)
-{
-    std::vector<double> gaps;
-    for (size_t i = 1; i < times.size(); ++i)
-        gaps.push_back(double(times[i]) - times[i - 1]);
-    if (gaps.empty())
-        return 0.0;
-    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
 }
 
 // The largest distance from a beat of `a` to the nearest beat of `b`, ignoring
@@ -175,5 +167,44 @@ TEST_P(EncodedMusic, beatsMatchThoseOfTheWav)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3AndWma, EncodedMusic, testing::Values("mp3", "wma"));
+
+juce::AudioBuffer<float> toBuffer(const std::vector<std::vector<float>>& channels, int shift = 0)
+{
+    juce::AudioBuffer<float> buffer(int(channels.size()), int(channels[0].size()) + shift);
+    buffer.clear();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom(c, shift, channels[size_t(c)].data(), int(channels[size_t(c)].size()));
+    return buffer;
+}
+
+// A plain song (a sine-sweep kick on every beat, only its loudness marking the bar) at
+// 120 BPM: its beats at their spacing, as a WAV and as WMA files whose start is shifted
+// by a few hundred samples of silence, which must not change the tempo found.
+TEST(PlainSongAnalysis, findsTheBeatOfAPlainSongAtEveryShift)
+{
+    const plainsong::PlainSong song{120.0, 4};
+    const auto channels = song.render(2);
+    ScratchFolder folder;
+    const juce::File wav = folder.file("plain.wav");
+    ASSERT_TRUE(writeWav(wav, toBuffer(channels), song.sampleRate));
+    const Analysed plain = analyse(wav);
+    ASSERT_EQ(plain.outcome, AnalysisOutcome::completed);
+    EXPECT_NEAR(medianSpacing(plain.trackedTimes), song.beatSeconds(), 0.03 * song.beatSeconds());
+
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)";
+    for (const int shift : {0, 688, 1024, 2048})
+    {
+        SCOPED_TRACE("shifted by " + std::to_string(shift) + " samples");
+        const juce::File shifted = folder.file("shifted" + juce::String(shift) + ".wav");
+        const juce::File wma = folder.file("shifted" + juce::String(shift) + ".wma");
+        ASSERT_TRUE(writeWav(shifted, toBuffer(channels, shift), song.sampleRate));
+        ASSERT_TRUE(encodeWithFfmpeg(shifted, wma, "wmav2", "192k"));
+        const Analysed encoded = analyse(wma);
+        ASSERT_EQ(encoded.outcome, AnalysisOutcome::completed);
+        EXPECT_NEAR(medianSpacing(encoded.trackedTimes), song.beatSeconds(),
+                    0.03 * song.beatSeconds());
+    }
+}
 
 } // namespace

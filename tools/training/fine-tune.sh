@@ -1,6 +1,6 @@
 #!/bin/sh
 # Trains an exported network further for the metrical level of slow songs without
-# drums, the way the committed model was made from the one before it: renders its
+# drums, the step between the pipeline's model and plain-fine-tune.sh: renders its
 # songs (generated ones of the usual mix, real ones of the training split, generated
 # songs without drums at slow and at fast tempi, and slow real songs with their drums
 # muted), continues from the model file with the "no beat" loss weighted at the

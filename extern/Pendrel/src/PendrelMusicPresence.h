@@ -35,17 +35,20 @@ namespace orvale
 constexpr std::uint64_t musicEdgeFrames = 10;
 
 /** The beat plus downbeat activation that marks a frame as heard beat. Measured
-    with the tracker's network on 25 s signals, as the activation reached by one
-    frame in every two seconds: silence 0.014, DC (0.1 to 1.0) at most 0.022, white
-    noise at any level from 0 to -60 dBFS at most 0.052 (at -20 and -30 dBFS; 0.012
-    at full scale), a sine tone 0.034; songs rendered from real MIDI files at -40
-    dBFS at least 0.18, the generated drum songs at -40 and -50 dBFS at least 0.12;
-    at normal level 172 real songs at least 0.10 (drum takes alone; the median
-    0.54), generated songs at least 0.49. 0.075 lies a factor 1.45 above the noise
-    and 1.6 below the quietest music measured. Not told apart: pink noise between
-    -10 and -30 dBFS (0.10 to 0.16) and brown noise near -10 dBFS (0.08), where the
+    with the tracker's network as the activation reached by one frame in every two
+    seconds: on 25 s signals silence 0.012, DC (0.1 to 1.0) at most 0.019, a sine
+    tone 0.028, white noise peaking at 0 to -60 dBFS at most 0.080 (at -25 dBFS;
+    0.014 at full scale); on 20 s of stereo white noise in four draws each at -20 to
+    -30 dBFS 0.055 to 0.083 (0.051 to 0.079 with the network before the plain-song
+    training). Music: at normal level 172 real songs at least 0.10 (drum takes
+    alone; the median 0.54), 120 generated songs at least 0.44; 20 of the real songs at
+    -40 dBFS at least 0.056 (the median 0.21). Not told apart: white noise near
+    -20 to -25 dBFS in some draws (single frames above 0.075 every two seconds, so
+    beats are found in it), pink noise between -10 and -30 dBFS and brown noise
+    near -10 dBFS (0.08 to 0.16, measured with the network before), where the
     network hears beats in the swells, white noise at -20 dBFS shorter than about
-    3 s, and music below about -50 dBFS (where the decoder already loses beats). */
+    3 s, and music below about -40 dBFS, where the network stops hearing the beats
+    of the quieter songs. */
 constexpr float musicBeatActivation = 0.075f;
 
 /** One frame of heard beat per this many seconds of signal: half the rate of the
