@@ -25,26 +25,10 @@ OUT=${OUT:-$ROOT/extern/Pendrel/model/pendrel-model.json}
 EPOCHS=${EPOCHS:-15}
 THREADS=${THREADS:-2}
 JOBS=${JOBS:-2}
-BUILD="$ROOT/build-training"
-PY=/usr/bin/python3
-SF2=/usr/share/sounds/sf2
-FEATURES="$BUILD/tools/pendrel-features"
-mkdir -p "$DATA/logs"
-stamp() { date -u +%H:%M:%S; }
-
-echo "$(stamp) building the feature tool"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_APP=OFF >"$DATA/logs/cmake.log"
-cmake --build "$BUILD" -j4 --target pendrel-features >>"$DATA/logs/cmake.log"
+# shellcheck source=fine-tune-songs.sh
+. "$HERE/fine-tune-songs.sh"
 
 echo "$(stamp) making the songs (logs in $DATA/logs)"
-songs() {
-    $PY "$HERE/make_dataset.py" --augment --min-length 30 --max-length 100 \
-        --soundfont "$SF2/FluidR3_GM.sf2" "$SF2/TimGM6mb.sf2" --features "$FEATURES" \
-        --jobs "$JOBS" "$@"
-}
-real() {
-    $PY "$HERE/midi_dataset.py" --features "$FEATURES" --jobs "$JOBS" "$@"
-}
 songs --out "$DATA/train" --first-seed 1 --count 326 >"$DATA/logs/train-songs.log" 2>&1 &
 P1=$!
 real --out "$DATA/train" --split train --limit 201 --augment \

@@ -2,6 +2,7 @@
 #include "PendrelMusicPresence.h"
 #include "PendrelObservationModel.h"
 #include "PendrelTestAudio.h"
+#include "PendrelWholeAnalysis.h"
 
 #include "Algorithms/Vector.h"
 
@@ -17,13 +18,12 @@
 #include <vector>
 
 using namespace orvale;
-using pendreltest::channelPointers;
+using pendreltest::analyseWhole;
 using pendreltest::makeClickTrack;
 
 namespace
 {
 constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 1024;
 
 /** Activations of numFrames frames whose beat plus downbeat is `background`, but
     `level` at the given frames (half of it in each column). */
@@ -52,30 +52,6 @@ std::vector<std::uint64_t> every(std::uint64_t first, std::uint64_t interval, st
     for (std::uint64_t f = first; f < end; f += interval)
         frames.push_back(f);
     return frames;
-}
-
-/** The beats of a whole analysis through the plain functions, in blocks of 1024, as
-    the application makes it; the status of getPendrelBeats in *status. The list
-    starts with one made-up beat, so an untouched list shows. */
-std::vector<PendrelBeat> analyse(const std::vector<std::vector<float>>& audio,
-                                 PendrelStatus* status)
-{
-    PendrelHandle handle = nullptr;
-    std::vector<PendrelBeat> beats{{1.0f, 1, 4}};
-    EXPECT_EQ(createPendrel(&handle, static_cast<float>(sampleRate), static_cast<int>(audio.size()),
-                            blockSize, 60.0f, 240.0f, {}),
-              PendrelStatus::ok);
-    for (std::size_t start = 0; start < audio[0].size(); start += blockSize)
-    {
-        const auto pointers = channelPointers(audio, start);
-        const auto n = static_cast<int>(std::min<std::size_t>(blockSize, audio[0].size() - start));
-        EXPECT_EQ(processPendrel(&handle, pointers.data(), n), PendrelStatus::ok);
-    }
-    EXPECT_EQ(flushPendrel(&handle, true), PendrelStatus::ok);
-    EXPECT_EQ(analysePendrel(&handle), PendrelStatus::ok);
-    *status = getPendrelBeats(&handle, &beats);
-    destroyPendrel(&handle);
-    return beats;
 }
 
 /** Stereo audio of the given length whose every sample is made by next(). */
@@ -165,7 +141,7 @@ TEST(PendrelNoMusic, signalsWithoutMusicGetNoBeats)
     {
         SCOPED_TRACE(c.what);
         PendrelStatus status = PendrelStatus::ok;
-        const auto beats = analyse(c.audio, &status);
+        const auto beats = analyseWhole(c.audio, sampleRate, &status);
         EXPECT_EQ(status, PendrelStatus::noBeats);
         EXPECT_TRUE(beats.empty()) << beats.size() << " beats";
     }
@@ -186,8 +162,8 @@ TEST(PendrelNoMusic, quietMusicKeepsItsBeats)
 
     PendrelStatus loudStatus = PendrelStatus::noBeats;
     PendrelStatus quietStatus = PendrelStatus::noBeats;
-    const auto expected = analyse(loud, &loudStatus);
-    const auto beats = analyse(quiet, &quietStatus);
+    const auto expected = analyseWhole(loud, sampleRate, &loudStatus);
+    const auto beats = analyseWhole(quiet, sampleRate, &quietStatus);
     ASSERT_EQ(loudStatus, PendrelStatus::ok);
     ASSERT_EQ(quietStatus, PendrelStatus::ok);
     ASSERT_EQ(beats.size(), expected.size());
@@ -313,7 +289,7 @@ TEST(PendrelNoMusic, silenceInsideAFileGetsNoBeatsAndTheMusicKeepsItsBeats)
             start += part.seconds;
         }
         PendrelStatus status = PendrelStatus::noBeats;
-        const auto beats = analyse(join(audio), &status);
+        const auto beats = analyseWhole(join(audio), sampleRate, &status);
         ASSERT_EQ(status, PendrelStatus::ok);
 
         // Every click of the music (120 BPM, from the start of its part) has its beat,

@@ -1,5 +1,5 @@
 #include "Pendrel/Pendrel.h"
-#include "PendrelTestAudio.h"
+#include "PendrelWholeAnalysis.h"
 
 #include <OrvTest/PlainSong.h>
 #include <gtest/gtest.h>
@@ -14,29 +14,6 @@ using namespace orvale;
 
 namespace
 {
-
-/** The whole tracker over a song, fed in blocks of 1024 like the application does. */
-std::vector<PendrelBeat> trackSong(const std::vector<std::vector<float>>& audio, float rate)
-{
-    constexpr int blockSize = 1024;
-    PendrelHandle handle = nullptr;
-    std::vector<PendrelBeat> beats;
-    EXPECT_EQ(
-        createPendrel(&handle, rate, static_cast<int>(audio.size()), blockSize, 60.0f, 240.0f, {}),
-        PendrelStatus::ok);
-    const std::size_t length = audio[0].size();
-    for (std::size_t start = 0; start < length; start += blockSize)
-    {
-        const auto pointers = pendreltest::channelPointers(audio, start);
-        const auto n = static_cast<int>(std::min<std::size_t>(blockSize, length - start));
-        EXPECT_EQ(processPendrel(&handle, pointers.data(), n), PendrelStatus::ok);
-    }
-    EXPECT_EQ(flushPendrel(&handle, true), PendrelStatus::ok);
-    EXPECT_EQ(analysePendrel(&handle), PendrelStatus::ok);
-    EXPECT_EQ(getPendrelBeats(&handle, &beats), PendrelStatus::ok);
-    destroyPendrel(&handle);
-    return beats;
-}
 
 struct SteadySong
 {
@@ -61,7 +38,9 @@ TEST_P(PendrelSteadySong, findsTheBeatAndTheBarOfAPlainSong)
 {
     const SteadySong param = GetParam();
     const plainsong::PlainSong song{param.bpm, param.beatsPerBar};
-    const auto beats = trackSong(song.render(2), static_cast<float>(song.sampleRate));
+    PendrelStatus status = PendrelStatus::noBeats;
+    const auto beats = pendreltest::analyseWhole(song.render(2), song.sampleRate, &status);
+    ASSERT_EQ(status, PendrelStatus::ok);
     ASSERT_GE(beats.size(), 8u);
 
     std::vector<float> times;
