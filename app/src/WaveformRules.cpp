@@ -27,9 +27,9 @@ double relativeX(double x, double width)
     return width > 0.0 ? x / width : 0.0;
 }
 
-int anchoredViewX(int newWidth, double rel, int offset)
+int anchoredViewX(int newWidth, double rel, double offset)
 {
-    return (int)std::lround((double)newWidth * rel) - offset;
+    return (int)std::lround((double)newWidth * rel - offset);
 }
 
 int viewXAfterResize(int oldViewX, int oldWidth, int newWidth)

@@ -30,7 +30,7 @@ int zoomedWidth(int visibleWidth, float zoom);
 double relativeX(double x, double width);
 
 /** View x that puts the point at `rel` of the new width at `offset` pixels from the view's edge. */
-int anchoredViewX(int newWidth, double rel, int offset);
+int anchoredViewX(int newWidth, double rel, double offset);
 
 /** View x after the panel changed width, so the same part stays at the left edge. */
 int viewXAfterResize(int oldViewX, int oldWidth, int newWidth);
