@@ -81,8 +81,9 @@ void orvAudioThumbnail::clear()
 {
     const juce::ScopedValueSetter<bool> ownChange(changingView, true);
     drawnZone.removeAllZones();
-    showMessage(hintText);
     noticeLabel.setVisible(false);
+    layoutTexts();
+    showMessage(hintText);
     numSamples = 0;
     lengthSeconds = 0.0;
     drawnZone.setBounds(drawnZone.getX(), drawnZone.getY(), getWidth(),
@@ -133,18 +134,25 @@ void orvAudioThumbnail::showNotice(const juce::String& text)
     noticeLabel.setText(text, juce::dontSendNotification);
     noticeLabel.setVisible(text.isNotEmpty());
     noticeLabel.toFront(false);
-    layoutNotice();
+    layoutTexts();
 }
 
-void orvAudioThumbnail::layoutNotice()
+void orvAudioThumbnail::layoutTexts()
 {
-    // Beside the zoom buttons, above the zone labels, as high as its lines need
-    // (the waveform's height at most).
+    // The notice: beside the zoom buttons, above the zone labels, as high as
+    // its lines need (the waveform's height at most).
     const int width = juce::jmax(0, getWidth() - 66);
     const int room = juce::jmax(0, viewport.getHeight() - viewport.getScrollBarThickness());
     noticeLabel.setBounds(
         6, 3, width,
         juce::jlimit(juce::jmin(zoomButtonSize, room), room, noticeLabel.heightFor(width)));
+
+    // The message: 20 pixels in from the viewport's edges, and below a notice.
+    constexpr int margin = 20;
+    const int top =
+        noticeLabel.isVisible() ? juce::jmax(margin, noticeLabel.getBottom() + 2) : margin;
+    hintLabel.setBounds(margin, top, juce::jmax(0, viewport.getWidth() - 2 * margin),
+                        juce::jmax(0, viewport.getHeight() - margin - top));
 }
 
 double orvAudioThumbnail::getClickedTime() const
@@ -166,9 +174,11 @@ void orvAudioThumbnail::mouseWheelMove(const juce::MouseEvent& e,
         const bool sameAnchor = offset == wheelAnchor.offset &&
                                 viewport.getViewPositionX() == wheelAnchor.viewX &&
                                 drawnZone.getWidth() == wheelAnchor.width;
-        const double share = sameAnchor ? wheelAnchor.share
-                                        : waveform::relativeX(viewport.getViewPositionX() + offset,
-                                                              drawnZone.getWidth());
+        const double share =
+            sameAnchor
+                ? wheelAnchor.share
+                : waveform::anchorShare(viewport.getViewPositionX() + offset, drawnZone.getWidth(),
+                                        drawnZone.getMarkerPositions());
         drawnZone.zoom(wheel.deltaY);
         moveView(waveform::anchoredViewX(drawnZone.getWidth(), share, offset));
         wheelAnchor = {share, offset, viewport.getViewPositionX(), drawnZone.getWidth()};
@@ -209,9 +219,7 @@ void orvAudioThumbnail::resized()
     drawnZone.setSize(drawnZone.getWidth(), viewport.getHeight());
     moveView(waveform::viewXAfterResize(oldViewX, lastWidth, width));
     drawnZone.updateStickyLabel(viewport.getViewPositionX());
-    hintLabel.setBounds(20, 20, juce::jmax(0, viewport.getWidth() - 40),
-                        juce::jmax(0, viewport.getHeight() - 40));
-    layoutNotice();
+    layoutTexts();
     lastWidth = width;
 }
 

@@ -128,7 +128,7 @@ public:
 
 private:
     void moveView(int x);
-    void layoutNotice();
+    void layoutTexts();
     void rememberViewX() { ownViewX = viewport.getViewPositionX(); }
 
     DrawnZone drawnZone;

@@ -101,6 +101,28 @@ TEST(WaveformRules, zoomAboutAPointKeepsThatPointInPlace)
     }
 }
 
+TEST(WaveformRules, zoomAnchorTakesAZoneLineWithinTwoPixels)
+{
+    const std::vector<float> lines{0.0f, 0.4903f, 0.5f};
+    const struct
+    {
+        double x;
+        int width;
+        double expected;
+    } cases[] = {
+        {281.0, 574, 0.4903}, // the line at 281.43 px
+        {283.0, 574, 0.4903},
+        {279.5, 574, 0.4903},
+        {278.0, 574, 278.0 / 574.0}, // 3.4 px away: the pixel itself
+        {286.0, 574, 0.5},           // the line at 287 px is the nearer
+        {1.0, 574, 0.0},
+        {100.0, 0, 0.0}, // no width: the start, as relativeX says
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(waveform::anchorShare(c.x, c.width, lines), c.expected, 1e-7) << c.x;
+    EXPECT_DOUBLE_EQ(waveform::anchorShare(287.0, 574, {}), 0.5);
+}
+
 TEST(WaveformRules, cursorAndZonePositionsAreSharesOfTheLength)
 {
     EXPECT_FLOAT_EQ(waveform::cursorX(50.0, 100.0, 1000), 500.0f);
@@ -452,7 +474,8 @@ TEST_F(WaveformDisplayTest, wheelZoomsAboutTheMouseAndScrollsSideways)
 }
 
 // Wheel zooms one notch at a time from 1x to the largest zoom with the mouse
-// on a cue line: the line stays under the mouse, however the zoom grows.
+// on a cue line: the line stays under the mouse, however the zoom grows (a
+// pixel of the whole file at 1x spans a hundred at the largest zoom).
 TEST_F(WaveformDisplayTest, wheelZoomKeepsThePointUnderTheMouseFromOneToTheLargestZoom)
 {
     load();
@@ -469,7 +492,8 @@ TEST_F(WaveformDisplayTest, wheelZoomKeepsThePointUnderTheMouseFromOneToTheLarge
     display->mouseWheelMove(guitest::mouseAt(zone(), 10.0f, 50.0f), wheel(0.0f, -0.6f));
     ASSERT_FLOAT_EQ(zone().getZoom(), 1.0f);
     ASSERT_EQ(viewX(), 0);
-    const float mouse = lineOnScreen();
+    // A mouse sits on whole pixels: on the line's pixel, or the one beside it.
+    const float mouse = std::floor(lineOnScreen()) + 1.0f;
     ASSERT_GT(mouse, 300.0f);
 
     // One notch of a wheel on X11 is 50 / 256 (JUCE's step).
@@ -525,6 +549,7 @@ TEST_F(WaveformDisplayTest, longMessagesAndNoticesAreShownWhole)
     const auto& message = display->getMessageLabel();
     const float messageWidth = (float)(message.getWidth() - border.getLeftAndRight());
     EXPECT_LT(message.getFittedFontHeight(), 24.0f);
+    EXPECT_GE(message.getY(), noticeLabel.getBottom()) << "the message lies below the notice";
     EXPECT_LE(WrappingLabel::textHeight(message.getFont(), notice, messageWidth),
               (float)(message.getHeight() - border.getTopAndBottom()));
 
