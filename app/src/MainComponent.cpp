@@ -219,10 +219,13 @@ void MainComponent::showAnalysisResult(const juce::File& file)
     {
         // Refused before a sample was read: there is no waveform to draw, and
         // the display must not open the file itself (it may be a pipe).
+        // A file that went between the analysis and the opening for playback
+        // was read all the same: its report would not say why nothing is shown.
+        const AnalysisOutcome outcome = engine.getLastOutcome();
+        const bool refused = !wasAnalysed(outcome) && outcome != AnalysisOutcome::cancelled;
         thumbnail.clear();
-        thumbnail.showMessage(report.message.isNotEmpty()
-                                  ? report.message
-                                  : describeOutcome(AnalysisOutcome::failed));
+        thumbnail.showMessage(refused ? report.message
+                                      : juce::String("The file could not be opened for playback."));
         showNotices();
         return;
     }
