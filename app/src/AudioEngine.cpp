@@ -11,6 +11,17 @@
 namespace
 {
 constexpr int positionIntervalMs = 20;
+
+// An open device that has asked for no block this long has stopped. Sound
+// cards ask every few tens of milliseconds; the limit leaves room for a
+// machine under load.
+constexpr juce::uint32 deviceSilenceLimitMs = 1500;
+
+const juce::String deviceLostText =
+    "The sound output device stopped, so playback stopped. Press Play to try again.";
+const juce::String noDeviceText = "No sound output device could be opened";
+const juce::String noDeviceAdvice =
+    ", so nothing can be played; press Play to try again once one is there.";
 } // namespace
 
 AudioEngine::AudioEngine(std::unique_ptr<juce::AudioIODeviceType> deviceType)
@@ -23,11 +34,9 @@ AudioEngine::AudioEngine(std::unique_ptr<juce::AudioIODeviceType> deviceType)
     if (deviceType != nullptr)
         deviceManager.addAudioDeviceType(std::move(deviceType));
 
-    // The error text is not worth showing: without a device the engine is
-    // simply silent. ALSA without a sound card reports no error at all yet
-    // opens nothing, so the device itself is what tells.
-    deviceManager.initialiseWithDefaultDevices(0, 2);
-    deviceManager.addAudioCallback(&player);
+    deviceManager.addAudioCallback(&deviceWatch);
+    deviceManager.addChangeListener(this);
+    openAudioDevice();
 
     registerAppAudioFormats(formatManager);
     startTimer(positionIntervalMs);
@@ -41,13 +50,57 @@ AudioEngine::~AudioEngine()
     transport.setSource(nullptr);
     player.setSource(nullptr);
     jumpSource.setSource(nullptr);
-    deviceManager.removeAudioCallback(&player);
+    deviceManager.removeAudioCallback(&deviceWatch);
+    deviceManager.removeChangeListener(this);
     transport.removeChangeListener(this);
 }
 
 bool AudioEngine::hasAudioDevice() const
 {
     return deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
+bool AudioEngine::openAudioDevice()
+{
+    // ALSA without a sound card reports no error at all yet opens nothing, so
+    // the device itself is what tells.
+    const juce::String error = deviceManager.initialiseWithDefaultDevices(0, 2);
+    blocksSeen = deviceWatch.getBlockCount();
+    lastBlockSeenMs = juce::Time::getMillisecondCounter();
+    if (hasAudioDevice())
+    {
+        deviceProblem.clear();
+        return true;
+    }
+    deviceProblem = noDeviceText + (error.isNotEmpty() ? " (" + error + ")" : "") + noDeviceAdvice;
+    return false;
+}
+
+void AudioEngine::watchAudioDevice()
+{
+    if (!hasAudioDevice())
+        return;
+    const uint64_t blocks = deviceWatch.getBlockCount();
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    if (blocks != blocksSeen)
+    {
+        blocksSeen = blocks;
+        lastBlockSeenMs = now;
+        return;
+    }
+    if (now - lastBlockSeenMs > deviceSilenceLimitMs)
+        audioDeviceLost();
+}
+
+void AudioEngine::audioDeviceLost()
+{
+    deviceProblem = deviceLostText;
+    // The position stays, so Play goes on from there once a device is back.
+    // (The transport waits up to a second for a last block that never comes.)
+    jumpSource.cancelJump();
+    transport.stop();
+    deviceManager.closeAudioDevice();
+    tellListeners([](Listener& l) { l.playStateChanged(); });
 }
 
 void AudioEngine::loadAndAnalyseFile(const juce::File& file)
@@ -99,9 +152,17 @@ void AudioEngine::togglePlayback()
 
 void AudioEngine::startPlayback()
 {
-    // Without a device nothing would ever play; without a file there is nothing to.
-    if (!hasFile() || !hasAudioDevice() || transport.isPlaying())
+    // Without a file there is nothing to play; without a device nothing would
+    // ever play, so the default one is tried again (it may be back).
+    if (!hasFile() || transport.isPlaying())
         return;
+    if (!hasAudioDevice())
+    {
+        const bool opened = openAudioDevice();
+        tellListeners([](Listener& l) { l.playStateChanged(); });
+        if (!opened)
+            return;
+    }
     if (transport.getNextReadPosition() > transport.getTotalLength() + 1 && !transport.isLooping())
         setPositionSeconds(0.0);
     transport.start();
@@ -200,6 +261,13 @@ void AudioEngine::cueForward()
 
 void AudioEngine::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
+    // The manager closes a device that has gone from the system's list.
+    if (source == &deviceManager)
+    {
+        if (!hasAudioDevice() && deviceProblem.isEmpty())
+            audioDeviceLost();
+        return;
+    }
     if (source != &transport)
         return;
     // Playback that ran to the end takes its jump with it, like a stop.
@@ -210,6 +278,7 @@ void AudioEngine::changeListenerCallback(juce::ChangeBroadcaster* source)
 
 void AudioEngine::timerCallback()
 {
+    watchAudioDevice();
     if (transport.isPlaying())
         tellListeners([](Listener& l) { l.positionChanged(); });
 }

@@ -3,6 +3,7 @@
 #include "AnalysisDriver.h"
 #include "AnalysisState.h"
 #include "TimeJumpableAudioSource.h"
+#include "WatchedAudioCallback.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,8 +27,13 @@
    moves step to section starts at once. Stopping, loading and every cue move
    drop a scheduled jump, so it can never land later or in another file.
 
-   Without an audio device (no sound card) the engine stays silent: files
-   load and are analysed, but nothing plays and no jump is scheduled.
+   Without an audio device (no sound card, no sound server) files load and
+   are analysed, but nothing plays and no jump is scheduled; the engine says
+   why in getAudioDeviceProblem(). Play tries to open the default device again,
+   so playback comes back with the device. A device that stops calling while
+   open (a sound server that went away) is noticed within a second or two:
+   playback stops where it was, the device is closed and the problem said.
+   Listeners hear of each change of the device as of a change of the play state.
 
    Everything here runs on the message thread. Listeners hear of starts and
    stops, and every 20 ms while playing of the position.
@@ -82,6 +88,10 @@ public:
     bool isJumpPending() const;
     /** True when an audio device is open. */
     bool hasAudioDevice() const;
+    /** Why nothing can be played, in a sentence for the user; empty while a device is open. */
+    juce::String getAudioDeviceProblem() const { return deviceProblem; }
+    /** The device manager, for tests that stand in for a sound card. */
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     /** True once a file has been loaded for playback. */
     bool hasFile() const { return readerSource != nullptr; }
 
@@ -120,7 +130,7 @@ public:
     /** Unregisters a listener. */
     void removeListener(Listener* listener);
 
-    /** Passes the transport's start and stop on to the listeners. */
+    /** Passes the transport's start and stop, and a device that went away, on to the listeners. */
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
     AudioEngine(const AudioEngine&) = delete;
@@ -128,6 +138,9 @@ public:
 
 private:
     void timerCallback() override;
+    bool openAudioDevice();
+    void watchAudioDevice();
+    void audioDeviceLost();
     bool hasAnalysedBeats() const { return !analysis->getBeatTimes().empty(); }
     template <typename Call>
     void tellListeners(Call call);
@@ -146,4 +159,10 @@ private:
     // for a dangling pointer; callbacks run over a copy, so a listener may
     // remove itself.
     std::vector<Listener*> listeners;
+
+    // The device calls the player through this, so a device that stops calling is seen.
+    WatchedAudioCallback deviceWatch{player};
+    juce::String deviceProblem;
+    uint64_t blocksSeen = 0;
+    juce::uint32 lastBlockSeenMs = 0;
 };

@@ -41,6 +41,15 @@ DrawnZone::~DrawnZone()
     thumbnail.removeChangeListener(this);
 }
 
+std::vector<float> DrawnZone::getMarkerPositions() const
+{
+    std::vector<float> positions;
+    positions.reserve(markers.size());
+    for (const auto& marker : markers)
+        positions.push_back(marker.relPos);
+    return positions;
+}
+
 float DrawnZone::zoneStartX(int i) const
 {
     return (float)getWidth() * markers[(size_t)i].relPos;

@@ -57,6 +57,8 @@ public:
     int getNumMarkers() const { return (int)markers.size(); }
     /** Relative start (0 .. 1) of zone i. */
     float getMarkerPosition(int i) const { return markers.at((size_t)i).relPos; }
+    /** Relative starts (0 .. 1) of all zones, in order. */
+    std::vector<float> getMarkerPositions() const;
     /** Time of the last click in seconds; waveform::noClickedTime when it hit no waveform. */
     double getClickedTime() const { return clickedTime; }
     /** Length of the shown file in seconds. */

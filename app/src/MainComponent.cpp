@@ -77,11 +77,7 @@ MainComponent::MainComponent(std::unique_ptr<juce::AudioIODeviceType> deviceType
         engine.stopPlayback();
         chooseAndLoadFile();
     };
-    playButton.onClick = [this]
-    {
-        engine.togglePlayback();
-        playButton.setButtonText(engine.isPlaying() ? "Stop" : "Play");
-    };
+    playButton.onClick = [this] { togglePlayback(); };
     jumpButton.onClick = [this]
     {
         engine.jumpToNextPartner();
@@ -97,6 +93,9 @@ MainComponent::MainComponent(std::unique_ptr<juce::AudioIODeviceType> deviceType
 
     // The space bar reaches the panel from whichever child has the focus.
     setWantsKeyboardFocus(true);
+
+    // Said at once: a missing sound device is worth knowing before a file is loaded.
+    showNotices();
 }
 
 MainComponent::~MainComponent()
@@ -146,6 +145,17 @@ juce::String MainComponent::fileNameOfPath(const juce::String& path)
     return slash < 0 ? path : path.substring(slash + 1);
 }
 
+bool MainComponent::isSupportedDrop(const juce::StringArray& files)
+{
+    return !files.isEmpty() && isSupportedAudioFile(files[0]);
+}
+
+juce::String MainComponent::unsupportedDropText(const juce::String& path)
+{
+    return "\"" + fileNameOfPath(path) + "\" was not opened: the program reads " +
+           getSupportedFileExtensions().joinIntoString(", ") + " files only.";
+}
+
 //==============================================================================
 void MainComponent::chooseAndLoadFile()
 {
@@ -156,42 +166,71 @@ void MainComponent::chooseAndLoadFile()
         if (chooser.browseForFileToOpen() && !isQuitRequested())
             loadChosenFile(chooser.getResult());
     }
-    playButton.setEnabled(true);
+    playButton.setEnabled(engine.hasFile());
 }
 
 void MainComponent::loadChosenFile(const juce::File& file)
 {
-    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
-        window->setName(getVersionText() + " - " + fileNameOfPath(file.getFullPathName()));
     loadFile(file);
+}
+
+void MainComponent::setWindowTitle(const juce::String& fileName)
+{
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        window->setName(fileName.isEmpty() ? getVersionText()
+                                           : getVersionText() + " - " + fileName);
 }
 
 void MainComponent::loadFile(const juce::File& file)
 {
     const BusyScope busy(*this);
+    const juce::String name = fileNameOfPath(file.getFullPathName());
+
+    // From here on the window is about the new file: nothing said of the old
+    // one stays behind the analysis window.
+    setWindowTitle(name);
+    fileNotice.clear();
+    thumbnail.clear();
+    thumbnail.showMessage("Analysing " + name + " ...");
+    showNotices();
+
     engine.loadAndAnalyseFile(file);
     // Also when a quit request cancelled the analysis: the engine holds the new
-    // file then too, and the title already names it, so the waveform must be its
-    // own until the busy scope runs the quit.
+    // file then too, so the waveform must be its own until the busy scope runs
+    // the quit.
     showAnalysisResult(file);
+    // A refused file is not loaded: the title names no file then.
+    if (!engine.hasFile())
+        setWindowTitle({});
+    playButton.setEnabled(engine.hasFile());
 }
 
 void MainComponent::showAnalysisResult(const juce::File& file)
 {
     const auto info = engine.getAudioFileInfo();
-    const juce::String reason = engine.getLastOutcomeReason();
+    const auto cues = engine.getCuePoints();
+    const int n = (int)cues.size();
+    const AnalysisReport report =
+        describeAnalysis(engine.getLastOutcome(), engine.getLastOutcomeReason(), n,
+                         (int)engine.getAnalysisState().getTrackedBeats().size());
+    fileNotice = report.notice;
+
     if (!engine.hasFile())
     {
         // Refused before a sample was read: there is no waveform to draw, and
         // the display must not open the file itself (it may be a pipe).
+        // A file that went between the analysis and the opening for playback
+        // was read all the same: its report would not say why nothing is shown.
+        const AnalysisOutcome outcome = engine.getLastOutcome();
+        const bool refused = !wasAnalysed(outcome) && outcome != AnalysisOutcome::cancelled;
         thumbnail.clear();
-        thumbnail.showMessage(reason.isNotEmpty() ? reason : shortFileMessage);
+        thumbnail.showMessage(refused ? report.message
+                                      : juce::String("The file could not be opened for playback."));
+        showNotices();
         return;
     }
     thumbnail.loadFile(file, info.lengthInSamples, info.sampleRate, 1.0f);
 
-    const auto cues = engine.getCuePoints();
-    const int n = (int)cues.size();
     if (n >= 2)
     {
         for (const auto& cue : cues)
@@ -200,20 +239,26 @@ void MainComponent::showAnalysisResult(const juce::File& file)
     }
     else
     {
-        // A file that was refused or failed although it plays (a sample rate
-        // the tracker does not take) is not too short: it says why instead.
-        const AnalysisOutcome outcome = engine.getLastOutcome();
-        const bool refused =
-            !wasAnalysed(outcome) && outcome != AnalysisOutcome::cancelled && reason.isNotEmpty();
-        thumbnail.showMessage(refused ? reason : juce::String(shortFileMessage));
+        thumbnail.showMessage(report.message);
         thumbnail.addFirstZone(shortFileZoneColour, {}, shortFileLineColour);
-        if (refused)
-            return;
     }
-    // A truncated file or one without music says so, over its waveform; a
-    // cancel needs no explaining.
-    if (engine.getLastOutcome() != AnalysisOutcome::cancelled)
-        thumbnail.showNotice(reason);
+    showNotices();
+}
+
+void MainComponent::showNotices()
+{
+    juce::StringArray notices;
+    notices.add(fileNotice);
+    notices.add(engine.getAudioDeviceProblem());
+    notices.removeEmptyStrings();
+    thumbnail.showNotice(notices.joinIntoString("\n"));
+}
+
+void MainComponent::togglePlayback()
+{
+    engine.togglePlayback();
+    playButton.setButtonText(engine.isPlaying() ? "Stop" : "Play");
+    showNotices();
 }
 
 void MainComponent::requestQuit(std::function<void()> quit)
@@ -312,24 +357,36 @@ bool MainComponent::keyPressed(const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     if (key.getKeyCode() != spaceKey || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
         return false;
-    engine.togglePlayback();
+    togglePlayback();
     return true;
 }
 
 //==============================================================================
 bool MainComponent::isInterestedInFileDrag(const juce::StringArray& files)
 {
-    return !files.isEmpty() && isSupportedAudioFile(files[0]);
+    // Every drop is taken, so one of the wrong kind can be answered: a refused
+    // drag would end without a word.
+    return !files.isEmpty();
 }
 
 void MainComponent::filesDropped(const juce::StringArray& files, int, int)
 {
-    if (isBusy() || !isInterestedInFileDrag(files) || !juce::File::isAbsolutePath(files[0]))
+    if (isBusy() || files.isEmpty() || !juce::File::isAbsolutePath(files[0]))
         return;
+    if (!isSupportedDrop(files))
+    {
+        // The file loaded before stays, playing or not.
+        juce::AlertWindow::showAsync(juce::MessageBoxOptions()
+                                         .withIconType(juce::MessageBoxIconType::WarningIcon)
+                                         .withTitle(unsupportedDropTitle)
+                                         .withMessage(unsupportedDropText(files[0]))
+                                         .withButton("OK")
+                                         .withAssociatedComponent(this),
+                                     nullptr);
+        return;
+    }
     engine.stopPlayback();
-    thumbnail.clear();
     loadFile(juce::File(files[0]));
-    playButton.setEnabled(true);
 }
 
 //==============================================================================
@@ -343,6 +400,8 @@ void MainComponent::playStateChanged()
     jumpButton.setEnabled(playing);
     cueBackButton.setEnabled(playing);
     cueFwdButton.setEnabled(playing);
+    // The engine tells of a sound device that went or came back this way too.
+    showNotices();
 }
 
 void MainComponent::positionChanged()

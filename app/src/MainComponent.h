@@ -1,7 +1,9 @@
 #pragma once
 
+#include "AnalysisReport.h"
 #include "AudioEngine.h"
 #include "DemoLook.h"
+#include "DimmingArrowButton.h"
 #include "OrvAudioThumbnail.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +21,14 @@
    The space bar starts and stops playback, a click on the waveform jumps to
    the best-matching beat of the clicked section.
 
+   What the display says belongs to the file shown: a load clears it before
+   the analysis starts, and afterwards the display names the cause that holds
+   (AnalysisReport). The window title names the file loaded, whether it came
+   through the dialog or a drop. A notice along the top of the waveform also
+   says when there is no sound device to play on; "Play" is usable whenever a
+   file is loaded and tries the device again. A dropped file of a kind the
+   program does not read is answered with a message box.
+
    While a file dialog or an analysis runs modally, a quit must not reach the
    message loop: the nested loop would then never end. requestQuit() cancels
    the modal step instead and quits once it has returned.
@@ -35,9 +45,10 @@ class MainComponent : public juce::Component,
                       public orvAudioThumbnail::Listener
 {
 public:
-    /** The message shown instead of zones when an analysis gives fewer than two cues. */
-    static constexpr const char* shortFileMessage =
-        "File is to short\n and contains only one cuepoint or none.\n try a longer one";
+    /** The message shown instead of zones when a file is too short for sections. */
+    static constexpr const char* shortFileMessage = analysisreport::shortFile;
+    /** The title of the message box that answers a drop of an unsupported file. */
+    static constexpr const char* unsupportedDropTitle = "Unsupported file";
 
     /** Builds the panel; the engine opens the platform's default output, or the
         default device of deviceType when one is given (for tests). */
@@ -56,12 +67,18 @@ public:
     static juce::File getFileDialogStartFolder();
     /** The file name of a path: the text after its last '\\' or '/'. */
     static juce::String fileNameOfPath(const juce::String& path);
+    /** True when the first file of a drop has a supported extension. */
+    static bool isSupportedDrop(const juce::StringArray& files);
+    /** What a drop of the file at path says when its kind is not supported. */
+    static juce::String unsupportedDropText(const juce::String& path);
 
-    /** "Load": opens the file dialog and loads the chosen file; enables "Play" either way. */
+    /** "Load": opens the file dialog and loads the chosen file; "Play" is then usable
+        when a file is loaded (a cancelled dialog keeps the one before). */
     void chooseAndLoadFile();
     /** Loads a file chosen in the dialog: the window title names it. */
     void loadChosenFile(const juce::File& file);
-    /** Shows the last analysis on the display: one zone per cue, or the short-file message. */
+    /** Shows the last analysis on the display: one zone per cue, or a message that
+        says why there are none. */
     void showAnalysisResult(const juce::File& file);
 
     /** Quits at once when idle; during a file dialog or an analysis, cancels it and
@@ -75,9 +92,10 @@ public:
     /** The space bar without shift, control or alt starts or stops playback. */
     bool keyPressed(const juce::KeyPress& key) override;
 
-    /** True when the first file has a supported extension. */
+    /** True for any files: one of an unsupported kind is answered when dropped. */
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
-    /** Loads the first file; the window title stays as it was. */
+    /** Loads the first file, which the title then names; an unsupported one is
+        refused with a message box and changes nothing. */
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
     void playStateChanged() override;
@@ -120,6 +138,9 @@ private:
     };
 
     void loadFile(const juce::File& file);
+    void togglePlayback();
+    void showNotices();
+    void setWindowTitle(const juce::String& fileName);
     bool isQuitRequested() const { return pendingQuit != nullptr; }
 
     InstalledLook lookAndFeel;
@@ -128,8 +149,8 @@ private:
     juce::TextButton playButton{"Play", "Play"};
     juce::TextButton loadButton{"Load", "Load"};
     juce::TextButton jumpButton{"Jump", "Jump"};
-    juce::ArrowButton cueFwdButton{"cueFwd", 0.0f, juce::Colour(0xff000000)};
-    juce::ArrowButton cueBackButton{"cueBack", 0.5f, juce::Colour(0xff000000)};
+    DimmingArrowButton cueFwdButton{"cueFwd", 0.0f, juce::Colour(0xff000000)};
+    DimmingArrowButton cueBackButton{"cueBack", 0.5f, juce::Colour(0xff000000)};
     juce::Label noticeLabel;
     juce::Label versionLabel;
     juce::Label titleLabel{{}, "SDK Demo"};
@@ -137,6 +158,7 @@ private:
     juce::DrawableButton logoButton{{}, juce::DrawableButton::ImageOnButtonBackground};
     juce::DrawableImage productImage;
 
+    juce::String fileNotice; // the notice of the file shown, if it has one
     int busyDepth = 0;
     std::function<void()> pendingQuit;
 

@@ -32,7 +32,6 @@ juce::ScrollBar* MyViewport::createScrollBarComponent(bool isVertical)
 orvAudioThumbnail::orvAudioThumbnail(juce::AudioFormatManager& formatManager)
     : drawnZone(formatManager)
 {
-    hintLabel.setFont(24.0f);
     hintLabel.setColour(juce::Label::textColourId, juce::Colours::black);
     hintLabel.setJustificationType(juce::Justification::centred);
 
@@ -49,8 +48,9 @@ orvAudioThumbnail::orvAudioThumbnail(juce::AudioFormatManager& formatManager)
     drawnZone.setSize(waveform::zoomedWidth(viewport.getWidth(), drawnZone.getZoom()),
                       juce::jmax(0, viewport.getHeight() - viewport.getScrollBarThickness()));
 
-    noticeLabel.setFont(14.0f);
     noticeLabel.setColour(juce::Label::textColourId, juce::Colours::black);
+    // Over the waveform and the zone labels: a light veil keeps it readable.
+    noticeLabel.setColour(juce::Label::backgroundColourId, juce::Colours::white.withAlpha(0.8f));
     noticeLabel.setInterceptsMouseClicks(false, false);
     addChildComponent(noticeLabel);
 
@@ -81,14 +81,15 @@ void orvAudioThumbnail::clear()
 {
     const juce::ScopedValueSetter<bool> ownChange(changingView, true);
     drawnZone.removeAllZones();
-    hintLabel.setVisible(true);
     noticeLabel.setVisible(false);
+    layoutTexts();
+    showMessage(hintText);
     numSamples = 0;
     lengthSeconds = 0.0;
     drawnZone.setBounds(drawnZone.getX(), drawnZone.getY(), getWidth(),
                         juce::jmax(0, viewport.getHeight() - viewport.getScrollBarThickness() - 3));
     drawnZone.setSource(nullptr);
-    rememberViewX();
+    moveView(0);
 }
 
 void orvAudioThumbnail::loadFile(const juce::File& file, juce::int64 newNumSamples,
@@ -103,7 +104,8 @@ void orvAudioThumbnail::loadFile(const juce::File& file, juce::int64 newNumSampl
     drawnZone.setLength(lengthSeconds);
     // zoom() adds zoom * delta, so this ends at 1 + zoomArgument.
     drawnZone.zoom(zoomArgument / drawnZone.getZoom());
-    rememberViewX();
+    // A new file starts at its start, wherever the view of the last one was.
+    moveView(0);
 }
 
 void orvAudioThumbnail::addZoneAtTime(double seconds, juce::Colour zoneColour,
@@ -132,6 +134,25 @@ void orvAudioThumbnail::showNotice(const juce::String& text)
     noticeLabel.setText(text, juce::dontSendNotification);
     noticeLabel.setVisible(text.isNotEmpty());
     noticeLabel.toFront(false);
+    layoutTexts();
+}
+
+void orvAudioThumbnail::layoutTexts()
+{
+    // The notice: beside the zoom buttons, above the zone labels, as high as
+    // its lines need (the waveform's height at most).
+    const int width = juce::jmax(0, getWidth() - 66);
+    const int room = juce::jmax(0, viewport.getHeight() - viewport.getScrollBarThickness());
+    noticeLabel.setBounds(
+        6, 3, width,
+        juce::jlimit(juce::jmin(zoomButtonSize, room), room, noticeLabel.heightFor(width)));
+
+    // The message: 20 pixels in from the viewport's edges, and below a notice.
+    constexpr int margin = 20;
+    const int top =
+        noticeLabel.isVisible() ? juce::jmax(margin, noticeLabel.getBottom() + 2) : margin;
+    hintLabel.setBounds(margin, top, juce::jmax(0, viewport.getWidth() - 2 * margin),
+                        juce::jmax(0, viewport.getHeight() - margin - top));
 }
 
 double orvAudioThumbnail::getClickedTime() const
@@ -149,11 +170,18 @@ void orvAudioThumbnail::mouseWheelMove(const juce::MouseEvent& e,
     if (std::abs(wheel.deltaY) > std::abs(wheel.deltaX))
     {
         // Zoom about the mouse: the waveform point under it stays under it.
-        const double rel =
-            waveform::relativeX(e.getEventRelativeTo(&drawnZone).position.x, drawnZone.getWidth());
+        const double offset = e.getEventRelativeTo(&viewport).position.x;
+        const bool sameAnchor = offset == wheelAnchor.offset &&
+                                viewport.getViewPositionX() == wheelAnchor.viewX &&
+                                drawnZone.getWidth() == wheelAnchor.width;
+        const double share =
+            sameAnchor
+                ? wheelAnchor.share
+                : waveform::anchorShare(viewport.getViewPositionX() + offset, drawnZone.getWidth(),
+                                        drawnZone.getMarkerPositions());
         drawnZone.zoom(wheel.deltaY);
-        moveView(waveform::anchoredViewX(drawnZone.getWidth(), rel,
-                                         e.getEventRelativeTo(&viewport).getPosition().x));
+        moveView(waveform::anchoredViewX(drawnZone.getWidth(), share, offset));
+        wheelAnchor = {share, offset, viewport.getViewPositionX(), drawnZone.getWidth()};
     }
     else
     {
@@ -191,10 +219,7 @@ void orvAudioThumbnail::resized()
     drawnZone.setSize(drawnZone.getWidth(), viewport.getHeight());
     moveView(waveform::viewXAfterResize(oldViewX, lastWidth, width));
     drawnZone.updateStickyLabel(viewport.getViewPositionX());
-    hintLabel.setBounds(20, 20, juce::jmax(0, viewport.getWidth() - 40),
-                        juce::jmax(0, viewport.getHeight() - 40));
-    // Beside the zoom buttons, above the zone labels.
-    noticeLabel.setBounds(6, 3, juce::jmax(0, width - 66), zoomButtonSize);
+    layoutTexts();
     lastWidth = width;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrawnZone.h"
+#include "WrappingLabel.h"
 
 #include <vector>
 
@@ -54,9 +55,14 @@ public:
     explicit orvAudioThumbnail(juce::AudioFormatManager& formatManager);
     ~orvAudioThumbnail() override;
 
-    /** Back to the empty display: no file, no zones, zoom 1, the hint shown. */
+    /** The text shown while no file is loaded. */
+    static constexpr const char* hintText = "Press load to open a file, or drag a file here.";
+
+    /** Back to the empty display: no file, no zones, zoom 1, the view at the start,
+        the hint shown (never a message of an earlier file). */
     void clear();
-    /** Shows the file's waveform, numSamples long at sampleRate, and zooms by the argument. */
+    /** Shows the file's waveform, numSamples long at sampleRate, from its start,
+        and zooms by the argument. */
     void loadFile(const juce::File& file, juce::int64 numSamples, double sampleRate,
                   float zoomArgument);
     /** Adds a zone starting at the given time (at the start when no file is loaded). */
@@ -65,10 +71,12 @@ public:
     /** Adds a zone starting at the beginning of the file. */
     void addFirstZone(juce::Colour zoneColour, const juce::String& labelText,
                       juce::Colour lineColour);
-    /** Shows a centred black message over the waveform. */
+    /** Shows a centred black message over the waveform, wrapped and in a font small
+        enough for the whole text to fit. */
     void showMessage(const juce::String& text);
-    /** Shows one line along the top of the waveform that, unlike a message, leaves
-        it usable (clicks go through); clear() and loadFile() remove it. */
+    /** Shows a notice along the top of the waveform that, unlike a message, leaves
+        it usable (clicks go through). It wraps onto as many lines as its text
+        needs; clear() and loadFile() remove it. */
     void showNotice(const juce::String& text);
     /** The notice shown, or an empty string. */
     juce::String getNotice() const
@@ -93,6 +101,9 @@ public:
     double getLengthSeconds() const { return lengthSeconds; }
     bool isMessageShown() const { return hintLabel.isVisible(); }
     juce::String getMessage() const { return hintLabel.getText(); }
+    /** The message and the notice, for inspection of their layout. */
+    const WrappingLabel& getMessageLabel() const { return hintLabel; }
+    const WrappingLabel& getNoticeLabel() const { return noticeLabel; }
 
     /** The parts, for the panel's layout and for inspection. */
     DrawnZone& getDrawnZone() { return drawnZone; }
@@ -117,13 +128,14 @@ public:
 
 private:
     void moveView(int x);
+    void layoutTexts();
     void rememberViewX() { ownViewX = viewport.getViewPositionX(); }
 
     DrawnZone drawnZone;
     juce::TextButton zoomInButton{"+"};
     juce::TextButton zoomOutButton{"-"};
-    juce::Label hintLabel{{}, "Press load to open a file, or drag a file here."};
-    juce::Label noticeLabel;
+    WrappingLabel hintLabel{24.0f, 12.0f, hintText};
+    WrappingLabel noticeLabel{14.0f, 10.0f};
     juce::int64 numSamples = 0;
     double lengthSeconds = 0.0;
     juce::TooltipWindow tooltipWindow;
@@ -137,6 +149,18 @@ private:
     bool changingView = false;
     int ownViewX = 0;
     int lastWidth = 0;
+
+    // The waveform point a run of wheel zooms keeps under the mouse. Taken again
+    // from the view only when the mouse or the view moved in between: each zoom
+    // rounds the view to whole pixels, and a share read back from the rounded
+    // view would let those errors grow with the zoom.
+    struct WheelAnchor
+    {
+        double share = 0.0;   // of the waveform's width
+        double offset = -1.0; // mouse x in the viewport
+        int viewX = -1;       // view x the last zoom left
+        int width = -1;       // waveform width the last zoom left
+    } wheelAnchor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(orvAudioThumbnail)
 };

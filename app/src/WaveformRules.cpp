@@ -27,9 +27,25 @@ double relativeX(double x, double width)
     return width > 0.0 ? x / width : 0.0;
 }
 
-int anchoredViewX(int newWidth, double rel, int offset)
+double anchorShare(double x, int width, const std::vector<float>& lines)
 {
-    return (int)std::lround((double)newWidth * rel) - offset;
+    double share = relativeX(x, width);
+    double nearest = lineGrabDistance;
+    for (const float line : lines)
+    {
+        const double distance = std::abs((double)line * (double)width - x);
+        if (distance <= nearest)
+        {
+            nearest = distance;
+            share = (double)line;
+        }
+    }
+    return share;
+}
+
+int anchoredViewX(int newWidth, double rel, double offset)
+{
+    return (int)std::lround((double)newWidth * rel - offset);
 }
 
 int viewXAfterResize(int oldViewX, int oldWidth, int newWidth)

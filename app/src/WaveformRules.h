@@ -29,8 +29,18 @@ int zoomedWidth(int visibleWidth, float zoom);
 /** x / width, or 0 when there is no width. */
 double relativeX(double x, double width);
 
+/** Pixels within which a zone line counts as being under the mouse. */
+constexpr double lineGrabDistance = 2.0;
+
+/** The share of the width a zoom about pixel x keeps in place: that of a zone
+    line (relative starts in `lines`) within lineGrabDistance of x, the nearest
+    one, else x / width. A pixel is wide: at the largest zoom one pixel of the
+    whole file spans a hundred, so a line the mouse points at would otherwise
+    drift by up to half of that. */
+double anchorShare(double x, int width, const std::vector<float>& lines);
+
 /** View x that puts the point at `rel` of the new width at `offset` pixels from the view's edge. */
-int anchoredViewX(int newWidth, double rel, int offset);
+int anchoredViewX(int newWidth, double rel, double offset);
 
 /** View x after the panel changed width, so the same part stays at the left edge. */
 int viewXAfterResize(int oldViewX, int oldWidth, int newWidth);

@@ -328,16 +328,19 @@ TEST_F(AudioEngineTest, loadingWhilePlayingEndsStoppedAtStartWithNoJumpPending)
     EXPECT_GE(position(), 1.0);
 }
 
-TEST_F(AudioEngineTest, staysSilentWithoutASoundCard)
+TEST_F(AudioEngineTest, staysSilentWithoutASoundCardAndSaysSo)
 {
     makeEngine(nullptr);
     if (engine->hasAudioDevice())
         GTEST_SKIP() << "this machine has a sound card";
 
+    EXPECT_TRUE(engine->getAudioDeviceProblem().startsWith("No sound output device"))
+        << engine->getAudioDeviceProblem();
     engine->loadAndAnalyseFile(writeSong("quiet.wav", 2.0));
     EXPECT_TRUE(engine->hasFile());
-    engine->togglePlayback();
+    engine->togglePlayback(); // tries the device again, in vain
     EXPECT_FALSE(engine->isPlaying());
+    EXPECT_FALSE(engine->getAudioDeviceProblem().isEmpty());
     engine->scheduleJump(1.0, 0.5f);
     EXPECT_FALSE(engine->isJumpPending());
     engine->cueForward();

@@ -204,27 +204,56 @@ TEST_F(MainWindowTest, startsTitledWithTheVersionFixedInSizeWithOnlyLoadUsable)
     EXPECT_EQ(panel.getTitleLabel().getY(), -8);
 }
 
-TEST_F(MainWindowTest, refusesDragsWhoseFirstFileIsNotSupportedAudio)
+TEST_F(MainWindowTest, dropsWhoseFirstFileIsNotSupportedAudioAreAnsweredAndChangeNothing)
 {
     auto& panel = openWindow();
     const struct
     {
         juce::StringArray files;
-        bool accepted;
+        bool supported;
     } cases[] = {
         {{"/music/song.WAV"}, true},  {{"/music/song.mp3", "/music/notes.txt"}, true},
         {{"/music/song.txt"}, false}, {{"/music/notes.txt", "/music/song.wav"}, false},
         {{"/music/a.wav/b"}, false},  {{"C:\\music\\a.wav\\b"}, false},
-        {{"/music/song"}, false},     {{}, false},
+        {{"/music/song"}, false},     {{"/music/song.ogg"}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(panel.isInterestedInFileDrag(c.files), c.accepted)
+    {
+        EXPECT_EQ(MainComponent::isSupportedDrop(c.files), c.supported)
             << c.files.joinIntoString(", ");
+        // Taken either way, so the wrong kind can be answered.
+        EXPECT_TRUE(panel.isInterestedInFileDrag(c.files)) << c.files.joinIntoString(", ");
+    }
+    EXPECT_FALSE(MainComponent::isSupportedDrop({}));
+    EXPECT_FALSE(panel.isInterestedInFileDrag({}));
 
-    // A refused file dropped all the same changes nothing.
-    panel.filesDropped({folder.file("notes.txt").getFullPathName()}, 0, 0);
-    EXPECT_FALSE(panel.getPlayButton().isEnabled());
-    EXPECT_TRUE(panel.getThumbnail().isMessageShown());
+    // A song is loaded; an .ogg dropped on it is answered and changes nothing.
+    panel.filesDropped({writeSong("song.wav", 3.0).getFullPathName()}, 0, 0);
+    ASSERT_TRUE(panel.getPlayButton().isEnabled());
+    const auto title = window->getName();
+    const auto ogg = folder.file("tune.ogg");
+    panel.filesDropped({ogg.getFullPathName()}, 0, 0);
+
+    juce::AlertWindow* box = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            return box != nullptr;
+        },
+        2000))
+        << "no word on an unsupported file";
+    EXPECT_EQ(box->getName(), MainComponent::unsupportedDropTitle);
+    const auto text = MainComponent::unsupportedDropText(ogg.getFullPathName());
+    EXPECT_TRUE(text.contains("\"tune.ogg\"")) << text;
+    EXPECT_TRUE(text.contains(".wav, .aiff, .aif, .mp3, .wma")) << text;
+    EXPECT_TRUE(guitest::clickButton(*box, "OK"));
+    EXPECT_TRUE(
+        pumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000));
+
+    EXPECT_EQ(window->getName(), title);
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
+    EXPECT_DOUBLE_EQ(panel.getThumbnail().getLengthSeconds(), 3.0);
 }
 
 TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
@@ -236,7 +265,7 @@ TEST_F(MainWindowTest, droppedSongShowsOneZonePerCueAndPlaysJumpsAndStops)
 
     panel.filesDropped({file.getFullPathName()}, 100, 100);
 
-    EXPECT_EQ(window->getName(), versionTitle) << "a drop keeps the title";
+    EXPECT_EQ(window->getName(), versionTitle + " - song.wav") << "a drop names the file";
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
     EXPECT_FALSE(panel.getJumpButton().isEnabled());
     auto& display = panel.getThumbnail();
@@ -317,7 +346,7 @@ TEST_F(MainWindowTest, shortSongShowsTheMessageAndOneLightGreenZoneAndIgnoresCli
     auto& display = panel.getThumbnail();
     EXPECT_TRUE(display.isMessageShown());
     EXPECT_EQ(display.getMessage(),
-              "File is to short\n and contains only one cuepoint or none.\n try a longer one");
+              "File is too short\nand contains only one cuepoint or none.\ntry a longer one");
     auto& zones = display.getDrawnZone();
     ASSERT_EQ(zones.getNumMarkers(), 1);
     EXPECT_EQ(zones.getMarkerPosition(0), 0.0f);
@@ -348,6 +377,8 @@ TEST_F(MainWindowTest, refusedAndTruncatedFilesShowTheirReason)
     EXPECT_TRUE(display.isMessageShown());
     EXPECT_EQ(display.getMessage(), "This is a named pipe, not an audio file.");
     EXPECT_EQ(display.getNumSamples(), 0);
+    EXPECT_EQ(window->getName(), versionTitle) << "a refused file is not loaded";
+    EXPECT_FALSE(panel.getPlayButton().isEnabled()) << "nothing to play";
 
     // The song's header announces twice the samples the file holds.
     const juce::File song = writeSong("cut.wav", 10.0);
@@ -357,8 +388,10 @@ TEST_F(MainWindowTest, refusedAndTruncatedFilesShowTheirReason)
     ASSERT_TRUE(song.replaceWithData(bytes.getData(), bytes.getSize()));
     panel.filesDropped({song.getFullPathName()}, 0, 0);
     EXPECT_EQ(panel.getEngine().getLastOutcome(), AnalysisOutcome::truncated);
-    EXPECT_TRUE(display.getNotice().startsWith("Truncated: the data chunk announces 441000"))
-        << display.getNotice();
+    // Five seconds give no sections: the reason is the message, said once.
+    EXPECT_TRUE(display.getMessage().startsWith("Truncated: the data chunk announces 441000"))
+        << display.getMessage();
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
     EXPECT_NEAR(display.getLengthSeconds(), 5.0, 0.01);
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
 
@@ -373,7 +406,7 @@ TEST_F(MainWindowTest, refusedAndTruncatedFilesShowTheirReason)
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
 }
 
-TEST_F(MainWindowTest, fileDialogOpensTitledAndCancelledEnablesPlay)
+TEST_F(MainWindowTest, fileDialogOpensTitledAndCancelledLeavesPlayWithoutAFileDisabled)
 {
     auto& panel = openWindow();
     if (juce::File("/usr/bin/zenity").exists() || juce::File("/usr/bin/kdialog").exists())
@@ -395,9 +428,10 @@ TEST_F(MainWindowTest, fileDialogOpensTitledAndCancelledEnablesPlay)
     canceller.startTimer(10);
 
     panel.getLoadButton().triggerClick();
-    ASSERT_TRUE(pumpUntil([&] { return panel.getPlayButton().isEnabled(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return canceller.seen.isNotEmpty() && !panel.isBusy(); }, 10000));
     EXPECT_EQ(canceller.seen, "Please select an audio file...");
     EXPECT_EQ(window->getName(), versionTitle);
+    EXPECT_FALSE(panel.getPlayButton().isEnabled()) << "no file to play";
 }
 
 TEST_F(MainWindowTest, chosenFileNamesItselfInTheTitle)
@@ -432,11 +466,254 @@ TEST_F(MainWindowTest, cancelledLoadShowsTheNewFileUnderItsName)
     EXPECT_DOUBLE_EQ(display.getLengthSeconds(), 60.0);
     EXPECT_DOUBLE_EQ(zones.getWaveformLength(), 60.0) << "the waveform drawn is the new file's";
     EXPECT_TRUE(display.isMessageShown());
-    EXPECT_EQ(display.getMessage(), MainComponent::shortFileMessage);
+    EXPECT_EQ(display.getMessage(), analysisreport::cancelled);
     ASSERT_EQ(zones.getNumMarkers(), 1);
     EXPECT_EQ(zones.getZoneFill(0).getFill().colour, juce::Colour(0xff90ee90));
     EXPECT_TRUE(engine.getCuePoints().empty());
     EXPECT_EQ(engine.getAudioFileInfo().lengthInSamples, 60 * 44100);
+}
+
+bool saysTooShort(const juce::String& text)
+{
+    return text.containsIgnoreCase("too short") || text.containsIgnoreCase("to short");
+}
+
+// Each analysis without sections is shown with the cause that holds: a cancel,
+// a file without music, a file cut short, and only a short file is "too short".
+TEST_F(MainWindowTest, eachMessageNamesTheCauseThatHolds)
+{
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+
+    const auto silent = folder.file("silent.wav");
+    juce::AudioBuffer<float> quiet(2, 30 * 44100);
+    quiet.clear();
+    ASSERT_TRUE(testaudio::writeWav(silent, quiet, 44100.0));
+
+    // Its header announces 30 s, the file holds 15.
+    const auto cut = writeSong("cut.wav", 30.0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(cut.loadFileAsData(bytes));
+    bytes.setSize(bytes.getSize() / 2);
+    ASSERT_TRUE(cut.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        bool cancel;
+        AnalysisOutcome outcome;
+        juce::String messageStart;
+    } cases[] = {
+        {"cancelled long file", writeSong("long.wav", 120.0), true, AnalysisOutcome::cancelled,
+         analysisreport::cancelled},
+        {"silence", silent, false, AnalysisOutcome::noMusic, "No beat was found"},
+        {"truncated", cut, false, AnalysisOutcome::truncated, "Truncated: "},
+        {"short", writeSong("short.wav", 10.0), false, AnalysisOutcome::completed,
+         MainComponent::shortFileMessage},
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<guitest::ModalWindowDriver> cancel;
+        if (c.cancel)
+            cancel = std::make_unique<guitest::ModalWindowDriver>(
+                [](juce::AlertWindow& w) { return guitest::clickButton(w, "Cancel"); });
+        panel.filesDropped({c.file.getFullPathName()}, 0, 0);
+
+        EXPECT_EQ(engine.getLastOutcome(), c.outcome) << c.what;
+        ASSERT_LT(engine.getCuePoints().size(), 2u) << c.what;
+        const auto message = display.getMessage();
+        EXPECT_TRUE(display.isMessageShown()) << c.what;
+        EXPECT_TRUE(message.startsWith(c.messageStart)) << c.what << ": " << message;
+        EXPECT_EQ(saysTooShort(message), c.messageStart == MainComponent::shortFileMessage)
+            << c.what << ": " << message;
+        EXPECT_FALSE(saysTooShort(display.getNotice())) << c.what;
+        // Said once: not again in the notice.
+        EXPECT_FALSE(
+            display.getNotice().contains(message.upToFirstOccurrenceOf("\n", false, false)))
+            << c.what;
+        juce::StringArray lines;
+        lines.addLines(message);
+        for (const auto& line : lines)
+            EXPECT_FALSE(line.startsWithChar(' ')) << c.what << ": " << message;
+        EXPECT_EQ(window->getName(), versionTitle + " - " + c.file.getFileName()) << c.what;
+        EXPECT_TRUE(panel.getPlayButton().isEnabled()) << c.what;
+        EXPECT_EQ(display.getDrawnZone().getNumMarkers(), 1) << c.what;
+    }
+}
+
+// While the next file is analysed, nothing said of the file before shows:
+// after a refused file dropped, and after a short one chosen in the dialog.
+TEST_F(MainWindowTest, messageOfTheFileBeforeGoesWhenTheNextLoadStarts)
+{
+    auto& panel = openWindow();
+    auto& display = panel.getThumbnail();
+    const auto empty = folder.file("empty.wav");
+    ASSERT_TRUE(empty.create());
+    const auto longSong = writeSong("long.wav", 60.0);
+
+    struct Seen
+    {
+        bool looked = false;
+        juce::String message, notice, title;
+    };
+    auto lookDuringAnalysis = [&](Seen& seen)
+    {
+        return std::make_unique<guitest::ModalWindowDriver>(
+            [&](juce::AlertWindow&)
+            {
+                seen = {true, display.isMessageShown() ? display.getMessage() : juce::String(),
+                        display.getNotice(), window->getName()};
+                return true; // the analysis runs on to its end
+            });
+    };
+
+    panel.filesDropped({empty.getFullPathName()}, 0, 0);
+    ASSERT_TRUE(display.getMessage().contains("empty")) << display.getMessage();
+    Seen afterRefusal;
+    {
+        const auto look = lookDuringAnalysis(afterRefusal);
+        panel.filesDropped({longSong.getFullPathName()}, 0, 0);
+    }
+    ASSERT_TRUE(afterRefusal.looked);
+    EXPECT_FALSE(afterRefusal.message.contains("empty")) << afterRefusal.message;
+    EXPECT_EQ(afterRefusal.message, "Analysing long.wav ...");
+    EXPECT_TRUE(afterRefusal.notice.isEmpty()) << afterRefusal.notice;
+    EXPECT_EQ(afterRefusal.title, versionTitle + " - long.wav");
+
+    panel.loadChosenFile(writeSong("short.wav", 10.0));
+    ASSERT_EQ(display.getMessage(), MainComponent::shortFileMessage);
+    Seen afterShort;
+    {
+        const auto look = lookDuringAnalysis(afterShort);
+        panel.loadChosenFile(longSong);
+    }
+    ASSERT_TRUE(afterShort.looked);
+    EXPECT_FALSE(saysTooShort(afterShort.message)) << afterShort.message;
+    EXPECT_EQ(afterShort.title, versionTitle + " - long.wav");
+    EXPECT_EQ(display.getDrawnZone().getWaveformLength(), 60.0);
+}
+
+TEST_F(MainWindowTest, titleNamesTheFileLoadedByDialogOrDrop)
+{
+    auto& panel = openWindow();
+    panel.loadChosenFile(writeSong("a.wav", 3.0));
+    EXPECT_EQ(window->getName(), versionTitle + " - a.wav");
+
+    panel.filesDropped({writeSong("c.wav", 4.0).getFullPathName()}, 0, 0);
+    EXPECT_EQ(window->getName(), versionTitle + " - c.wav");
+    EXPECT_DOUBLE_EQ(panel.getThumbnail().getLengthSeconds(), 4.0);
+    EXPECT_EQ(panel.getEngine().getAudioFileInfo().lengthInSamples, 4 * 44100);
+}
+
+TEST_F(MainWindowTest, disabledSectionArrowsLookDisabled)
+{
+    auto& panel = openWindow();
+    for (juce::Button* button :
+         {(juce::Button*)&panel.getCueBackButton(), (juce::Button*)&panel.getCueFwdButton()})
+    {
+        ASSERT_FALSE(button->isEnabled());
+        const auto area = button->getBounds();
+        const auto disabled = panel.createComponentSnapshot(area);
+        button->setEnabled(true);
+        const auto enabled = panel.createComponentSnapshot(area);
+        button->setEnabled(false);
+
+        int differing = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (disabled.getPixelAt(x, y) != enabled.getPixelAt(x, y))
+                    ++differing;
+        EXPECT_GT(differing, 100) << button->getName();
+    }
+}
+
+// ---------------------------------------------------------------- the sound device
+
+class SoundDeviceTest : public MainWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        PacedNullAudioDeviceType::setPresent(true);
+    }
+
+    // "Play" as the user presses it (the space bar takes the same way).
+    void pressPlay() { window->getPeer()->handleKeyPress(juce::KeyPress(' ')); }
+};
+
+TEST_F(SoundDeviceTest, missingDeviceIsSaidAndPlayWorksOnceItIsBack)
+{
+    PacedNullAudioDeviceType::setPresent(false);
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+    ASSERT_FALSE(engine.hasAudioDevice());
+    EXPECT_TRUE(display.getNotice().startsWith("No sound output device")) << display.getNotice();
+
+    panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
+    EXPECT_TRUE(display.getNotice().contains("No sound output device")) << display.getNotice();
+
+    ASSERT_NE(window->getPeer(), nullptr);
+    pressPlay();
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Play");
+    EXPECT_TRUE(display.getNotice().contains("press Play to try again")) << display.getNotice();
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
+
+    // The device is back: the next press plays, and the notice has gone.
+    PacedNullAudioDeviceType::setPresent(true);
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
+    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Stop");
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
+    ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > 0.3; }, 5000));
+    EXPECT_TRUE(display.isCursorVisible());
+    pressPlay();
+    EXPECT_FALSE(engine.isPlaying());
+}
+
+TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
+{
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+    panel.filesDropped({writeSong("song.wav", 20.0).getFullPathName()}, 0, 0);
+    ASSERT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
+
+    ASSERT_NE(window->getPeer(), nullptr);
+    pressPlay();
+    ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > 0.5; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return panel.getJumpButton().isEnabled(); }, 2000));
+
+    // The sound server goes away: the device claims to play but calls no more.
+    auto* device =
+        dynamic_cast<PacedNullAudioDevice*>(engine.getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    device->stopCalling();
+    const double stoppedAt = engine.getPositionSeconds();
+
+    ASSERT_TRUE(pumpUntil([&] { return !engine.isPlaying(); }, 8000)) << "a frozen cursor";
+    ASSERT_TRUE(pumpUntil([&] { return panel.getPlayButton().getButtonText() == "Play"; }, 2000));
+    EXPECT_TRUE(display.getNotice().startsWith("The sound output device stopped"))
+        << display.getNotice();
+    EXPECT_FALSE(display.isCursorVisible());
+    EXPECT_FALSE(panel.getJumpButton().isEnabled());
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
+    EXPECT_FALSE(engine.hasAudioDevice());
+    EXPECT_NEAR(engine.getPositionSeconds(), stoppedAt, 0.1) << "the place is kept";
+
+    // Play opens the device again and goes on from where it stopped.
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
+    ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > stoppedAt + 0.3; }, 5000));
+    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Stop");
+    panel.getPlayButton().onClick();
+    EXPECT_FALSE(engine.isPlaying());
 }
 
 // ---------------------------------------------------------------- the application

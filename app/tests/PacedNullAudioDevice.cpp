@@ -3,18 +3,33 @@
 #include <chrono>
 #include <thread>
 
+namespace
+{
+std::atomic<bool> devicePresent{true};
+} // namespace
+
 PacedNullAudioDeviceType::PacedNullAudioDeviceType() : juce::AudioIODeviceType(typeName) {}
+
+void PacedNullAudioDeviceType::setPresent(bool present) noexcept
+{
+    devicePresent.store(present);
+}
+
+bool PacedNullAudioDeviceType::isPresent() noexcept
+{
+    return devicePresent.load();
+}
 
 juce::StringArray PacedNullAudioDeviceType::getDeviceNames(bool wantInputNames) const
 {
-    if (wantInputNames)
+    if (wantInputNames || !isPresent())
         return {};
     return {deviceName};
 }
 
 int PacedNullAudioDeviceType::getDefaultDeviceIndex(bool forInput) const
 {
-    return forInput ? -1 : 0;
+    return forInput || !isPresent() ? -1 : 0;
 }
 
 int PacedNullAudioDeviceType::getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const
@@ -25,7 +40,7 @@ int PacedNullAudioDeviceType::getIndexOfDevice(juce::AudioIODevice* device, bool
 juce::AudioIODevice* PacedNullAudioDeviceType::createDevice(const juce::String& outputDeviceName,
                                                             const juce::String& inputDeviceName)
 {
-    if (inputDeviceName.isNotEmpty())
+    if (inputDeviceName.isNotEmpty() || !isPresent())
         return nullptr;
     if (outputDeviceName.isNotEmpty() && outputDeviceName != deviceName)
         return nullptr;
@@ -88,6 +103,11 @@ void PacedNullAudioDevice::run()
 
     while (!threadShouldExit())
     {
+        if (silenced.load())
+        {
+            wait(10);
+            continue;
+        }
         buffer.clear();
         callback->audioDeviceIOCallbackWithContext(nullptr, 0, channels, 2, blockSize, {});
         blocksRendered.fetch_add(1);

@@ -11,6 +11,10 @@
    its whole signal chain on a real audio thread without a sound card. ALSA's
    null plug-in cannot serve: it takes blocks as fast as they come.
 
+   A test can take the device away (setPresent (false): none is listed or
+   made) and make an open one stop calling without a word (stopCalling()), as
+   ALSA's thread does when the sound server goes away.
+
    For tests only; the program never registers it.
 
    @code
@@ -24,6 +28,11 @@ public:
     static constexpr const char* deviceName = "Paced null output";
 
     PacedNullAudioDeviceType();
+
+    /** Whether the device is there to be listed and opened (it is at start). For
+        all types in the process; tests set it back when they are done. */
+    static void setPresent(bool present) noexcept;
+    static bool isPresent() noexcept;
 
     /** Nothing to scan: there is always the one device. */
     void scanForDevices() override {}
@@ -76,6 +85,10 @@ public:
     /** The number of blocks handed to the callback since the device was made. */
     int64_t getBlocksRendered() const noexcept { return blocksRendered.load(); }
 
+    /** Stops calling the callback, without telling it and while still claiming
+        to play: a sound server gone from under an open device. */
+    void stopCalling() noexcept { silenced.store(true); }
+
 private:
     void run() override;
 
@@ -84,4 +97,5 @@ private:
     juce::AudioBuffer<float> buffer{2, blockSize};
     juce::AudioIODeviceCallback* callback = nullptr;
     std::atomic<int64_t> blocksRendered{0};
+    std::atomic<bool> silenced{false};
 };

@@ -1,6 +1,7 @@
 // The waveform display: its rules as tables, then the components, built
 // without a window (no display needed) and painted into images.
 
+#include "AnalysisReport.h"
 #include "AppAudioFormats.h"
 #include "ModalWindowDriver.h"
 #include "OrvAudioThumbnail.h"
@@ -98,6 +99,28 @@ TEST(WaveformRules, zoomAboutAPointKeepsThatPointInPlace)
         EXPECT_EQ(waveform::anchoredViewX(c.newWidth, rel, c.offset), c.expectedViewX)
             << c.anchorX << " of " << c.oldWidth;
     }
+}
+
+TEST(WaveformRules, zoomAnchorTakesAZoneLineWithinTwoPixels)
+{
+    const std::vector<float> lines{0.0f, 0.4903f, 0.5f};
+    const struct
+    {
+        double x;
+        int width;
+        double expected;
+    } cases[] = {
+        {281.0, 574, 0.4903}, // the line at 281.43 px
+        {283.0, 574, 0.4903},
+        {279.5, 574, 0.4903},
+        {278.0, 574, 278.0 / 574.0}, // 3.4 px away: the pixel itself
+        {286.0, 574, 0.5},           // the line at 287 px is the nearer
+        {1.0, 574, 0.0},
+        {100.0, 0, 0.0}, // no width: the start, as relativeX says
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(waveform::anchorShare(c.x, c.width, lines), c.expected, 1e-7) << c.x;
+    EXPECT_DOUBLE_EQ(waveform::anchorShare(287.0, 574, {}), 0.5);
 }
 
 TEST(WaveformRules, cursorAndZonePositionsAreSharesOfTheLength)
@@ -450,6 +473,93 @@ TEST_F(WaveformDisplayTest, wheelZoomsAboutTheMouseAndScrollsSideways)
     EXPECT_FALSE(display->isFollowing());
 }
 
+// Wheel zooms one notch at a time from 1x to the largest zoom with the mouse
+// on a cue line: the line stays under the mouse, however the zoom grows (a
+// pixel of the whole file at 1x spans a hundred at the largest zoom).
+TEST_F(WaveformDisplayTest, wheelZoomKeepsThePointUnderTheMouseFromOneToTheLargestZoom)
+{
+    load();
+    display->addZoneAtTime(0.0, zoneColourForLabel(0.5f), {}, juce::Colour(0xff0000b6));
+    constexpr double cueSeconds = 61.37;
+    display->addZoneAtTime(cueSeconds, zoneColourForLabel(1.0f), {}, juce::Colour(0xff0000b6));
+    auto lineOnScreen = [&]
+    {
+        const float lineX = zone().getZoneLine(1).getRectangle().getBoundingBox().getX();
+        return lineX - (float)viewX();
+    };
+
+    // Back to 1x: the whole file in view, the line at 61.37 % of it.
+    display->mouseWheelMove(guitest::mouseAt(zone(), 10.0f, 50.0f), wheel(0.0f, -0.6f));
+    ASSERT_FLOAT_EQ(zone().getZoom(), 1.0f);
+    ASSERT_EQ(viewX(), 0);
+    // A mouse sits on whole pixels: on the line's pixel, or the one beside it.
+    const float mouse = std::floor(lineOnScreen()) + 1.0f;
+    ASSERT_GT(mouse, 300.0f);
+
+    // One notch of a wheel on X11 is 50 / 256 (JUCE's step).
+    constexpr float notch = 50.0f / 256.0f;
+    int notches = 0;
+    while (zone().getZoom() < waveform::maxZoom && notches < 100)
+    {
+        const auto event = guitest::mouseAt(*display, 3.0f + mouse, 50.0f);
+        display->mouseWheelMove(event, wheel(0.0f, notch));
+        ++notches;
+        EXPECT_NEAR(lineOnScreen(), mouse, 2.0f)
+            << "zoom " << zone().getZoom() << " after " << notches << " notches";
+    }
+    EXPECT_FLOAT_EQ(zone().getZoom(), waveform::maxZoom);
+    EXPECT_GT(notches, 20);
+}
+
+TEST_F(WaveformDisplayTest, loadStartsTheViewAtTheStart)
+{
+    load();
+    display->getViewport().setViewPosition(zone().getWidth(), 0); // scrolled to the end
+    ASSERT_GT(viewX(), 0);
+    load();
+    EXPECT_EQ(viewX(), 0);
+    EXPECT_EQ(zone().getWidth(), 2 * visibleWidth());
+    EXPECT_EQ(zone().getX(), 0);
+
+    display->getViewport().setViewPosition(zone().getWidth(), 0);
+    display->clear();
+    EXPECT_EQ(viewX(), 0);
+}
+
+// A message or notice too long for one line is wrapped, and the message's
+// font shrinks until the whole text fits.
+TEST_F(WaveformDisplayTest, longMessagesAndNoticesAreShownWhole)
+{
+    load();
+    const juce::String notice =
+        "Truncated: the data chunk announces 4294967000 bytes of sample data, but the file holds "
+        "only 1764000 bytes after the header. It was analysed over the data present, and no beat "
+        "was found in it. 12 samples were not finite numbers and were read as silence.";
+    display->showNotice(notice);
+    const auto& noticeLabel = display->getNoticeLabel();
+    EXPECT_EQ(display->getNotice(), notice);
+    const auto border = noticeLabel.getBorderSize();
+    const float noticeWidth = (float)(noticeLabel.getWidth() - border.getLeftAndRight());
+    const float needed = WrappingLabel::textHeight(noticeLabel.getFont(), notice, noticeWidth);
+    EXPECT_GE((float)(noticeLabel.getHeight() - border.getTopAndBottom()), needed);
+    EXPECT_GT(needed, 2.0f * noticeLabel.getFont().getHeight()) << "more than two lines";
+    EXPECT_LE(noticeLabel.getBottom(), display->getViewport().getBottom());
+
+    display->showMessage(notice);
+    const auto& message = display->getMessageLabel();
+    const float messageWidth = (float)(message.getWidth() - border.getLeftAndRight());
+    EXPECT_LT(message.getFittedFontHeight(), 24.0f);
+    EXPECT_GE(message.getY(), noticeLabel.getBottom()) << "the message lies below the notice";
+    EXPECT_LE(WrappingLabel::textHeight(message.getFont(), notice, messageWidth),
+              (float)(message.getHeight() - border.getTopAndBottom()));
+
+    // A short one keeps the full size, and one line.
+    display->showMessage("Short.");
+    EXPECT_FLOAT_EQ(message.getFittedFontHeight(), 24.0f);
+    display->showNotice("One line.");
+    EXPECT_EQ(noticeLabel.getHeight(), 24);
+}
+
 TEST_F(WaveformDisplayTest, viewFollowsTheCursorPageByPage)
 {
     load(); // 1,000 pixels for 100 s: 10 pixels per second
@@ -503,8 +613,7 @@ TEST_F(WaveformDisplayTest, clickAfterAnAnalysisWithoutCuesCarriesNoTime)
     ClickCounter counter;
     display->addListener(&counter);
     load();
-    display->showMessage("File is to short\n and contains only one cuepoint or none.\n try a "
-                         "longer one");
+    display->showMessage(analysisreport::shortFile);
     display->addFirstZone(juce::Colour(0xff90ee90), {}, juce::Colour(0xffff0000));
 
     zone().mouseDown(guitest::mouseAt(zone(), 250.0f, 140.0f));
