@@ -266,10 +266,38 @@ TEST_F(AudioEngineTest, jumpAndCueButtonsFollowTheAnalysis)
     engine->cueBack();
     expectJustAfter(cues[1].time);
 
-    // A click schedules a jump from now, performed at once.
-    engine->jumpToMatch(cues[0].time + 0.1);
+    // A click jumps at the next beat more than 0.1 s ahead, not at once, to that
+    // beat's match in the clicked section. Clicked well between two beats, so
+    // the engine's choice and this one's are the same.
+    const auto& tracked = engine->getAnalysisState().getTrackedBeats();
+    const auto nextBeatIn = [&]
+    {
+        for (const auto& beat : tracked)
+            if (double(beat.time) > position())
+                return double(beat.time) - position();
+        return 0.0;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return nextBeatIn() > 0.2 && nextBeatIn() < 0.35; }, patience));
+    const double clicked = cues[0].time + 0.1;
+    const auto click =
+        chooseClickJump(position(), clicked, tracked,
+                        [&](float t0, float t1) { return engine->getBestMatchTime(t0, t1); });
+    engine->jumpToMatch(clicked);
+    ASSERT_EQ(click.kind, JumpChoice::Kind::jump);
     EXPECT_TRUE(engine->isJumpPending());
-    EXPECT_TRUE(pumpUntil([&] { return !engine->isJumpPending(); }, patience));
+    double playedWhilePending = position();
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            if (!engine->isJumpPending())
+                return true;
+            playedWhilePending = std::max(playedWhilePending, position());
+            return false;
+        },
+        patience));
+    EXPECT_GT(playedWhilePending, click.fromSeconds - 0.05) << "the jump came before the beat";
+    EXPECT_GE(position(), click.toSeconds);
+    EXPECT_LT(position(), click.toSeconds + 0.3);
 
     engine->stopPlayback();
     EXPECT_EQ(position(), 0.0);
