@@ -145,26 +145,35 @@ TEST_P(RepeatedSongJumps, tableJumpsKeepThePlaceInTheBarAndLandOnTwins)
     EXPECT_GE(twins, 0.80 * double(twinnable));
 }
 
-// Renders `length` samples of the source through a jump source from `start`,
+// Renders `length` samples of the song through a jump source from `start`,
 // with the jump scheduled before the first block, in blocks of 512 as a device
-// would pull them. Channel 0 and 1 are returned one after the other.
+// would pull them. Beside the song's two channels the source carries a third
+// that holds each sample's own index in the song, so every sample heard can be
+// traced to its place. Returns the three channels as rendered.
 std::vector<std::vector<float>> playJump(const juce::AudioBuffer<float>& audio, double rate,
                                          int64_t start, int length, const JumpChoice& jump)
 {
-    juce::AudioBuffer<float> copy(audio);
-    juce::MemoryAudioSource memory(copy, false);
+    const int numSamples = audio.getNumSamples();
+    // Indices up to 2^24 are exact in a float.
+    EXPECT_LT(numSamples, 1 << 24);
+    juce::AudioBuffer<float> traced(3, numSamples);
+    for (int c = 0; c < 2; ++c)
+        traced.copyFrom(c, 0, audio, c, 0, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        traced.setSample(2, i, float(i));
+    juce::MemoryAudioSource memory(traced, false);
     TimeJumpableAudioSource jumps;
     jumps.prepareToPlay(512, rate);
     jumps.setSource(&memory);
     memory.setNextReadPosition(start);
     EXPECT_TRUE(jumps.scheduleJump(jump.fromSeconds, double(jump.toSeconds)));
 
-    std::vector<std::vector<float>> out(2);
-    juce::AudioBuffer<float> block(2, 512);
+    std::vector<std::vector<float>> out(3);
+    juce::AudioBuffer<float> block(3, 512);
     for (int done = 0; done < length; done += 512)
     {
         jumps.getNextAudioBlock(juce::AudioSourceChannelInfo(block));
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 512 && done + i < length; ++i)
                 out[size_t(c)].push_back(block.getSample(c, i));
     }
@@ -172,10 +181,13 @@ std::vector<std::vector<float>> playJump(const juce::AudioBuffer<float>& audio, 
     return out;
 }
 
-// Plays the jump and checks every sample: the song from `start` up to the
-// sample at which the replaced beat was due, then the song from the target
-// on, with nothing left out and nothing played twice.
-void expectSeamlessJump(const AnalysedSong& s, int64_t start, const JumpChoice& jump)
+// Plays the jump from `start` and checks every sample: the song from `start`
+// up to the sample at which the replaced beat was due, then the song from the
+// target on. When the jump goes from beat `from` of the song to beat `to`,
+// the beats heard at the times the next beats were due are to, to + 1, ...:
+// none left out, none played twice.
+void expectSeamlessJump(const AnalysedSong& s, int64_t start, const JumpChoice& jump, int from,
+                        int to)
 {
     const double rate = s.song.sampleRate;
     const int64_t due = int64_t(jump.fromSeconds * rate);
@@ -187,18 +199,31 @@ void expectSeamlessJump(const AnalysedSong& s, int64_t start, const JumpChoice& 
     const auto out = playJump(s.audio, rate, start, length, jump);
     int wrong = 0;
     int firstWrong = -1;
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < length; ++n)
+    for (int n = 0; n < length; ++n)
+    {
+        const int64_t expected = start + n < due ? start + n : target + (start + n - due);
+        bool right = out[2][size_t(n)] == float(expected);
+        for (int c = 0; c < 2; ++c)
+            right = right && out[size_t(c)][size_t(n)] == s.audio.getSample(c, int(expected));
+        if (!right)
         {
-            const int64_t from = start + n < due ? start + n : target + (start + n - due);
-            if (out[size_t(c)][size_t(n)] != s.audio.getSample(c, int(from)))
-            {
-                firstWrong = firstWrong < 0 ? n : firstWrong;
-                ++wrong;
-            }
+            firstWrong = firstWrong < 0 ? n : firstWrong;
+            ++wrong;
         }
+    }
     EXPECT_EQ(wrong, 0) << "first wrong sample " << firstWrong << " of the jump at "
                         << jump.fromSeconds << " s to " << jump.toSeconds << " s";
+
+    if (from < 0 || to < 0)
+        return;
+    for (int next = 0; next < 4; ++next)
+    {
+        const int64_t heardAt = std::llround(s.song.beatTime(from + next) * rate) - start;
+        ASSERT_LT(heardAt, int64_t(length));
+        const double readFrom = double(out[2][size_t(heardAt)]) / rate;
+        EXPECT_EQ(s.song.beatNear(readFrom), to + next)
+            << "when beat " << from + next << " was due, the song played from " << readFrom << " s";
+    }
 }
 
 // A jump of the table, played through the jump source: at the sample where
@@ -224,7 +249,7 @@ TEST_P(RepeatedSongJumps, tableJumpGoesOnFromItsTwinWhereTheReplacedBeatWasDue)
     EXPECT_NEAR(jump.fromSeconds, s.song.beatTime(from), 0.03);
     EXPECT_NEAR(jump.toSeconds, s.song.beatTime(to), 0.03);
 
-    expectSeamlessJump(s, int64_t(now * s.song.sampleRate) - 777, jump);
+    expectSeamlessJump(s, int64_t(now * s.song.sampleRate) - 777, jump, from, to);
 }
 
 // Clicks on the waveform while the song plays, off the beat: each jump
@@ -291,7 +316,7 @@ TEST_P(RepeatedSongJumps, clickJumpsAtTheNextBeatToItsMatch)
             }
 
             if (clicks % 4 == 1)
-                expectSeamlessJump(s, int64_t(now * song.sampleRate), jump);
+                expectSeamlessJump(s, int64_t(now * song.sampleRate), jump, from, to);
         }
     std::cout << "[ clicks   ] " << GetParam().name << ": " << kept << " of " << clicks
               << " keep the place in the bar, " << twins << " of " << twinnable
