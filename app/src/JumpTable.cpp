@@ -66,7 +66,10 @@ int chooseLandingBeat(const std::vector<orvale::PendrelBeat>& beats, int from,
             }
         votes.emplace_back(candidate, weight);
     };
-    const int reach = beats[size_t(from)].beatsInBar;
+    // One bar either side; a bar longer than any the tracker makes counts as
+    // its longest, so a bad bar length costs nothing.
+    constexpr int longestBar = 16;
+    const int reach = std::min(beats[size_t(from)].beatsInBar, longestBar);
     for (int j = std::max(0, from - reach); j <= std::min(count - 1, from + reach); ++j)
     {
         const int m = j == from ? match : matchOf(j);

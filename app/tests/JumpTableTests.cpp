@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -223,6 +225,20 @@ TEST(JumpTable, takesTheSimilarBeatWhereNoPlaceCanBeKept)
         FakeAnalyser analyser{evenBeats(4, 4), {2, 2, 0, 0}};
         EXPECT_EQ(analyser.table(-1).targets, (std::vector<int>{2, 0}));
     }
+}
+
+// A bar length far beyond any real one is taken in its stride.
+TEST(JumpTable, hugeBarLengthsNeitherOverflowNorTakeLong)
+{
+    constexpr int huge = std::numeric_limits<int32_t>::max();
+    std::vector<PendrelBeat> beats;
+    for (int k = 0; k < 40; ++k)
+        beats.push_back({0.5f * float(k), k % 2 == 0 ? 1 : huge, huge});
+    // Every beat's match is the next one, at the other place.
+    const auto next = [](int beat) { return (beat + 1) % 40; };
+    const auto anywhere = [](int) { return true; };
+    EXPECT_EQ(chooseLandingBeat(beats, 39, next, anywhere), 1);
+    EXPECT_EQ(chooseLandingBeat(beats, 0, next, anywhere), 2);
 }
 
 // A place in the bar is kept only at the same beat of a bar of the same length.
