@@ -360,7 +360,7 @@ private:
         lists.beatTimes.reserve(beats.size());
         for (const auto& beat : beats)
             lists.beatTimes.push_back(beat.time);
-        lists.jumps = buildJumpTable(lists.beatTimes, engine->getBeatPhase(),
+        lists.jumps = buildJumpTable(beats, engine->getBeatPhase(),
                                      [engine](float t) { return engine->getSimilarBeatAt(t); });
         for (int i = 0; i < result->getNumEntries(); ++i)
             lists.cuePoints.push_back(result->getEntry(i));

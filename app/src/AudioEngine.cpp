@@ -243,10 +243,11 @@ void AudioEngine::jumpToMatch(double clickedSeconds)
     // Before an analysis with sections there is no analyser to ask.
     if (isJumpPending() || !hasAnalysedBeats() || !std::isfinite(clickedSeconds))
         return;
-    const float now = float(getPositionSeconds());
-    const float to = getBestMatchTime(now, float(clickedSeconds));
-    if (std::isfinite(to) && to >= 0.0f)
-        scheduleJump(double(now), to);
+    const auto choice =
+        chooseClickJump(getPositionSeconds(), clickedSeconds, analysis->getTrackedBeats(),
+                        [this](float t0, float t1) { return getBestMatchTime(t0, t1); });
+    if (choice.kind == JumpChoice::Kind::jump)
+        scheduleJump(choice.fromSeconds, choice.toSeconds);
 }
 
 void AudioEngine::cueBack()

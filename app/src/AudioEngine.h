@@ -22,8 +22,8 @@
    still loads the file for playback, with empty analysis lists.
 
    Moves: "Jump" schedules a jump at the next jump time to its most similar
-   beat, a click on the waveform one from now to the best-matching beat of the
-   clicked section; the audio thread performs it at its exact sample. The cue
+   beat, a click on the waveform one at the next beat to that beat's best match
+   in the clicked section; the audio thread performs it at its exact sample. The cue
    moves step to section starts at once. Stopping, loading and every cue move
    drop a scheduled jump, so it can never land later or in another file.
 
@@ -118,7 +118,7 @@ public:
     void scheduleJump(double fromSeconds, float toSeconds);
     /** "Jump": to the partner of the next jump time, or back to 0 s when none lies ahead. */
     void jumpToNextPartner();
-    /** A click on the waveform: from now to the best match within the clicked section. */
+    /** A click on the waveform: at the next beat, to its best match within the clicked section. */
     void jumpToMatch(double clickedSeconds);
     /** "cueBack": to the current section's start, or the one before within 0.4 s of it. */
     void cueBack();

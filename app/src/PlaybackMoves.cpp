@@ -1,6 +1,9 @@
 #include "PlaybackMoves.h"
 
+#include "JumpTable.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 JumpChoice chooseNextPartnerJump(double nowSeconds, const std::vector<float>& jumpTimes,
@@ -23,6 +26,41 @@ JumpChoice chooseNextPartnerJump(double nowSeconds, const std::vector<float>& ju
         return {JumpChoice::Kind::jump, double(jumpTimes[i]), beatTimes[size_t(target)]};
     }
     return {JumpChoice::Kind::toStart, 0.0, 0.0f};
+}
+
+JumpChoice chooseClickJump(double nowSeconds, double clickedSeconds,
+                           const std::vector<orvale::PendrelBeat>& beats,
+                           const std::function<float(float, float)>& bestMatchTime)
+{
+    if (beats.empty() || !std::isfinite(nowSeconds) || !std::isfinite(clickedSeconds))
+        return {};
+
+    // The analyser chooses a match for the beat after the time it is asked
+    // with; the jump happens at that very beat, so the match is heard in its
+    // place and the bar goes on. It must lie far enough ahead for the audio
+    // thread to reach it after the request.
+    const auto ahead = std::find_if(beats.begin(), beats.end(),
+                                    [&](const orvale::PendrelBeat& b)
+                                    { return double(b.time) > nowSeconds + minimumJumpLead; });
+    if (ahead == beats.end())
+        return {};
+    const int replaced = int(ahead - beats.begin());
+
+    const float clicked = float(clickedSeconds);
+    const auto matchOf = [&](int beat)
+    { return beatAtTime(beats, bestMatchTime(timeToAskFor(beats, beat), clicked)); };
+    const int match = matchOf(replaced);
+    if (match < 0)
+        return {};
+    // A beat lies in the range searched for the replaced beat when a click on it
+    // finds the same match there.
+    const float askReplaced = timeToAskFor(beats, replaced);
+    const auto inSearchedRange = [&](int beat)
+    { return beatAtTime(beats, bestMatchTime(askReplaced, timeToAskFor(beats, beat))) == match; };
+
+    const int target = chooseLandingBeat(beats, replaced, matchOf, inSearchedRange);
+    return {JumpChoice::Kind::jump, double(beats[size_t(replaced)].time),
+            beats[size_t(target)].time};
 }
 
 double previousCueSeconds(double nowSeconds, const std::vector<KestomarResultEntry>& cues)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <Kestomar/KestomarResultEntry.h>
+#include <Pendrel/PendrelBeat.h>
 
+#include <functional>
 #include <vector>
 
 /* Where the transport buttons move the play position, as plain functions of
@@ -42,6 +44,17 @@ constexpr double cueBackGrace = 0.4;
 JumpChoice chooseNextPartnerJump(double nowSeconds, const std::vector<float>& jumpTimes,
                                  const std::vector<int>& jumpTargets,
                                  const std::vector<float>& beatTimes);
+
+/** A click on the waveform at clickedSeconds while playing at nowSeconds: a jump at
+    the next beat more than minimumJumpLead ahead, the beat it replaces, to that
+    beat's best match inside the clicked section, moved to the same place in the
+    bar as chooseLandingBeat() does for the jump table. bestMatchTime(t0, t1)
+    answers like KestomarIf::getBestMatchTime: the beat most like the one after
+    t0, inside the section holding the beat after t1. Ignored without beats, with
+    no beat ahead, or when the answer names no beat. */
+JumpChoice chooseClickJump(double nowSeconds, double clickedSeconds,
+                           const std::vector<orvale::PendrelBeat>& beats,
+                           const std::function<float(float, float)>& bestMatchTime);
 
 /** "cueBack" at nowSeconds: the start of the current section, or of the one before it
     within cueBackGrace of the current start; 0 s when there is none. */

@@ -73,6 +73,73 @@ TEST(PlaybackMoves, jumpWithoutBeatsIsIgnoredAndBadTargetsArePassedOver)
     EXPECT_EQ(chooseNextPartnerJump(1.2, {1.0f, 1.5f}, {0}, beats).kind, Kind::toStart);
 }
 
+// A stand-in for the analyser's best-match query over 16 beats every half
+// second from 0.5 s, in bars of four, in two sections of eight beats that are
+// copies of each other: the match of a beat is its twin in the clicked
+// section, except that beat 3's match is one beat late.
+struct TwinSections
+{
+    std::vector<orvale::PendrelBeat> beats;
+
+    TwinSections()
+    {
+        for (int k = 0; k < 16; ++k)
+            beats.push_back({0.5f * float(k + 1), k % 4 + 1, 4});
+    }
+
+    int beatAfter(float t) const
+    {
+        for (int k = 0; k < 16; ++k)
+            if (beats[size_t(k)].time > t)
+                return k;
+        return 0;
+    }
+
+    float bestMatchTime(float t0, float t1) const
+    {
+        const int reference = beatAfter(t0);
+        const int section = beatAfter(t1) / 8;
+        const int match = section * 8 + reference % 8 + (reference == 3 ? 1 : 0);
+        return beats[size_t(match)].time;
+    }
+};
+
+TEST(PlaybackMoves, clickJumpsAtTheNextBeatMoreThanATenthAheadToItsMatch)
+{
+    const TwinSections song;
+    const auto answer = [&](float t0, float t1) { return song.bestMatchTime(t0, t1); };
+    using Kind = JumpChoice::Kind;
+    const struct
+    {
+        double now;
+        double clicked;
+        Kind kind;
+        double from;
+        float to;
+    } cases[] = {
+        {1.2, 6.0, Kind::jump, 1.5, 5.5},     // beat 2 by its twin, beat 10
+        {1.41, 6.0, Kind::jump, 2.0, 6.0},    // 0.09 s before beat 2: at beat 3, by beat 11,
+                                              // not by its match, beat 12, a beat late
+        {5.3, 1.0, Kind::jump, 5.5, 1.5},     // back into the first section
+        {0.0, 7.9, Kind::jump, 0.5, 4.5},     // from the first beat
+        {7.95, 1.0, Kind::ignore, 0.0, 0.0f}, // no beat ahead
+        {1.2, NAN, Kind::ignore, 0.0, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const auto choice = chooseClickJump(c.now, c.clicked, song.beats, answer);
+        EXPECT_EQ(choice.kind, c.kind) << "at " << c.now;
+        EXPECT_EQ(choice.fromSeconds, c.from) << "at " << c.now;
+        EXPECT_EQ(choice.toSeconds, c.to) << "at " << c.now;
+    }
+
+    // Without beats, or with an analyser that answers no beat (one that has not
+    // analysed answers the time it was asked with), nothing happens.
+    EXPECT_EQ(chooseClickJump(1.0, 6.0, {}, answer).kind, Kind::ignore);
+    EXPECT_EQ(chooseClickJump(1.0, 6.0, song.beats, [](float t0, float) { return t0; }).kind,
+              Kind::ignore);
+}
+
 TEST(PlaybackMoves, cueBackGoesToTheSectionStartOrWithinPointFourSecondsToTheOneBefore)
 {
     const std::vector<KestomarResultEntry> cues = {{2.0f, 1}, {10.0f, 2}, {10.0f, 3}, {20.0f, 1}};
@@ -266,10 +333,38 @@ TEST_F(AudioEngineTest, jumpAndCueButtonsFollowTheAnalysis)
     engine->cueBack();
     expectJustAfter(cues[1].time);
 
-    // A click schedules a jump from now, performed at once.
-    engine->jumpToMatch(cues[0].time + 0.1);
+    // A click jumps at the next beat more than 0.1 s ahead, not at once, to that
+    // beat's match in the clicked section. Clicked well between two beats, so
+    // the engine's choice and this one's are the same.
+    const auto& tracked = engine->getAnalysisState().getTrackedBeats();
+    const auto nextBeatIn = [&]
+    {
+        for (const auto& beat : tracked)
+            if (double(beat.time) > position())
+                return double(beat.time) - position();
+        return 0.0;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return nextBeatIn() > 0.2 && nextBeatIn() < 0.35; }, patience));
+    const double clicked = cues[0].time + 0.1;
+    const auto click =
+        chooseClickJump(position(), clicked, tracked,
+                        [&](float t0, float t1) { return engine->getBestMatchTime(t0, t1); });
+    engine->jumpToMatch(clicked);
+    ASSERT_EQ(click.kind, JumpChoice::Kind::jump);
     EXPECT_TRUE(engine->isJumpPending());
-    EXPECT_TRUE(pumpUntil([&] { return !engine->isJumpPending(); }, patience));
+    double playedWhilePending = position();
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            if (!engine->isJumpPending())
+                return true;
+            playedWhilePending = std::max(playedWhilePending, position());
+            return false;
+        },
+        patience));
+    EXPECT_GT(playedWhilePending, click.fromSeconds - 0.05) << "the jump came before the beat";
+    EXPECT_GE(position(), click.toSeconds);
+    EXPECT_LT(position(), click.toSeconds + 0.3);
 
     engine->stopPlayback();
     EXPECT_EQ(position(), 0.0);

@@ -1,7 +1,10 @@
 #include "TestMusic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 namespace testmusic
 {
@@ -15,6 +18,8 @@ constexpr double twoPi = 6.283185307179586;
 class Noise
 {
 public:
+    explicit Noise(uint64_t seed = 0x5eedf00dull) : state(seed) {}
+
     float next()
     {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -22,7 +27,7 @@ public:
     }
 
 private:
-    uint64_t state = 0x5eedf00dull;
+    uint64_t state;
 };
 
 void addKick(float* out, int length, int start, double sampleRate, float gain)
@@ -119,6 +124,107 @@ juce::AudioBuffer<float> makeDrumSong(double sampleRate, int numChannels, double
     // neither cancels nor changes the beats.
     for (int c = 1; c < numChannels; ++c)
         juce::FloatVectorOperations::copyWithMultiply(audio.getWritePointer(c), left, 0.9f, length);
+    return audio;
+}
+
+namespace
+{
+// The chord of one bar of a repeated song's section: a triad whose root moves
+// through eight steps, each section letter starting elsewhere and a little higher.
+double chordRootHz(int letter, int bar)
+{
+    static const int roots[] = {0, 8, 3, 10, 5, 1, 7, 2};
+    return 110.0 * std::pow(2.0, (roots[(bar + 3 * letter) % 8] + letter % 5) / 12.0);
+}
+
+float sectionToneSample(int letter, double rootHz, double t, double beatPhase, double barPhase)
+{
+    const double triad[] = {1.0, std::pow(2.0, 3.0 / 12.0), std::pow(2.0, 7.0 / 12.0)};
+    // Short fades at the chord changes.
+    const double fade = std::min(1.0, barPhase / 0.005);
+    double v = 0.0;
+    switch (letter % 3)
+    {
+    case 0: // a saw pad with a bass note on every beat
+        for (double ratio : triad)
+            for (int h = 1; h <= 6; ++h)
+                v += 0.035 * std::sin(twoPi * rootHz * 2.0 * ratio * h * t) / h;
+        v += 0.25 * std::sin(twoPi * rootHz / 2.0 * t) * std::exp(-beatPhase / 0.3);
+        break;
+    case 1: // bells struck on every beat, two octaves up
+        for (double ratio : triad)
+        {
+            const double f = rootHz * 4.0 * ratio;
+            v += 0.08 * (std::sin(twoPi * f * t) + 0.5 * std::sin(twoPi * f * 2.76 * t)) *
+                 std::exp(-beatPhase / 0.15);
+        }
+        break;
+    default: // an organ of odd harmonics, swelling on every beat
+        for (double ratio : triad)
+            for (int h = 1; h <= 5; h += 2)
+                v += 0.05 * std::sin(twoPi * rootHz * ratio * h * t) / h;
+        v *= 0.7 + 0.3 * std::exp(-beatPhase / 0.1);
+        break;
+    }
+    return float(fade * v);
+}
+} // namespace
+
+int RepeatedSong::beatNear(double seconds) const
+{
+    const double beats = (seconds * sampleRate - leadInSamples) / samplesPerBeat();
+    const auto nearest = std::lround(beats);
+    if (nearest < 0 || nearest >= numBeats() || std::abs(beats - double(nearest)) > 0.1)
+        return -1;
+    return int(nearest);
+}
+
+juce::AudioBuffer<float> RepeatedSong::render(int numChannels) const
+{
+    const int beatLength = samplesPerBeat();
+    const int sectionLength = beatsPerSection() * beatLength;
+    const int length = leadInSamples + int(form.size()) * sectionLength + beatsPerBar * beatLength;
+    juce::AudioBuffer<float> audio(numChannels, length);
+    audio.clear();
+
+    // Every section letter is rendered once; its copies are pasted from it.
+    std::map<char, std::vector<float>> sections;
+    for (size_t s = 0; s < form.size(); ++s)
+    {
+        auto& section = sections[form[s]];
+        if (section.empty())
+        {
+            const int letter = form[s] - 'A';
+            section.assign(size_t(sectionLength), 0.0f);
+            float* out = section.data();
+            for (int i = 0; i < sectionLength; ++i)
+            {
+                const int beat = i / beatLength;
+                const int bar = beat / beatsPerBar;
+                const double beatPhase = (i - beat * beatLength) / sampleRate;
+                const double barPhase = (i - bar * beatsPerBar * beatLength) / sampleRate;
+                out[i] = sectionToneSample(letter, chordRootHz(letter, bar), i / sampleRate,
+                                           beatPhase, barPhase);
+            }
+            Noise noise(0x5eedf00dull + uint64_t(letter));
+            for (int beat = 0; beat < beatsPerSection(); ++beat)
+            {
+                const int start = beat * beatLength;
+                const int inBar = beat % beatsPerBar;
+                if (inBar == 0)
+                    addKick(out, sectionLength, start, sampleRate, 1.0f);
+                else if (inBar == 2 && beatsPerBar == 4)
+                    addKick(out, sectionLength, start, sampleRate, 0.3f);
+                else
+                    addSnare(out, sectionLength, start, sampleRate, 0.45f, noise);
+                addHat(out, sectionLength, start, sampleRate, 0.2f, noise);
+                addHat(out, sectionLength, start + beatLength / 2, sampleRate, 0.12f, noise);
+            }
+        }
+        for (int c = 0; c < numChannels; ++c)
+            audio.copyFrom(c, leadInSamples + int(s) * sectionLength, section.data(),
+                           sectionLength);
+    }
     return audio;
 }
 

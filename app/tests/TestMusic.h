@@ -2,6 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 /* A small piece of generated music with known beats, for the analysis tests
    and the analysis benchmark.
 
@@ -37,5 +41,48 @@ constexpr double bpm = 120.0;
 
 /** Renders the sectioned song. */
 juce::AudioBuffer<float> makeSectionedSong();
+
+/** A song of whole sections repeated sample for sample, for the jump tests: every
+    beat of a section that comes again has a twin, the same beat of another copy,
+    and a jump there goes on without a seam.
+
+    Each letter of `form` is one section of `barsPerSection` bars with a timbre of
+    its own (a saw pad with bass, bells, an organ, in turn) and a chord of its own
+    on every bar, so no two bars of a song sound alike unless they are copies.
+    Drums mark the bar: a stressed kick on the downbeat, snares on the other
+    beats and, in four, a softer kick on the third. Each section is rendered on
+    its own and cut at its end, so its copies are identical. Beat k falls at
+    exactly leadInSamples + k * samplesPerBeat() samples; one silent bar follows
+    the last section. */
+struct RepeatedSong
+{
+    double bpm = 120.0; ///< must give a whole number of samples per beat
+    int beatsPerBar = 4;
+    int barsPerSection = 8;
+    std::string form = "ABABCB"; ///< one letter per section, 'A' to 'Z'
+    double sampleRate = 44100.0;
+    int leadInSamples = 22050;
+
+    int samplesPerBeat() const { return int(std::lround(sampleRate * 60.0 / bpm)); }
+    int beatsPerSection() const { return beatsPerBar * barsPerSection; }
+    int numBeats() const { return int(form.size()) * beatsPerSection(); }
+    double beatTime(int beat) const
+    {
+        return double(leadInSamples + int64_t(beat) * samplesPerBeat()) / sampleRate;
+    }
+    /** The place of a beat in its bar, 1 for the downbeat. */
+    int positionInBar(int beat) const { return beat % beatsPerBar + 1; }
+    /** True when b is the same beat as a in another copy of a's section. */
+    bool areTwins(int a, int b) const
+    {
+        const int length = beatsPerSection();
+        return a != b && a / length != b / length && a % length == b % length &&
+               form[size_t(a / length)] == form[size_t(b / length)];
+    }
+    /** The beat nearest to a time, or -1 when none lies within a tenth of a beat. */
+    int beatNear(double seconds) const;
+    /** The song with numChannels identical channels. */
+    juce::AudioBuffer<float> render(int numChannels) const;
+};
 
 } // namespace testmusic
