@@ -30,7 +30,7 @@ enum class AnalysisOutcome
     unsupportedFormat, ///< not a format or encoding the application reads (the reason says which)
     corruptHeader,     ///< a header field contradicts itself or the file (the reason names it)
 
-    failed,      ///< a library or the reader threw
+    failed,      ///< a library or the reader threw, or a decoder could not be loaded
     outOfMemory, ///< memory ran out: a library said so, or an allocation failed
 
     // A library reported a failure at one step (file info is the new file's).
