@@ -7,10 +7,11 @@ namespace
 {
 // Measured peaks: 24 MB for one minute, 168 MB for ten, 331 MB for half an
 // hour, 644 MB for an hour. The share per second is that of the longest runs;
-// what does not grow with the length (the network model, the libraries'
-// tables, the read buffer) is the base.
+// the base, what does not grow with the length (the network model, the
+// libraries' tables, the read buffer), puts every measured peak below the
+// estimate.
 constexpr double bytesPerSecond = 180.0e3;
-constexpr double baseBytes = 40.0e6;
+constexpr double baseBytes = 60.0e6;
 
 juce::String sizeText(double bytes)
 {
@@ -29,7 +30,9 @@ juce::String lengthText(double seconds)
         return juce::String(juce::roundToInt(hours)) + " hours";
     if (hours >= 2.0)
         return juce::String(hours, 1) + " hours";
-    return juce::String(juce::roundToInt(seconds / 60.0)) + " minutes";
+    if (seconds >= 90.0)
+        return juce::String(juce::roundToInt(seconds / 60.0)) + " minutes";
+    return juce::String(juce::roundToInt(seconds)) + " seconds";
 }
 } // namespace
 
