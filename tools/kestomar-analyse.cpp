@@ -48,8 +48,9 @@ standard output:
   outcome ("completed"; "truncated", analysed over the data the file
            holds; "noMusic", no beat found; "notFound", "noPermission",
            "notRegularFile", "unsupportedFormat", "corruptHeader", refused
-           before a sample was read; "outOfMemory" when memory ran out;
-           "failed" when a library threw, or the library step that failed,
+           before a sample was read; "outOfMemory" when memory ran out or
+           the length cannot fit in it; "failed" when a library threw or
+           could not be loaded (FFmpeg), or the library step that failed,
            e.g. "trackerFlushFailed"),
   reason:  why, in a sentence (also printed on standard error); empty when
            the analysis completed,
