@@ -502,6 +502,32 @@ Bytes withRandomBytesAfter(Bytes bytes, size_t count)
     return bytes;
 }
 
+// An ID3v2.4 tag with a footer, as some taggers append it at the end, holding
+// a picture of `pictureBytes` bytes.
+Bytes withPictureTagAfter(Bytes bytes, uint32_t pictureBytes)
+{
+    const auto syncSafe = [](Bytes& out, uint32_t n)
+    {
+        for (int shift = 21; shift >= 0; shift -= 7)
+            out.push_back(uint8_t((n >> shift) & 0x7F));
+    };
+    Bytes frame{'A', 'P', 'I', 'C'};
+    const Bytes head{0, 'i', 'm', 'a', 'g', 'e', '/', 'j', 'p', 'e', 'g', 0, 3, 0};
+    syncSafe(frame, uint32_t(head.size()) + pictureBytes);
+    frame.insert(frame.end(), {0, 0});
+    frame.insert(frame.end(), head.begin(), head.end());
+    frame = withRandomBytesAfter(frame, pictureBytes);
+    for (const char* id : {"ID3", "3DI"})
+    {
+        bytes.insert(bytes.end(), id, id + 3);
+        bytes.insert(bytes.end(), {4, 0, 0x10});
+        syncSafe(bytes, uint32_t(frame.size()));
+        if (id[0] == 'I')
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return bytes;
+}
+
 // The song with the right channel the left one upside down.
 std::vector<float> inAntiphase(std::vector<float> interleaved)
 {
@@ -618,6 +644,13 @@ const ContentCase contentCases[] = {
      {
          return withRandomBytesAfter(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"),
                                      1 << 20);
+     },
+     AnalysisOutcome::completed, "", true, true},
+    {"picture-tag-after.mp3",
+     [](const ScratchFolder& scratch)
+     {
+         return withPictureTagAfter(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"),
+                                    1200 * 1000);
      },
      AnalysisOutcome::completed, "", true, true},
     {"megabyte-after-untagged.mp3",
