@@ -489,7 +489,9 @@ struct FfmpegStreamDecoder::Impl
 
         if (isAsf)
         {
-            // The header's play duration is kept exactly by every ASF writer.
+            // The header's play duration, less its preroll, is the length the
+            // writer encoded (FFmpeg takes it only from a header whose file
+            // size matches the file's).
             const AVStream* stream = format->streams[streamIndex];
             if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
                 stream->time_base.num <= 0 || stream->time_base.den <= 0)
