@@ -30,7 +30,7 @@
 namespace
 {
 const char* const usage =
-    R"(usage: kestomar-analyse [--indent N] [--max-level L] FILE
+    R"(usage: kestomar-analyse [--indent N] [--max-level L] [--] FILE
 
 Analyses FILE (.wav, .aiff, .aif, .mp3, .wma) exactly as the application does:
 blocks of 1024 samples through the section analyser and the beat tracker
@@ -48,8 +48,9 @@ standard output:
   outcome ("completed"; "truncated", analysed over the data the file
            holds; "noMusic", no beat found; "notFound", "noPermission",
            "notRegularFile", "unsupportedFormat", "corruptHeader", refused
-           before a sample was read; "outOfMemory" when memory ran out;
-           "failed" when a library threw, or the library step that failed,
+           before a sample was read; "outOfMemory" when memory ran out or
+           the length cannot fit in it; "failed" when a library threw or
+           could not be loaded (FFmpeg), or the library step that failed,
            e.g. "trackerFlushFailed"),
   reason:  why, in a sentence (also printed on standard error); empty when
            the analysis completed,
@@ -61,6 +62,8 @@ standard output:
 
 --indent N writes the JSON over several lines, N spaces (0 to 16) per level;
 without it the JSON is one line.
+
+-- ends the options: a FILE named like an option ("-x.wav") follows it.
 
 --max-level L runs the vector operations at processor level L at most (0 the
 portable set, 3 SSE2, 4 SSE3, 5 SSE4.1, 6 AVX), for comparing the levels;
@@ -182,15 +185,26 @@ int run(int argc, char** argv)
 {
     int indent = -1;
     std::string path;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help")
+        if (optionsEnded || arg.empty() || arg[0] != '-')
+        {
+            if (arg.empty())
+                return usageError("an empty FILE name");
+            if (!path.empty())
+                return usageError("one FILE only");
+            path = arg;
+        }
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "-h" || arg == "--help")
         {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (arg == "--indent" || arg == "--max-level")
+        else if (arg == "--indent" || arg == "--max-level")
         {
             if (i + 1 >= argc)
                 return usageError(arg + " needs a value");
@@ -210,14 +224,8 @@ int run(int argc, char** argv)
                 initVectorDispatch(cap);
             }
         }
-        else if (!arg.empty() && arg[0] == '-')
-            return usageError("unknown option " + arg);
-        else if (arg.empty())
-            return usageError("an empty FILE name");
-        else if (!path.empty())
-            return usageError("one FILE only");
         else
-            path = arg;
+            return usageError("unknown option " + arg);
     }
     if (path.empty())
         return usageError("no FILE given");

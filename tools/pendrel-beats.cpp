@@ -2,6 +2,7 @@
 // functions and block size the application uses, so accuracy can be measured on
 // exactly what users get.
 
+#include "BeatLines.h"
 #include "Pendrel/Pendrel.h"
 #include "PendrelWavReader.h"
 
@@ -17,14 +18,16 @@
 namespace
 {
 const char* const usage =
-    R"(usage: pendrel-beats INPUT.wav [OUTPUT]
+    R"(usage: pendrel-beats [--] INPUT.wav [OUTPUT]
 
 Runs the beat tracker over INPUT.wav in blocks of 1024 samples (60 to 240 BPM,
 bars of 3 or 4 beats, as the application does) and writes one beat per line:
 time in seconds, a tab, the beat's position in its bar (1 = downbeat), a tab,
 the number of beats in its bar. Writes to OUTPUT, or to standard output.
 Where the tracker finds no beat (silence, a constant signal, noise) it writes
-nothing, says so on standard error and exits with 0. Errors exit with 1.
+nothing, says so on standard error and exits with 0. Errors, a failed write
+among them, exit with 1. A leading -- is skipped, for file names that start
+with a dash.
 )";
 
 constexpr int blockSize = 1024;
@@ -78,30 +81,26 @@ std::vector<orvale::PendrelBeat> trackBeats(const orvale::WavAudio& audio)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help"))
     {
         std::cout << usage;
         return 0;
     }
-    if (argc != 2 && argc != 3)
+    if (!args.empty() && args[0] == "--")
+        args.erase(args.begin());
+    if (args.size() != 1 && args.size() != 2)
     {
         std::cerr << usage;
         return 2;
     }
     try
     {
-        const auto beats = trackBeats(orvale::readWavFile(argv[1]));
+        const auto beats = trackBeats(orvale::readWavFile(args[0]));
         if (beats.empty())
-            std::cerr << "pendrel-beats: no beats found in " << argv[1]
+            std::cerr << "pendrel-beats: no beats found in " << args[0]
                       << " (silence, a constant signal or noise has none)\n";
-        FILE* out = argc == 3 ? std::fopen(argv[2], "w") : stdout;
-        if (out == nullptr)
-            throw std::runtime_error(std::string("cannot write ") + argv[2]);
-        for (const auto& beat : beats)
-            std::fprintf(out, "%.3f\t%d\t%d\n", static_cast<double>(beat.time),
-                         static_cast<int>(beat.beatInBar), static_cast<int>(beat.beatsInBar));
-        if (out != stdout && std::fclose(out) != 0)
-            throw std::runtime_error(std::string("cannot write ") + argv[2]);
+        writeBeatLines(beats, args.size() == 2 ? args[1] : std::string());
         return 0;
     }
     catch (const std::exception& e)

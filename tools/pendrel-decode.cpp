@@ -2,6 +2,7 @@
 // the command line, keeping the network output beside the file, so that decoder
 // settings can be compared over many songs without running the network again.
 
+#include "BeatLines.h"
 #include "Pendrel/PendrelBeat.h"
 #include "PendrelBeatList.h"
 #include "PendrelFeatureFile.h"
@@ -33,16 +34,19 @@
 namespace
 {
 const char* const usage =
-    R"(usage: pendrel-decode [--model MODEL.json] [--set NAME=VALUE]... INPUT.wav [OUTPUT]
+    R"(usage: pendrel-decode [--model MODEL.json] [--set NAME=VALUE]... [--] INPUT.wav [OUTPUT]
 
 Writes the beats of INPUT.wav like pendrel-beats (time, position in bar, beats
 in bar), with the tracker's default decoder settings except those given by
---set. The network output is read from INPUT.act when that file exists and is
-written there otherwise (little-endian: ASCII "PNDRACT1", uint32 frames, then
-frames x 3 float32). --model runs another network than the built-in one (a
-model file as the training's export writes it); its output is kept in
-INPUT.MODEL.act, named after the model file, so networks can be compared side
-by side.
+--set. The network output is read from INPUT.act (the whole input path with
+the extension of its file name replaced; "song" gives "song.act") when that
+file exists and holds as many frames as INPUT.wav needs, and is written there
+otherwise (little-endian: ASCII "PNDRACT1", uint32 frames, then frames x 3
+float32); where it cannot be written (a read-only folder) the beats are
+written all the same, with a note on standard error. --model runs another
+network than the built-in one (a model file as the training's export writes
+it); its output is kept in INPUT.MODEL.act, named after the model file, so
+networks can be compared side by side. -- ends the options.
 
 Settings and the values they take:
   minBpm, maxBpm          50 <= minBpm < maxBpm <= 250 (the tracker's limits)
@@ -52,8 +56,9 @@ Settings and the values they take:
   downbeatContrast        above 0
 The model file must be a regular file of at most 64 MiB.
 
-Exit status: 0 done, 1 an error while running, 2 a usage error (an unknown
-option or setting, a value out of its range, an unreadable model file).
+Exit status: 0 done, 1 an error while running (a failed write of the beats
+among them), 2 a usage error (an unknown option or setting, a value out of
+its range, an unreadable model file).
 )";
 
 // The built-in model is 0.6 MB; anything near this size is not a model.
@@ -77,11 +82,26 @@ std::string stem(const std::string& path)
     return name.substr(0, name.rfind('.'));
 }
 
+// The input's whole path with only its file name's extension replaced: a dot
+// in a folder's name is no extension, and a name that starts with its only
+// dot (".wav") has none either.
 std::string cachePath(const std::string& wav, const std::string& modelPath)
 {
+    const auto slash = wav.rfind('/');
+    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = wav.rfind('.');
-    const std::string base = dot == std::string::npos ? wav : wav.substr(0, dot);
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    const std::string base = hasExtension ? wav.substr(0, dot) : wav;
     return base + (modelPath.empty() ? "" : "." + stem(modelPath)) + ".act";
+}
+
+// The frames the front end makes of the audio: one per 10 ms begun, and the
+// one at 0 s.
+std::uint64_t framesFor(const orvale::WavAudio& audio)
+{
+    return static_cast<std::uint64_t>(static_cast<double>(audio.getNumSamples()) * 100.0 /
+                                      audio.sampleRate) +
+           1;
 }
 
 std::string readModel(const std::string& path)
@@ -98,7 +118,11 @@ std::string readModel(const std::string& path)
     }
 }
 
-bool readCache(const std::string& path, std::vector<float>& activations)
+// The kept network output, when it is that of an input of `expectedFrames`
+// frames (within one: the count is reckoned from the length, not run);
+// anything else, an empty or a header-only file among them, is made afresh.
+bool readCache(const std::string& path, std::uint64_t expectedFrames,
+               std::vector<float>& activations)
 {
     // A missing cache is made afresh; anything else in its place is an error.
     if (::access(path.c_str(), F_OK) != 0)
@@ -109,17 +133,21 @@ bool readCache(const std::string& path, std::vector<float>& activations)
         return false;
     std::uint32_t frames = 0;
     std::memcpy(&frames, bytes.data() + 8, sizeof(frames));
-    if (bytes.size() != 12 + 12 * static_cast<std::size_t>(frames))
+    if (frames == 0 || bytes.size() != 12 + 12 * static_cast<std::size_t>(frames) ||
+        frames + 1 < expectedFrames || frames > expectedFrames + 1)
         return false;
     activations.resize(3 * static_cast<std::size_t>(frames));
     std::memcpy(activations.data(), bytes.data() + 12, 4 * activations.size());
     return true;
 }
 
-void writeCache(const std::string& path, const std::vector<float>& activations)
+// Keeps the network output for the next run; false, the output not kept,
+// where it cannot be written.
+bool writeCache(const std::string& path, const std::vector<float>& activations)
 {
     // Written aside and renamed, so that parallel runs never read half a file.
     const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    bool written = false;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         const auto frames = static_cast<std::uint32_t>(activations.size() / 3);
@@ -127,26 +155,31 @@ void writeCache(const std::string& path, const std::vector<float>& activations)
         file.write(reinterpret_cast<const char*>(&frames), sizeof(frames));
         file.write(reinterpret_cast<const char*>(activations.data()),
                    static_cast<std::streamsize>(4 * activations.size()));
-        if (!file)
-            throw std::runtime_error("cannot write " + temporary);
+        file.close();
+        written = static_cast<bool>(file);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("cannot rename " + temporary);
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 std::vector<float> activationsOf(const std::string& wav, const std::string& modelPath,
                                  const std::string& model)
 {
     const std::string cache = cachePath(wav, modelPath);
+    const orvale::WavAudio audio = orvale::readWavFile(wav);
     std::vector<float> activations;
-    if (readCache(cache, activations))
+    if (readCache(cache, framesFor(audio), activations))
         return activations;
-    const std::vector<float> features = orvale::computePendrelFeatures(orvale::readWavFile(wav));
+    const std::vector<float> features = orvale::computePendrelFeatures(audio);
     const orvale::PendrelNetwork network(model);
     const orvale::Vector<float> output =
         network.predict(orvale::VectorView<const float>(features.data(), features.size()));
     activations.assign(output.data(), output.data() + output.size());
-    writeCache(cache, activations);
+    if (!writeCache(cache, activations))
+        std::cerr << "pendrel-decode: the network output is not kept: " << cache
+                  << " cannot be written\n";
     return activations;
 }
 
@@ -195,15 +228,20 @@ int main(int argc, char** argv)
         orvale::PendrelParameters parameters;
         std::string modelPath;
         std::vector<std::string> files;
+        bool optionsEnded = false;
         for (int i = 1; i < argc; ++i)
         {
             const std::string arg = argv[i];
-            if (arg == "-h" || arg == "--help")
+            if (optionsEnded || arg.empty() || arg[0] != '-')
+                files.push_back(arg);
+            else if (arg == "--")
+                optionsEnded = true;
+            else if (arg == "-h" || arg == "--help")
             {
                 std::cout << usage;
                 return 0;
             }
-            if (arg == "--set" || arg == "--model")
+            else if (arg == "--set" || arg == "--model")
             {
                 if (i + 1 >= argc)
                     throw UsageError(arg + " needs a value");
@@ -212,10 +250,8 @@ int main(int argc, char** argv)
                 else
                     modelPath = argv[++i];
             }
-            else if (!arg.empty() && arg[0] == '-')
-                throw UsageError("unknown option " + arg);
             else
-                files.push_back(arg);
+                throw UsageError("unknown option " + arg);
         }
         if (files.empty() || files.size() > 2)
         {
@@ -238,14 +274,7 @@ int main(int argc, char** argv)
         if (!result.beatTimes.empty())
             orvale::buildBeatList(result.beatTimes, result.downbeatTimes, beats);
 
-        FILE* out = files.size() == 2 ? std::fopen(files[1].c_str(), "w") : stdout;
-        if (out == nullptr)
-            throw std::runtime_error("cannot write " + files[1]);
-        for (const auto& beat : beats)
-            std::fprintf(out, "%.3f\t%d\t%d\n", static_cast<double>(beat.time),
-                         static_cast<int>(beat.beatInBar), static_cast<int>(beat.beatsInBar));
-        if (out != stdout && std::fclose(out) != 0)
-            throw std::runtime_error("cannot write " + files[1]);
+        writeBeatLines(beats, files.size() == 2 ? files[1] : std::string());
         return 0;
     }
     catch (const UsageError& e)

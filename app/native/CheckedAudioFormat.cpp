@@ -1,6 +1,7 @@
 #include "CheckedAudioFormat.h"
 
 #include "FfmpegAudioFormat.h"
+#include "FfmpegLibrary.h"
 #include "FfmpegStreamDecoder.h"
 #include "FileAccess.h"
 
@@ -232,6 +233,15 @@ CheckedAudioReader readChecked(juce::InputStream* stream, bool ownsStream, Audio
 
 CheckedAudioReader readCompressed(juce::InputStream* stream, bool ownsStream)
 {
+    // Without its decoder no MP3 or WMA can be read, whatever the file holds.
+    if (ffmpeg::library() == nullptr)
+    {
+        if (ownsStream)
+            delete stream;
+        return refused(AudioFileVerdict::libraryFailed,
+                       "The MP3 and WMA decoder (FFmpeg) could not be loaded: " +
+                           juce::String(ffmpeg::libraryFailure()) + ".");
+    }
     FfmpegAudioFormat ffmpeg;
     std::unique_ptr<juce::AudioFormatReader> reader(ffmpeg.createReaderFor(stream, ownsStream));
     if (reader == nullptr)
@@ -306,9 +316,9 @@ CheckedAudioReader makeReader(juce::InputStream* stream, bool ownsStream, AudioC
 
 CheckedAudioReader openCheckedAudioFile(const juce::File& file)
 {
-    const FileAccessCheck access = checkFileAccess(file);
-    if (access.verdict != AudioFileVerdict::readable)
-        return refused(access.verdict, access.reason);
+    OpenedFile opened = openRegularFile(file);
+    if (opened.stream == nullptr)
+        return refused(opened.verdict, opened.reason);
     const AudioContainer expected = containerForExtension(file.getFullPathName());
     if (expected == AudioContainer::unknown)
         return refused(AudioFileVerdict::unsupportedFormat,
@@ -316,11 +326,7 @@ CheckedAudioReader openCheckedAudioFile(const juce::File& file)
                            (file.getFileExtension().isEmpty() ? juce::String("without an extension")
                                                               : file.getFileExtension()) +
                            " are not read (.wav, .aiff, .aif, .mp3 and .wma are).");
-    auto stream = std::make_unique<juce::FileInputStream>(file);
-    if (stream->failedToOpen())
-        return refused(AudioFileVerdict::noPermission,
-                       "The file cannot be opened: " + stream->getStatus().getErrorMessage() + ".");
-    return createCheckedReader(std::move(stream), expected);
+    return createCheckedReader(std::move(opened.stream), expected);
 }
 
 CheckedAudioReader createCheckedReader(std::unique_ptr<juce::InputStream> stream,

@@ -32,15 +32,22 @@ enum Handle
 
 } // namespace
 
-bool loadLibrary(const char* const fileNames[4], Library& out)
+bool loadLibrary(const char* const fileNames[4], Library& out, std::string* failure)
 {
     void* handles[4] = {};
-    const auto unload = [&handles]
+    const auto unload = [&handles, failure](const std::string& why)
     {
+        if (failure != nullptr)
+            *failure = why;
         for (void* handle : handles)
             if (handle != nullptr)
                 dlclose(handle);
         return false;
+    };
+    const auto systemError = []
+    {
+        const char* text = dlerror();
+        return std::string(text != nullptr ? text : "unknown error");
     };
     for (int i = 0; i < 4; ++i)
     {
@@ -48,36 +55,63 @@ bool loadLibrary(const char* const fileNames[4], Library& out)
         // dependency order only makes a missing one show up by its own name.
         handles[i] = dlopen(fileNames[i], RTLD_NOW | RTLD_LOCAL);
         if (handles[i] == nullptr)
-            return unload();
+            return unload(systemError());
     }
 
     Library loaded;
 #define ORV_FFMPEG_LOAD(library, name)                                                             \
     loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(handles[library], #name));         \
     if (loaded.name == nullptr)                                                                    \
-        return unload();
+        return unload(systemError());
     ORV_FFMPEG_FUNCTIONS(ORV_FFMPEG_LOAD)
 #undef ORV_FFMPEG_LOAD
     out = loaded;
+    if (failure != nullptr)
+        failure->clear();
     return true;
 }
 
+namespace
+{
+struct LoadedLibrary
+{
+    Library functions;
+    bool available = false;
+    std::string failure;
+
+    void load(const char* const fileNames[4])
+    {
+        available = loadLibrary(fileNames, functions, &failure);
+        // A damaged file is an expected input here, reported by a missing
+        // reader; FFmpeg's complaints about it would only clutter the console.
+        if (available)
+            functions.av_log_set_level(AV_LOG_FATAL);
+    }
+};
+
+LoadedLibrary& loadedOnce()
+{
+    static LoadedLibrary loaded;
+    static std::once_flag once;
+    std::call_once(once, [] { loaded.load(defaultFileNames); });
+    return loaded;
+}
+} // namespace
+
 const Library* library()
 {
-    static Library functions;
-    static bool available = false;
-    static std::once_flag loaded;
-    std::call_once(loaded,
-                   []
-                   {
-                       available = loadLibrary(defaultFileNames, functions);
-                       // A damaged file is an expected input here, reported by
-                       // a missing reader; FFmpeg's complaints about it would
-                       // only clutter the console.
-                       if (available)
-                           functions.av_log_set_level(AV_LOG_FATAL);
-                   });
-    return available ? &functions : nullptr;
+    const LoadedLibrary& loaded = loadedOnce();
+    return loaded.available ? &loaded.functions : nullptr;
+}
+
+const std::string& libraryFailure()
+{
+    return loadedOnce().failure;
+}
+
+void reloadLibraryForTesting(const char* const fileNames[4])
+{
+    loadedOnce().load(fileNames);
 }
 
 } // namespace ffmpeg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -66,15 +68,26 @@ struct Library
 
 /** FFmpeg, loaded by the first call (from any thread; later calls wait for
     it and return the same answer); null when a library or function is
-    missing, in which case MP3 and WMA files cannot be opened. */
+    missing or cannot be loaded, in which case MP3 and WMA files cannot be
+    opened and libraryFailure() says why. */
 const Library* library();
+
+/** Why library() returned null, in the system's words (the library or
+    function that is missing, or why it could not be mapped); empty when it
+    did not. */
+const std::string& libraryFailure();
 
 /** Loads the libraries from the given file names (libavutil,
     libswresample, libavcodec, libavformat) into `out`; false, with `out`
-    untouched, when one of them or a function is missing. Exposed so that the
-    failure path can be tested with a name that does not exist; the
-    libraries are never unloaded. */
-bool loadLibrary(const char* const fileNames[4], Library& out);
+    untouched and the reason in `failure`, when one of them or a function is
+    missing. Exposed so that the failure path can be tested with a name that
+    does not exist; the libraries are never unloaded. */
+bool loadLibrary(const char* const fileNames[4], Library& out, std::string* failure = nullptr);
+
+/** Makes library() answer as if the libraries had these file names, for a
+    test in a process of its own (a forked child): a decoder that already
+    holds the functions must not exist then. */
+void reloadLibraryForTesting(const char* const fileNames[4]);
 
 /** The loaded functions, for code that runs only once library() has
     returned non-null (a decoder exists only then). */

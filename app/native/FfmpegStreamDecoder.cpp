@@ -38,6 +38,17 @@ constexpr int maxDamagedPacketsPercent = 5;
 // depending on the encoder; a file one frame short of its count is whole.
 constexpr int frameCountSlack = 1;
 
+// The audio of a file ends with its last run of this many intact packets;
+// after it, a part in which damaged packets outnumber intact ones is other
+// data (a large tag, or anything appended), not audio.
+constexpr int closingIntactRun = 4;
+
+// Audio lost to damage inside a file is said when it is more than this many
+// seconds and this share of the length: a few damaged frames lose a few
+// milliseconds each, and a container's announced duration is not exact.
+constexpr double lostSecondsToSay = 1.0;
+constexpr double lostShareToSay = 0.01;
+
 bool isAcceptedContainer(const char* name)
 {
     return std::strcmp(name, "mp3") == 0 || std::strcmp(name, "asf") == 0 ||
@@ -101,6 +112,8 @@ struct PacketEntry
     juce::int64 rawStart = 0;
     int rawCount = 0;
     int size = 0;
+    uint8_t head[4] = {}; // its first bytes: an MP3 frame's header
+    bool damaged = false; // the decoder reported damage in it
 };
 
 // How a packet read after a seek is found in the index: by byte position
@@ -144,9 +157,6 @@ struct FfmpegStreamDecoder::Impl
     juce::int64 readableLength = 0;
     // Why the file seems to end before its header says; empty when it does not.
     juce::String truncationReason;
-    // The first bytes and the size of the last packet the index found.
-    uint8_t lastPacketHead[4] = {};
-    int lastPacketSize = 0;
     // The trimming the frames asked for while the index was built.
     juce::int64 skipAtStart = 0;
     juce::int64 discardAtEnd = 0;
@@ -369,7 +379,6 @@ struct FfmpegStreamDecoder::Impl
 
         skipAtStart = 0;
         discardAtEnd = 0;
-        int damagedPackets = 0;
         while (readNextPacket())
         {
             PacketEntry entry;
@@ -377,13 +386,11 @@ struct FfmpegStreamDecoder::Impl
             entry.timestamp = timestampOf(*packet);
             entry.rawStart = rawTotal;
             entry.size = packet->size;
-            lastPacketSize = packet->size;
             if (packet->size >= 4)
-                std::memcpy(lastPacketHead, packet->data, 4);
+                std::memcpy(entry.head, packet->data, 4);
 
             decodedCount = 0;
-            if (!decodePacket(packet.get()))
-                ++damagedPackets;
+            entry.damaged = !decodePacket(packet.get());
             entry.rawCount = decodedCount;
             rawTotal += decodedCount;
             packets.push_back(entry);
@@ -394,7 +401,10 @@ struct FfmpegStreamDecoder::Impl
             packets.back().rawCount += decodedCount;
         rawTotal += decodedCount;
 
+        dropTrailingData();
         const auto packetCount = juce::int64(packets.size());
+        const auto damagedPackets =
+            std::count_if(packets.begin(), packets.end(), [](const auto& e) { return e.damaged; });
         if (packetCount == 0 || damagedPackets * 100 > packetCount * maxDamagedPacketsPercent)
             return false;
 
@@ -412,6 +422,8 @@ struct FfmpegStreamDecoder::Impl
         nextPacket = int(packets.size()); // the demuxer stands at the end
         readableLength = length;
         truncationReason = findTruncation(announcedAsfSize);
+        if (truncationReason.isEmpty())
+            truncationReason = findDamage(std::strcmp(format->iformat->name, "mp3") != 0);
         return true;
     }
 
@@ -436,11 +448,76 @@ struct FfmpegStreamDecoder::Impl
 
         // Without a count, a file cut at a random byte still ends inside a
         // frame, whose remainder comes as the last packet.
-        const int frameBytes = lastPacketSize >= 4 ? mpegAudioFrameBytes(lastPacketHead) : 0;
-        if (frameBytes > lastPacketSize)
-            return "Truncated: the last MP3 frame holds only " + juce::String(lastPacketSize) +
+        const PacketEntry& last = packets.back();
+        const int frameBytes = last.size >= 4 ? mpegAudioFrameBytes(last.head) : 0;
+        if (frameBytes > last.size)
+            return "Truncated: the last MP3 frame holds only " + juce::String(last.size) +
                    " of its " + juce::String(frameBytes) + " bytes.";
         return {};
+    }
+
+    // Packets after the audio's last run of intact ones, where damaged
+    // packets outnumber intact ones, are data that follows the audio (a tag
+    // or anything appended); they are dropped, so that they neither refuse
+    // the file nor add noise to its end.
+    void dropTrailingData()
+    {
+        int run = 0;
+        auto end = packets.size();
+        while (end > 0 && run < closingIntactRun)
+            run = packets[--end].damaged ? 0 : run + 1;
+        if (run < closingIntactRun)
+            return; // no run that long: nothing here is audio for sure
+        end += size_t(closingIntactRun);
+        const auto damaged = std::count_if(packets.begin() + std::ptrdiff_t(end), packets.end(),
+                                           [](const auto& e) { return e.damaged; });
+        const auto intact = std::ptrdiff_t(packets.size() - end) - damaged;
+        if (damaged <= intact)
+            return;
+        packets.resize(end);
+        rawTotal = packets.back().rawStart + packets.back().rawCount;
+    }
+
+    // Audio lost to damage inside the file, which decodes as a shorter file
+    // that looks whole: an empty reason when none is lost, or too little to say.
+    juce::String findDamage(bool isAsf) const
+    {
+        const double seconds = double(length) / double(sampleRate);
+        const auto worthSaying = [seconds](double lost)
+        { return lost > lostSecondsToSay && lost > lostShareToSay * (seconds + lost); };
+        const auto text = [](double value) { return juce::String(value, 1); };
+
+        if (isAsf)
+        {
+            // The header's play duration, less its preroll, is the length the
+            // writer encoded (FFmpeg takes it only from a header whose file
+            // size matches the file's).
+            const AVStream* stream = format->streams[streamIndex];
+            if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
+                stream->time_base.num <= 0 || stream->time_base.den <= 0)
+                return {};
+            const double announced = double(stream->duration) * double(stream->time_base.num) /
+                                     double(stream->time_base.den);
+            if (!worthSaying(announced - seconds))
+                return {};
+            return "Damaged: the WMA header announces " + text(announced) +
+                   " s of audio, but only " + text(seconds) + " s of it could be decoded.";
+        }
+
+        // An MP3 frame that cannot be decoded gives nothing; the bytes of
+        // such frames, at the rate the intact ones play, tell what is missing.
+        juce::int64 damagedBytes = 0;
+        juce::int64 intactBytes = 0;
+        for (const auto& entry : packets)
+            (entry.damaged ? damagedBytes : intactBytes) += entry.size;
+        if (damagedBytes == 0 || intactBytes == 0)
+            return {};
+        const double lost = seconds * double(damagedBytes) / double(intactBytes);
+        if (!worthSaying(lost))
+            return {};
+        return "Damaged: " + juce::String(damagedBytes) +
+               " bytes inside the MP3 stream could not be decoded, about " + text(lost) +
+               " s of audio; only " + text(seconds) + " s of it could be.";
     }
 
     juce::String compareFrameCount() const

@@ -35,7 +35,10 @@ public:
         changed); from then on where the data ended. */
     juce::int64 getReadableLength() const noexcept;
     /** Why the file seems to end before its header says (an MP3's frame count,
-        a WMA's file size), in a sentence; empty when it does not. */
+        a WMA's file size), or why audio is missing inside it (MP3 frames that
+        could not be decoded, a WMA shorter than its announced duration), in a
+        sentence; empty when neither is so. Data after the last frame (a
+        large tag, anything appended) is not audio and not counted. */
     const juce::String& getTruncationReason() const noexcept;
     double getSampleRate() const noexcept;
     int getNumChannels() const noexcept;

@@ -1,7 +1,9 @@
 #include "AnalysisDriver.h"
 
+#include "AnalysisMemory.h"
 #include "CheckedAudioFormat.h"
 #include "JumpTable.h"
+#include "MachineMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,53 @@ AnalysisOutcome failureOf(orvale::PendrelStatus status, AnalysisOutcome step)
 {
     return status == orvale::PendrelStatus::outOfMemory ? AnalysisOutcome::outOfMemory : step;
 }
+
+// How much of the channels' level survives their mix to one channel, which
+// is what both libraries hear: all of it for channels alike, half for
+// unrelated ones, nothing for channels in antiphase, which cancel out.
+class ChannelBalance
+{
+public:
+    void add(const juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        const int channels = buffer.getNumChannels();
+        if (channels < 2)
+            return;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double mix = 0.0;
+            double each = 0.0;
+            for (int c = 0; c < channels; ++c)
+            {
+                const double value = buffer.getSample(c, i);
+                mix += value;
+                each += value * value;
+            }
+            mixEnergy += mix * mix / double(channels * channels);
+            channelEnergy += each / double(channels);
+            ++samples;
+        }
+    }
+
+    // The channels hold sound (above -60 dBFS on average) of which their mix
+    // keeps less than 1/1000 (-30 dB): a level the analysis no longer hears.
+    bool cancelsOut() const
+    {
+        return samples > 0 && channelEnergy > 1.0e-6 * double(samples) &&
+               mixEnergy < 1.0e-3 * channelEnergy;
+    }
+
+    // How far below the channels their mix lies, in whole dB (above 120 for a silent mix).
+    int mixLossDecibels() const
+    {
+        return juce::roundToInt(-10.0 * std::log10(std::max(mixEnergy / channelEnergy, 1.0e-13)));
+    }
+
+private:
+    double mixEnergy = 0.0;
+    double channelEnergy = 0.0;
+    juce::int64 samples = 0;
+};
 
 // The analyser's outcome, kept apart from the state until it is committed.
 struct Lists
@@ -145,6 +194,20 @@ private:
                           (int32_t)reader->numChannels};
         const auto& info = state.fileInfo;
 
+        // The length is known before a sample is read, and so is whether its
+        // analysis can fit: a length that cannot is refused now, not found
+        // out by running out of memory hours later. The file can still be
+        // played, so its info stays.
+        if (const juce::String shortfall = findMemoryShortfall(
+                double(info.lengthInSamples) / info.sampleRate, usableMemoryBytes());
+            shortfall.isNotEmpty())
+        {
+            dropResult();
+            releaseInstances();
+            reason = shortfall;
+            return AnalysisOutcome::outOfMemory;
+        }
+
         juce::AudioBuffer<float> buffer(info.numChannels, blockSize);
         state.chain.prepare(
             {info.sampleRate, (juce::uint32)blockSize, (juce::uint32)info.numChannels});
@@ -209,6 +272,15 @@ private:
             reason = "The file holds no samples.";
             return AnalysisOutcome::noMusic;
         }
+        if (foundNoBeat && balance.cancelsOut())
+        {
+            const int loss = balance.mixLossDecibels();
+            reason = "No beat was found: the file's channels are in antiphase and cancel each "
+                     "other out when mixed to one, as the analysis hears them (" +
+                     (loss > 120 ? juce::String("their mix is silent")
+                                 : "their mix lies " + juce::String(loss) + " dB below them") +
+                     ").";
+        }
         return foundNoBeat ? AnalysisOutcome::noMusic : AnalysisOutcome::completed;
     }
 
@@ -231,6 +303,8 @@ private:
             return AnalysisOutcome::notRegularFile;
         case AudioFileVerdict::corruptHeader:
             return AnalysisOutcome::corruptHeader;
+        case AudioFileVerdict::libraryFailed:
+            return AnalysisOutcome::failed;
         case AudioFileVerdict::unsupportedFormat:
         case AudioFileVerdict::readable:
         case AudioFileVerdict::truncated:
@@ -295,6 +369,7 @@ private:
             position += blockSize;
             if (n == 0)
                 break;
+            balance.add(buffer, int(n));
             auto block = whole.getSubBlock(0, n);
             state.chain.process(juce::dsp::ProcessContextReplacing<float>(block));
             if (const auto fed = inputOutcome(); fed != AnalysisOutcome::completed)
@@ -464,6 +539,7 @@ private:
     juce::String reason;      // the outcome's own reason, when it has one
     bool foundNoBeat = false; // the tracker took the file but found no beat
     int64_t shrunkFrom = 0;   // the length the file had when it shrank under the reader
+    ChannelBalance balance;   // of every sample handed over
 };
 
 namespace

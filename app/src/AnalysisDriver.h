@@ -30,7 +30,7 @@ enum class AnalysisOutcome
     unsupportedFormat, ///< not a format or encoding the application reads (the reason says which)
     corruptHeader,     ///< a header field contradicts itself or the file (the reason names it)
 
-    failed,      ///< a library or the reader threw
+    failed,      ///< a library or the reader threw, or a decoder could not be loaded
     outOfMemory, ///< memory ran out: a library said so, or an allocation failed
 
     // A library reported a failure at one step (file info is the new file's).
@@ -84,9 +84,12 @@ inline bool wasAnalysed(AnalysisOutcome outcome)
    analyse. A section analyser that refuses the file (a rate or channel count
    out of its range) leaves its part empty, and the analysis still completes.
    A file without samples, or in which the tracker finds no
-   beat, ends as `noMusic`. A library that runs out of memory, or an allocation
-   that fails, ends it as `outOfMemory`. Any other status ends it at once with
-   the outcome that names the step.
+   beat, ends as `noMusic` (with a reason of its own when the channels cancel
+   out in the mix both libraries hear). A length whose analysis cannot fit in
+   memory is refused as `outOfMemory` before a sample is read, the file info
+   kept; a library that runs out of memory, or an allocation that fails, ends
+   it the same way. Any other status ends it at once with the outcome that
+   names the step.
 
    A cancel is seen before every block and between the finishing steps, both
    through progress.cancelRequested and through the exit request of the

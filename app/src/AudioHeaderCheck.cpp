@@ -248,7 +248,10 @@ AudioHeaderCheck inspectWav(Bytes& bytes, const uint8_t* head)
         return unsupported("a RIFF file of type " + chunkName(head + 8) + ", not WAVE");
 
     const int64_t fileSize = bytes.getSize();
-    int64_t end = std::min<int64_t>(fileSize, 8 + int64_t(le32(head + 4)));
+    // A recording that was never finished leaves its RIFF size at 0: then the
+    // chunks are looked for over the whole file.
+    const uint32_t riffSize = le32(head + 4);
+    int64_t end = riffSize == 0 ? fileSize : std::min<int64_t>(fileSize, 8 + int64_t(riffSize));
     int64_t position = 12;
     uint64_t ds64DataSize = 0;
     if (rf64)
@@ -274,6 +277,9 @@ AudioHeaderCheck inspectWav(Bytes& bytes, const uint8_t* head)
         if (chunk->is("data"))
         {
             statedBytes = rf64 && chunk->size == 0xFFFFFFFFu ? ds64DataSize : chunk->size;
+            // Unfinished too: its samples run to the end of the file.
+            if (riffSize == 0 && statedBytes == 0)
+                statedBytes = uint64_t(fileSize - chunk->body);
             dataStart = chunk->body;
             break; // the samples are all that is read; what follows does not matter
         }
@@ -281,6 +287,12 @@ AudioHeaderCheck inspectWav(Bytes& bytes, const uint8_t* head)
             return overhanging(*chunk);
         if (chunk->is("fmt "))
         {
+            // Which of two formats the samples are in cannot be known: reading
+            // them as either may hear twice the length or half the channels.
+            if (format)
+                return corrupt("the file has a second format chunk ('fmt ') at byte " +
+                               juce::String((juce::int64)position) +
+                               ", and its samples could be read in either format");
             WavFormat parsed;
             if (auto refused = parseWavFormat(bytes, chunk->body, chunk->size, parsed))
                 return *refused;
@@ -415,6 +427,10 @@ AudioHeaderCheck inspectAiff(Bytes& bytes, const uint8_t* head)
         }
         else if (chunk->is("COMM"))
         {
+            if (haveComm)
+                return corrupt("the file has a second common chunk (COMM) at byte " +
+                               juce::String((juce::int64)position) +
+                               ", and its samples could be read in either format");
             if (auto refused = parseComm(bytes, *chunk, aifc, layout))
                 return *refused;
             haveComm = true;

@@ -41,7 +41,8 @@ enum class AudioFileVerdict
     noPermission,      ///< the file exists but may not be read
     notRegularFile,    ///< a folder, a pipe, a device: never opened for reading
     unsupportedFormat, ///< not a format or an encoding the application reads
-    corruptHeader      ///< a header field contradicts itself or the file
+    corruptHeader,     ///< a header field contradicts itself or the file
+    libraryFailed      ///< the decoder the format needs could not be loaded
 };
 
 /** True for the verdicts under which the file is read. */

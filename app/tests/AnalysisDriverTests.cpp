@@ -485,8 +485,10 @@ TEST_F(AnalysisDriver, eachFailingLibraryStepEndsWithItsOwnOutcome)
 
         EXPECT_STREQ(getOutcomeName(outcome), getOutcomeName(step.expected));
         if (step.expected == AnalysisOutcome::outOfMemory)
+        {
             EXPECT_EQ(state->getOutcomeReason(),
                       "There is not enough memory to analyse this file.");
+        }
         EXPECT_TRUE(listsAreEmpty(*state));
         EXPECT_EQ(state->getAudioFileInfo().lengthInSamples,
                   std::llround(testmusic::sectionedSong::seconds * rate));

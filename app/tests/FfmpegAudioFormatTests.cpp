@@ -1,3 +1,4 @@
+#include "AnalysisDriver.h"
 #include "AppAudioFormats.h"
 #include "CheckedAudioFormat.h"
 #include "FfmpegLibrary.h"
@@ -8,7 +9,11 @@
 
 #include <random>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#define ORV_TEST_STRINGIFY_VALUE(x) #x
+#define ORV_TEST_STRINGIFY(x) ORV_TEST_STRINGIFY_VALUE(x)
 
 using namespace testaudio;
 
@@ -382,7 +387,62 @@ TEST(FfmpegLibrary, aMissingLibraryLeavesTheFunctionsUnloaded)
     const char* const names[4] = {"libavutil-that-does-not-exist.so.1", "libswresample.so",
                                   "libavcodec.so", "libavformat.so"};
     ffmpeg::Library functions;
-    EXPECT_FALSE(ffmpeg::loadLibrary(names, functions));
+    std::string failure;
+    EXPECT_FALSE(ffmpeg::loadLibrary(names, functions, &failure));
     EXPECT_EQ(functions.avformat_open_input, nullptr);
     EXPECT_EQ(functions.av_malloc, nullptr);
+    EXPECT_NE(failure.find("libavutil-that-does-not-exist.so.1"), std::string::npos) << failure;
+}
+
+// Without its libraries no MP3 or WMA can be read: the analysis says that the
+// decoder failed and why, not that the file holds no audio. A WAV is read as ever.
+// In a child process, whose FFmpeg is replaced by one that cannot load.
+TEST(FfmpegLibrary, aDecoderThatCannotBeLoadedIsALibraryFailure)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg to encode the test file";
+    ScratchFolder scratch;
+    const juce::File wav = scratch.file("song.wav");
+    const juce::File mp3 = scratch.file("song.mp3");
+    ASSERT_TRUE(writeWav(wav, makeBurstSignal(44100.0, 2, 4.0), 44100.0));
+    ASSERT_TRUE(encodeWithFfmpeg(wav, mp3, "libmp3lame", "128k"));
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        const char* const names[4] = {"libavutil.so." ORV_TEST_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                                      "libswresample-that-does-not-exist.so.1", "libavcodec.so",
+                                      "libavformat.so"};
+        ffmpeg::reloadLibraryForTesting(names);
+        std::string report;
+        for (const juce::File& file : {mp3, wav})
+        {
+            AnalysisStatePtr state(createAnalysisState());
+            AnalysisProgress progress;
+            const AnalysisOutcome outcome = analyseAudioFile(*state, file, progress);
+            report += std::string(getOutcomeName(outcome)) + "\n" +
+                      state->getOutcomeReason().toStdString() + "\n";
+        }
+        const bool written =
+            write(pipeEnds[1], report.data(), report.size()) == ssize_t(report.size());
+        _exit(written ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    std::string report;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        report.append(chunk, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    const std::string mp3Part = "failed\n"
+                                "The MP3 and WMA decoder (FFmpeg) could not be loaded: "
+                                "libswresample-that-does-not-exist.so.1: cannot open shared "
+                                "object file: No such file or directory.\n";
+    EXPECT_EQ(report.substr(0, mp3Part.size()), mp3Part);
+    EXPECT_EQ(report.substr(mp3Part.size(), 10), "completed\n") << report;
 }

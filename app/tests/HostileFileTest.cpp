@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -207,6 +209,32 @@ const CraftedCase craftedCases[] = {
          return wavFile({{"fmt ", fmtBody(1, 2, 44100, 16, 6)}, {"data", Bytes(600)}});
      },
      AnalysisOutcome::corruptHeader, "block alignment of 6 bytes"},
+
+    // Two formats for one set of samples: either may be wrong.
+    {"two-formats.wav",
+     []
+     {
+         return wavFile({{"fmt ", fmtBody(1, 2, 44100, 16)},
+                         {"fmt ", fmtBody(1, 1, 44100, 16)},
+                         {"data", quietTone(1000)}});
+     },
+     AnalysisOutcome::corruptHeader, "a second format chunk ('fmt ') at byte 36"},
+    {"same-format-twice.wav",
+     []
+     {
+         return wavFile({{"fmt ", fmtBody(1, 2, 44100, 16)},
+                         {"fmt ", fmtBody(1, 2, 44100, 16)},
+                         {"data", quietTone(1000)}});
+     },
+     AnalysisOutcome::corruptHeader, "a second format chunk ('fmt ')"},
+    {"two-comm.aiff",
+     []
+     {
+         return aiffFile({{"COMM", commBody(2, 10, 16, 44100)},
+                          {"COMM", commBody(1, 20, 16, 44100)},
+                          {"SSND", ssndBody(Bytes(40))}});
+     },
+     AnalysisOutcome::corruptHeader, "a second common chunk (COMM) at byte 38"},
 };
 
 class HostileFile : public testing::Test
@@ -444,6 +472,70 @@ Bytes encodedSong(const ScratchFolder& scratch, double rate, const char* codec, 
     return bytes;
 }
 
+// Without its Info tag an MP3 counts no frames.
+Bytes untagged(Bytes bytes)
+{
+    const auto tag =
+        std::search(bytes.begin(), bytes.end(), std::begin("Info"), std::end("Info") - 1);
+    EXPECT_NE(tag, bytes.end());
+    if (tag != bytes.end())
+        std::copy_n("Junk", 4, tag);
+    return bytes;
+}
+
+// `count` bytes from `share` of the way in on overwritten with random ones, as
+// a damaged disk or download leaves them.
+Bytes overwritten(Bytes bytes, double share, size_t count)
+{
+    std::mt19937 random(11);
+    const auto start = size_t(double(bytes.size()) * share);
+    for (size_t i = start; i < std::min(bytes.size(), start + count); ++i)
+        bytes[i] = uint8_t(random());
+    return bytes;
+}
+
+Bytes withRandomBytesAfter(Bytes bytes, size_t count)
+{
+    std::mt19937 random(13);
+    for (size_t i = 0; i < count; ++i)
+        bytes.push_back(uint8_t(random()));
+    return bytes;
+}
+
+// An ID3v2.4 tag with a footer, as some taggers append it at the end, holding
+// a picture of `pictureBytes` bytes.
+Bytes withPictureTagAfter(Bytes bytes, uint32_t pictureBytes)
+{
+    const auto syncSafe = [](Bytes& out, uint32_t n)
+    {
+        for (int shift = 21; shift >= 0; shift -= 7)
+            out.push_back(uint8_t((n >> shift) & 0x7F));
+    };
+    Bytes frame{'A', 'P', 'I', 'C'};
+    const Bytes head{0, 'i', 'm', 'a', 'g', 'e', '/', 'j', 'p', 'e', 'g', 0, 3, 0};
+    syncSafe(frame, uint32_t(head.size()) + pictureBytes);
+    frame.insert(frame.end(), {0, 0});
+    frame.insert(frame.end(), head.begin(), head.end());
+    frame = withRandomBytesAfter(frame, pictureBytes);
+    for (const char* id : {"ID3", "3DI"})
+    {
+        bytes.insert(bytes.end(), id, id + 3);
+        bytes.insert(bytes.end(), {4, 0, 0x10});
+        syncSafe(bytes, uint32_t(frame.size()));
+        if (id[0] == 'I')
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return bytes;
+}
+
+// The song with the right channel the left one upside down.
+std::vector<float> inAntiphase(std::vector<float> interleaved)
+{
+    for (size_t i = 1; i < interleaved.size(); i += 2)
+        interleaved[i] = -interleaved[i - 1];
+    return interleaved;
+}
+
 struct ContentCase
 {
     const char* name;
@@ -511,14 +603,8 @@ const ContentCase contentCases[] = {
     {"cut-untagged.mp3",
      [](const ScratchFolder& scratch)
      {
-         // Without its Info tag the file counts no frames; it ends inside one.
-         Bytes bytes = encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3", 0.6);
-         const auto tag =
-             std::search(bytes.begin(), bytes.end(), std::begin("Info"), std::end("Info") - 1);
-         EXPECT_NE(tag, bytes.end());
-         if (tag != bytes.end())
-             std::copy_n("Junk", 4, tag);
-         return bytes;
+         // It counts no frames, and ends inside one.
+         return untagged(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3", 0.6));
      },
      AnalysisOutcome::truncated, "the last MP3 frame holds only", true, true},
     {"whole.wma",
@@ -529,6 +615,73 @@ const ContentCase contentCases[] = {
      [](const ScratchFolder& scratch)
      { return encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma", 0.5); },
      AnalysisOutcome::truncated, "the WMA header announces", true, true},
+
+    // Damage inside: the file is whole, but part of its audio cannot be decoded.
+    {"damaged-inside.wma",
+     [](const ScratchFolder& scratch)
+     { return overwritten(encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma"), 0.4, 50000); },
+     AnalysisOutcome::truncated, "Damaged: the WMA header announces 12.0 s of audio, but only",
+     true, true},
+    {"damaged-inside.mp3",
+     [](const ScratchFolder& scratch) {
+         return overwritten(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"), 0.4,
+                            50000);
+     },
+     AnalysisOutcome::truncated, "the MP3 header announces 461 frames but the file holds only",
+     true, true},
+    {"damaged-inside-untagged.mp3",
+     [](const ScratchFolder& scratch)
+     {
+         return overwritten(untagged(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3")),
+                            0.4, 50000);
+     },
+     AnalysisOutcome::truncated, "bytes inside the MP3 stream could not be decoded, about", true,
+     true},
+
+    // Data after the last frame is no audio, and no reason to refuse the frames before it.
+    {"megabyte-after.mp3",
+     [](const ScratchFolder& scratch)
+     {
+         return withRandomBytesAfter(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"),
+                                     1 << 20);
+     },
+     AnalysisOutcome::completed, "", true, true},
+    {"picture-tag-after.mp3",
+     [](const ScratchFolder& scratch)
+     {
+         return withPictureTagAfter(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"),
+                                    1200 * 1000);
+     },
+     AnalysisOutcome::completed, "", true, true},
+    {"megabyte-after-untagged.mp3",
+     [](const ScratchFolder& scratch)
+     {
+         return withRandomBytesAfter(
+             untagged(encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3")), 1 << 20);
+     },
+     AnalysisOutcome::completed, "", true, true},
+
+    // A recording that was never finished: no RIFF size, and no data size either.
+    {"riff-size-zero.wav",
+     [](const ScratchFolder&)
+     {
+         return wavFile(
+             {{"fmt ", fmtBody(1, 2, 44100, 16)}, {"data", pcm16(interleavedSong(44100.0))}}, 0);
+     },
+     AnalysisOutcome::completed, "", true, false},
+    {"unfinished.wav",
+     [](const ScratchFolder&)
+     {
+         return wavFile(
+             {{"fmt ", fmtBody(1, 2, 44100, 16)}, {"data", pcm16(interleavedSong(44100.0)), 0}}, 0);
+     },
+     AnalysisOutcome::completed, "", true, false},
+
+    // Channels that cancel out when mixed: the reason says so.
+    {"antiphase.wav",
+     [](const ScratchFolder&) { return pcmWav(inAntiphase(interleavedSong(44100.0)), 44100); },
+     AnalysisOutcome::noMusic, "the file's channels are in antiphase and cancel each other out",
+     false, false},
 };
 
 TEST_F(HostileFile, damagedContentGetsItsOutcomeAndReason)
@@ -623,6 +776,151 @@ TEST_F(HostileFile, aFileCutShortWhileItIsReadEndsWhereItsDataDoes)
         // Not a block more than the data held was handed over.
         EXPECT_LE(blocks, int((std::max<int64_t>(length, cutAfterBlocks * 1024) + 1023) / 1024));
     }
+}
+
+// A file that is moved or deleted while it is analysed still holds all its
+// bytes for the reader that has it open: it is read to its end.
+TEST_F(HostileFile, aFileMovedOrDeletedWhileItIsReadIsReadToItsEnd)
+{
+    constexpr int64_t songFrames = int64_t(songSeconds * 44100);
+    const struct
+    {
+        const char* name;
+        std::function<Bytes(const ScratchFolder&)> make;
+        bool deleted; // else moved
+        bool compressed;
+    } cases[] = {
+        {"moved.wav", [](const ScratchFolder&) { return pcmWav(interleavedSong(44100.0), 44100); },
+         false, false},
+        {"deleted.wav",
+         [](const ScratchFolder&) { return pcmWav(interleavedSong(44100.0), 44100); }, true, false},
+        {"moved.mp3",
+         [](const ScratchFolder& scratch)
+         { return encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"); },
+         false, true},
+        {"deleted.mp3",
+         [](const ScratchFolder& scratch)
+         { return encodedSong(scratch, 44100.0, "libmp3lame", "128k", ".mp3"); },
+         true, true},
+        {"moved.wma",
+         [](const ScratchFolder& scratch)
+         { return encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma"); },
+         false, true},
+        {"deleted.wma",
+         [](const ScratchFolder& scratch)
+         { return encodedSong(scratch, 44100.0, "wmav2", "128k", ".wma"); },
+         true, true},
+    };
+    const bool haveFfmpeg = testaudio::haveFfmpeg();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.compressed && !haveFfmpeg)
+            continue;
+        const juce::File file = write(c.name, c.make(scratch));
+        AnalysisProgress progress;
+        int blocks = 0;
+        progress.onProgress = [&]
+        {
+            if (++blocks != 2)
+                return;
+            if (c.deleted)
+            {
+                EXPECT_TRUE(file.deleteFile());
+            }
+            else
+            {
+                EXPECT_TRUE(file.moveFileTo(scratch.file(juce::String("elsewhere-") + c.name)));
+            }
+        };
+        EXPECT_STREQ(getOutcomeName(analyseAudioFile(*state, file, progress)), "completed")
+            << state->getOutcomeReason();
+        EXPECT_EQ(state->getOutcomeReason(), "");
+        EXPECT_GE(state->getAudioFileInfo().lengthInSamples, songFrames);
+        EXPECT_GE(state->getTrackedBeats().size(), 20u);
+    }
+}
+
+// A header may announce far more audio than the file holds on the disk (a
+// sparse file); whether its analysis fits in memory is known from the header,
+// and a length that cannot fit is refused before a block is read, with a
+// reason that says what fits.
+TEST_F(HostileFile, aLengthThatCannotFitIsRefusedBeforeAnyBlock)
+{
+    // A terabyte of 8-bit mono at 11,025 Hz, some 27,700 hours: more than any
+    // machine's memory can analyse.
+    constexpr uint64_t dataBytes = uint64_t(1) << 40;
+    const Bytes header =
+        rf64File(dataBytes + 100, dataBytes,
+                 {{"fmt ", fmtBody(1, 1, 11025, 8)}, {"data", Bytes(), 0xFFFFFFFF}});
+    const juce::File file = write("terabyte.wav", header);
+    ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), off_t(header.size() + dataBytes)), 0);
+
+    const double startMegabytes = peakMegabytes();
+    AnalysisProgress progress;
+    int blocks = 0;
+    progress.onProgress = [&blocks] { ++blocks; };
+    EXPECT_EQ(analyseAudioFile(*state, file, progress), AnalysisOutcome::outOfMemory);
+    const juce::String reason = state->getOutcomeReason();
+    EXPECT_TRUE(reason.startsWith("There is not enough memory to analyse this file: its "))
+        << reason;
+    EXPECT_TRUE(reason.contains(" hours of audio need about ")) << reason;
+    EXPECT_TRUE(reason.contains(" can be used here, enough for about ")) << reason;
+    EXPECT_EQ(blocks, 0);
+    EXPECT_LT(peakMegabytes() - startMegabytes, 50.0);
+    // It can still be shown and played.
+    EXPECT_EQ(state->getAudioFileInfo().lengthInSamples, int64_t(dataBytes));
+    EXPECT_TRUE(state->getTrackedBeats().empty());
+}
+
+// A path is anything the system can resolve: a loop of links is named as such,
+// and a relative name whose absolute form is longer than one system call takes
+// is read all the same.
+TEST_F(HostileFile, linkLoopsAndLongPathsGetTheRightOutcome)
+{
+    const juce::File loop = scratch.file("loop.wav");
+    ASSERT_EQ(symlink("loop-back.wav", loop.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(symlink("loop.wav", scratch.file("loop-back.wav").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(analyse(loop), AnalysisOutcome::notRegularFile);
+    EXPECT_EQ(state->getOutcomeReason(),
+              "The path runs into a loop of symbolic links, so it leads to no file.");
+
+    // 24 folders of 200-letter names: about 4,900 bytes of path.
+    const juce::String name = juce::String::repeatedString("f", 200);
+    // The folders are made and removed through descriptors: no single call
+    // takes their whole path.
+    std::vector<int> folders{
+        open(scratch.file("").getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY)};
+    std::vector<juce::String> parts;
+    juce::String deep = scratch.file("").getFullPathName();
+    for (int level = 0; level < 24 && folders.back() >= 0; ++level)
+    {
+        parts.push_back(juce::String(level) + name);
+        EXPECT_EQ(mkdirat(folders.back(), parts.back().toRawUTF8(), 0700), 0);
+        folders.push_back(openat(folders.back(), parts.back().toRawUTF8(), O_RDONLY | O_DIRECTORY));
+        deep += "/" + parts.back();
+    }
+    ASSERT_GE(folders.back(), 0);
+    const Bytes song = pcmWav(interleavedSong(44100.0), 44100);
+    const int out = openat(folders.back(), "song.wav", O_WRONLY | O_CREAT, 0600);
+    EXPECT_GE(out, 0);
+    EXPECT_EQ(::write(out, song.data(), song.size()), ssize_t(song.size()));
+    close(out);
+    EXPECT_GT(deep.length(), PATH_MAX);
+
+    EXPECT_STREQ(getOutcomeName(analyse(juce::File(deep + "/song.wav"))), "completed")
+        << state->getOutcomeReason();
+    EXPECT_GE(state->getTrackedBeats().size(), 20u);
+    EXPECT_EQ(analyse(juce::File(deep + "/missing.wav")), AnalysisOutcome::notFound);
+    EXPECT_EQ(state->getOutcomeReason(), "The file does not exist.");
+
+    EXPECT_EQ(unlinkat(folders.back(), "song.wav", 0), 0);
+    for (size_t level = parts.size(); level-- > 0;)
+    {
+        close(folders[level + 1]);
+        EXPECT_EQ(unlinkat(folders[level], parts[level].toRawUTF8(), AT_REMOVEDIR), 0);
+    }
+    close(folders.front());
 }
 
 //==============================================================================

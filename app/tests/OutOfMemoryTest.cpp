@@ -46,9 +46,9 @@ struct ChildResult
 };
 
 /** Analyses the file in a child process whose address space may grow by at most
-    budget bytes beyond what it has mapped; what the analysis gave, or how the
-    child ended. */
-ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget)
+    budget bytes beyond what it has mapped (or, with RLIMIT_DATA, whose data may
+    take at most budget bytes); what the analysis gave, or how the child ended. */
+ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget, int resource = RLIMIT_AS)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -57,9 +57,9 @@ ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget)
     if (child == 0)
     {
         close(pipeEnds[0]);
-        const rlim_t cap = mappedBytes() + budget;
+        const rlim_t cap = resource == RLIMIT_AS ? mappedBytes() + budget : budget;
         const rlimit limit{cap, cap};
-        if (mappedBytes() == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        if (mappedBytes() == 0 || setrlimit(resource, &limit) != 0)
             _exit(2);
         AnalysisStatePtr state(createAnalysisState());
         AnalysisProgress progress;
@@ -131,6 +131,41 @@ TEST(OutOfMemory, analysisWithoutTheMemoryItNeedsSaysSo)
             EXPECT_FALSE(result.listsEmpty);
         }
     }
+}
+
+// A header that announces 4 GB of 8-bit mono at 11,025 Hz over a sparse file:
+// 108 hours, whose analysis needs some 70 GB. Under a limit of 8 GB it is
+// refused before a sample is read, saying what fits, where it once ran out of
+// memory after minutes of work.
+TEST(OutOfMemory, aLengthThatCannotFitIsRefusedUpFront)
+{
+    testaudio::ScratchFolder folder;
+    const juce::File file = folder.file("108-hours.wav");
+    constexpr uint32_t dataBytes = 0xFFFFFF00u;
+    juce::MemoryOutputStream header;
+    header.write("RIFF", 4);
+    header.writeInt(int(dataBytes + 36));
+    header.write("WAVEfmt ", 8);
+    header.writeInt(16);
+    header.writeShort(1);   // PCM
+    header.writeShort(1);   // mono
+    header.writeInt(11025); // rate
+    header.writeInt(11025); // bytes per second
+    header.writeShort(1);   // bytes per frame
+    header.writeShort(8);   // bits
+    header.write("data", 4);
+    header.writeInt(int(dataBytes));
+    ASSERT_TRUE(file.replaceWithData(header.getData(), header.getDataSize()));
+    ASSERT_EQ(truncate(file.getFullPathName().toRawUTF8(), off_t(header.getDataSize() + dataBytes)),
+              0);
+
+    const ChildResult result = analyseWithCappedMemory(file, rlim_t(8) << 30, RLIMIT_DATA);
+    ASSERT_TRUE(result.exitedNormally);
+    EXPECT_EQ(result.outcome, "outOfMemory");
+    EXPECT_EQ(result.reason,
+              "There is not enough memory to analyse this file: its 108 hours of audio need "
+              "about 70 GB, and at most 8.6 GB can be used here, enough for about 13 hours.");
+    EXPECT_TRUE(result.listsEmpty);
 }
 
 #endif // !defined(__SANITIZE_ADDRESS__)

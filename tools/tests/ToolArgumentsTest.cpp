@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +23,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,9 +42,24 @@ struct ToolRun
     bool timedOut = false;
 };
 
+/** Where a run's standard output goes, and what it may do. */
+struct RunSetting
+{
+    enum class Output
+    {
+        collected, ///< into ToolRun::out
+        full,      ///< /dev/full: every write fails with "no space"
+        closed     ///< no standard output at all
+    };
+    Output output = Output::collected;
+    std::string folder;               ///< the working folder, or this process's
+    bool withoutReadOverride = false; ///< without root's right to write anywhere
+};
+
 // Runs a program with the arguments, collecting both outputs; a program that has not
 // ended after `seconds` is killed, so a hang fails the test instead of stalling it.
-ToolRun runTool(const std::string& program, const std::vector<std::string>& args, int seconds)
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args, int seconds,
+                const RunSetting& setting = {})
 {
     int outPipe[2];
     int errPipe[2];
@@ -53,6 +72,21 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
         ::dup2(errPipe[1], STDERR_FILENO);
         ::close(outPipe[0]);
         ::close(errPipe[0]);
+        ::close(outPipe[1]);
+        if (setting.output == RunSetting::Output::full)
+        {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+            ::close(full);
+        }
+        else if (setting.output == RunSetting::Output::closed)
+            ::close(STDOUT_FILENO);
+        if (!setting.folder.empty() && ::chdir(setting.folder.c_str()) != 0)
+            ::_exit(126);
+        // Taken from the bounding set, these stay away after exec even for root.
+        if (setting.withoutReadOverride)
+            for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+                ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
 #ifndef __SANITIZE_ADDRESS__
         // A tool that grows without bound fails here instead of taking the machine
         // (the sanitizer's shadow memory needs an unlimited address space).
@@ -132,11 +166,11 @@ void writeBytes(const std::string& path, const std::string& bytes)
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A one-second silent mono WAV, 16-bit at 44.1 kHz: valid input for every tool.
-std::string silentWav()
+// A mono WAV, 16-bit at 44.1 kHz, of the samples (full scale +-1).
+std::string monoWav(const std::vector<float>& samples)
 {
     const std::uint32_t rate = 44100;
-    const std::uint32_t dataBytes = 2 * rate;
+    const auto dataBytes = static_cast<std::uint32_t>(2 * samples.size());
     std::string bytes;
     const auto put = [&](std::uint32_t value, int numBytes)
     {
@@ -155,8 +189,64 @@ std::string silentWav()
     put(16, 2);
     bytes += "data";
     put(dataBytes, 4);
-    bytes.append(dataBytes, '\0');
+    for (float sample : samples)
+        put(static_cast<std::uint32_t>(std::lround(sample * 32767.0f)), 2);
     return bytes;
+}
+
+// A one-second silent mono WAV: valid input for every tool.
+std::string silentWav()
+{
+    return monoWav(std::vector<float>(44100, 0.0f));
+}
+
+// Ten seconds of a drum at 120 BPM, a low thump on every beat and a click
+// between: music in which the tracker finds beats.
+std::string drumWav()
+{
+    std::vector<float> samples(10 * 44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / 44100.0;
+        const double sinceBeat = std::fmod(t, 0.5);
+        const double sinceClick = std::fmod(t + 0.25, 0.5);
+        samples[i] = static_cast<float>(
+            0.7 * std::sin(2.0 * M_PI * 60.0 * t) * std::exp(-20.0 * sinceBeat) +
+            0.3 * std::sin(2.0 * M_PI * 800.0 * t) * std::exp(-30.0 * sinceClick));
+    }
+    return monoWav(samples);
+}
+
+// The frame count a kept network output holds, or -1 when there is no such file.
+long keptFrames(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char header[12] = {};
+    if (!file.read(header, sizeof(header)))
+        return -1;
+    std::uint32_t frames = 0;
+    std::memcpy(&frames, header + 8, sizeof(frames));
+    return static_cast<long>(frames);
+}
+
+// A kept network output of `frames` frames whose beat channel fires every 50th
+// frame: beats wherever it is believed.
+std::string beatingActivations(std::uint32_t frames)
+{
+    std::string bytes = "PNDRACT1";
+    bytes.append(reinterpret_cast<const char*>(&frames), sizeof(frames));
+    for (std::uint32_t f = 0; f < frames; ++f)
+    {
+        const float beat = f % 50 == 0 ? 0.9f : 0.0f;
+        const float values[3] = {beat, 0.05f * beat, 1.0f - beat};
+        bytes.append(reinterpret_cast<const char*>(values), sizeof(values));
+    }
+    return bytes;
+}
+
+std::size_t lineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 /** The files the command lines name, made once. */
@@ -282,6 +372,157 @@ TEST_F(ToolArgumentsTest, pendrelDecodeRefusesAKeptOutputThatIsNoFile)
     check({PENDREL_DECODE_PATH, {input}, 1, "kept.act is not a regular file"});
     ::unlink(kept.c_str());
     ::unlink(input.c_str());
+}
+
+// Beats that could not be written are a failure, whether the disk is full or there
+// is no output at all; a tool that exits with 0 has written every beat.
+TEST_F(ToolArgumentsTest, aFailedWriteOfTheBeatsIsAFailure)
+{
+    const std::string input = tempPath("drum.wav");
+    writeBytes(input, drumWav());
+    const struct
+    {
+        const char* program;
+        RunSetting::Output output;
+        int status;
+        const char* message;
+    } cases[] = {
+        {PENDREL_BEATS_PATH, RunSetting::Output::collected, 0, ""},
+        {PENDREL_BEATS_PATH, RunSetting::Output::full, 1,
+         "cannot write standard output: No space left on device"},
+        {PENDREL_BEATS_PATH, RunSetting::Output::closed, 1,
+         "cannot write standard output: Bad file descriptor"},
+        {PENDREL_DECODE_PATH, RunSetting::Output::collected, 0, ""},
+        {PENDREL_DECODE_PATH, RunSetting::Output::full, 1,
+         "cannot write standard output: No space left on device"},
+        {PENDREL_DECODE_PATH, RunSetting::Output::closed, 1,
+         "cannot write standard output: Bad file descriptor"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.program) + " output " + std::to_string(int(c.output)));
+        RunSetting setting;
+        setting.output = c.output;
+        const ToolRun run = runTool(c.program, {input}, 120, setting);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.status == 0)
+        {
+            EXPECT_GE(lineCount(run.out), 10u) << "the drum has a beat every half second";
+        }
+    }
+    // And to a file on a full disk.
+    const ToolRun toFile = runTool(PENDREL_BEATS_PATH, {input, "/dev/full"}, 120);
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_NE(toFile.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+        << toFile.err;
+    ::unlink(input.c_str());
+    ::unlink(tempPath("drum.act").c_str());
+}
+
+// After "--" a name that starts with a dash is a file, in every tool.
+TEST_F(ToolArgumentsTest, aDoubleDashEndsTheOptions)
+{
+    const std::string folder = tempPath("dashes");
+    ::mkdir(folder.c_str(), 0700);
+    writeBytes(folder + "/-x.wav", silentWav());
+    RunSetting inFolder;
+    inFolder.folder = folder;
+    const struct
+    {
+        std::string program;
+        std::vector<std::string> args;
+        int status;
+        const char* message; // of standard error
+    } cases[] = {
+        {PENDREL_BEATS_PATH, {"--", "-x.wav"}, 0, "no beats found in -x.wav"},
+        {PENDREL_DECODE_PATH, {"--", "-x.wav"}, 0, ""},
+        {PENDREL_DECODE_PATH, {"--set", "minBpm=60", "--", "-x.wav"}, 0, ""},
+        {PENDREL_DECODE_PATH, {"-x.wav"}, 2, "unknown option -x.wav"},
+#ifdef KESTOMAR_ANALYSE_PATH
+        {KESTOMAR_ANALYSE_PATH, {"--", "-x.wav"}, 5, "No beat was found"},
+        {KESTOMAR_ANALYSE_PATH, {"--indent", "2", "--", "-x.wav"}, 5, "No beat was found"},
+        {KESTOMAR_ANALYSE_PATH, {"-x.wav"}, 1, "unknown option -x.wav"},
+        {KESTOMAR_ANALYSE_PATH, {"--", "-x.wav", "--"}, 1, "one FILE only"},
+#endif
+    };
+    for (const auto& c : cases)
+    {
+        std::string line = c.program;
+        for (const auto& arg : c.args)
+            line += " " + arg;
+        SCOPED_TRACE(line);
+        const ToolRun run = runTool(c.program, c.args, 60, inFolder);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    ::unlink((folder + "/-x.act").c_str());
+    ::unlink((folder + "/-x.wav").c_str());
+    ::rmdir(folder.c_str());
+}
+
+// pendrel-decode keeps its network output beside the input, named after the whole
+// path, and uses it only when it fits the input; where it cannot be kept, the
+// beats come all the same.
+TEST_F(ToolArgumentsTest, pendrelDecodeKeepsItsNetworkOutputOnlyWhereItFits)
+{
+    const std::string root = tempPath("kept");
+    for (const std::string& folder : {root, root + "/a.b", root + "/a.c", root + "/locked"})
+        ::mkdir(folder.c_str(), 0700);
+    // One and two seconds long, neither named with an extension.
+    writeBytes(root + "/a.b/song", silentWav());
+    writeBytes(root + "/a.c/other", monoWav(std::vector<float>(2 * 44100, 0.0f)));
+    writeBytes(root + "/long.wav", silentWav());
+    writeBytes(root + "/long.act", beatingActivations(101 * 100));
+    writeBytes(root + "/header.wav", silentWav());
+    writeBytes(root + "/header.act", beatingActivations(0));
+    writeBytes(root + "/locked/song.wav", silentWav());
+    ::chmod((root + "/locked").c_str(), 0500);
+
+    const struct
+    {
+        std::string input;
+        std::string kept;    // where its network output must be kept
+        long keptFrames;     // and how many frames it holds there (-1: none kept)
+        bool lockedOut;      // run without the right to write into read-only folders
+        const char* message; // of standard error
+    } cases[] = {
+        // A dot in a folder's name is no extension: each input keeps its own.
+        {root + "/a.b/song", root + "/a.b/song.act", 101, false, ""},
+        {root + "/a.c/other", root + "/a.c/other.act", 201, false, ""},
+        // Outputs of another length (100 times too long, or no frames at all) are
+        // not this input's: made afresh (silence has no beats) and replaced.
+        {root + "/long.wav", root + "/long.act", 101, false, ""},
+        {root + "/header.wav", root + "/header.act", 101, false, ""},
+        {root + "/locked/song.wav", root + "/locked/song.act", -1, true,
+         "the network output is not kept"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        RunSetting setting;
+        setting.withoutReadOverride = c.lockedOut;
+        const ToolRun run = runTool(PENDREL_DECODE_PATH, {c.input}, 120, setting);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "") << "silence has no beats";
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(keptFrames(c.kept), c.keptFrames);
+    }
+    EXPECT_EQ(keptFrames(root + "/a.act"), -1) << "two inputs must not share one output";
+
+    // A kept output that fits is used as it is: its beats come out.
+    writeBytes(root + "/a.b/song.act", beatingActivations(101));
+    const ToolRun kept = runTool(PENDREL_DECODE_PATH, {root + "/a.b/song"}, 120);
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_GE(lineCount(kept.out), 1u) << "the kept output was not used";
+
+    ::chmod((root + "/locked").c_str(), 0700);
+    for (const char* file :
+         {"/a.b/song", "/a.b/song.act", "/a.c/other", "/a.c/other.act", "/long.wav", "/long.act",
+          "/header.wav", "/header.act", "/locked/song.wav"})
+        ::unlink((root + file).c_str());
+    for (const char* folder : {"/a.b", "/a.c", "/locked", ""})
+        ::rmdir((root + folder).c_str());
 }
 
 #ifdef KESTOMAR_ANALYSE_PATH
