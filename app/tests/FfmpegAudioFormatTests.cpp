@@ -407,12 +407,7 @@ TEST(FfmpegLibrary, aDecoderThatCannotBeLoadedIsALibraryFailure)
     ASSERT_TRUE(writeWav(wav, makeBurstSignal(44100.0, 2, 4.0), 44100.0));
     ASSERT_TRUE(encodeWithFfmpeg(wav, mp3, "libmp3lame", "128k"));
 
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(pipeEnds[0]);
+    const ChildReport child = runInChild([&] {
         const char* const names[4] = {"libavutil.so." ORV_TEST_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
                                       "libswresample-that-does-not-exist.so.1", "libavcodec.so",
                                       "libavformat.so"};
@@ -426,19 +421,10 @@ TEST(FfmpegLibrary, aDecoderThatCannotBeLoadedIsALibraryFailure)
             report += std::string(getOutcomeName(outcome)) + "\n" +
                       state->getOutcomeReason().toStdString() + "\n";
         }
-        const bool written =
-            write(pipeEnds[1], report.data(), report.size()) == ssize_t(report.size());
-        _exit(written ? 0 : 3);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char chunk[256];
-    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-        report.append(chunk, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+        return report;
+    });
+    const std::string& report = child.text;
+    ASSERT_TRUE(child.exitedNormally) << report;
     const std::string mp3Part = "failed\n"
                                 "The MP3 and WMA decoder (FFmpeg) could not be loaded: "
                                 "libswresample-that-does-not-exist.so.1: cannot open shared "

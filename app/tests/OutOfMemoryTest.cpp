@@ -50,13 +50,7 @@ struct ChildResult
     take at most budget bytes); what the analysis gave, or how the child ended. */
 ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget, int resource = RLIMIT_AS)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(pipeEnds[0]);
+    const testaudio::ChildReport child = testaudio::runInChild([&] {
         const rlim_t cap = resource == RLIMIT_AS ? mappedBytes() + budget : budget;
         const rlimit limit{cap, cap};
         if (mappedBytes() == 0 || setrlimit(resource, &limit) != 0)
@@ -66,24 +60,13 @@ ChildResult analyseWithCappedMemory(const juce::File& file, rlim_t budget, int r
         const AnalysisOutcome outcome = analyseAudioFile(*state, file, progress);
         const bool empty = state->getBeatTimes().empty() && state->getCuePoints().empty() &&
                            state->getJumpTimes().empty() && state->getTrackedBeats().empty();
-        const std::string report = std::string(getOutcomeName(outcome)) + "\n" +
-                                   (empty ? "empty" : "filled") + "\n" +
-                                   state->getOutcomeReason().toStdString();
-        const ssize_t written = write(pipeEnds[1], report.data(), report.size());
-        _exit(written == ssize_t(report.size()) ? 0 : 3);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char chunk[256];
-    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-        report.append(chunk, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return {};
+        return std::string(getOutcomeName(outcome)) + "\n" + (empty ? "empty" : "filled") +
+               "\n" + state->getOutcomeReason().toStdString();
+    });
+    const std::string& report = child.text;
 
     ChildResult result;
-    result.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.exitedNormally = child.exitedNormally;
     const auto first = report.find('\n');
     const auto second = report.find('\n', first + 1);
     if (first != std::string::npos && second != std::string::npos)

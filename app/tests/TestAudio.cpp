@@ -1,5 +1,6 @@
 #include "TestAudio.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -127,6 +128,32 @@ ScratchFolder::ScratchFolder()
 ScratchFolder::~ScratchFolder()
 {
     folder.deleteRecursively();
+}
+
+ChildReport runInChild(const std::function<std::string()>& body)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        const std::string text = body();
+        const bool written = write(pipeEnds[1], text.data(), text.size()) == ssize_t(text.size());
+        _exit(written ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    ChildReport report;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        report.text.append(chunk, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return {};
+    report.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return report;
 }
 
 } // namespace testaudio

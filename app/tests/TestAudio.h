@@ -2,6 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+#include <string>
+
 /* Test audio made on the spot: a signal with known transients, written as
    WAV, and turned into MP3 or WMA by Debian's ffmpeg command line. */
 namespace testaudio
@@ -31,6 +34,19 @@ juce::AudioBuffer<float> readSequentially(juce::AudioFormatReader& reader, int b
     `original` over the window [start, start + length). */
 int bestLag(const juce::AudioBuffer<float>& original, const juce::AudioBuffer<float>& decoded,
             int start, int length, int maxLag);
+
+/** How a child process ended and what it reported. */
+struct ChildReport
+{
+    bool exitedNormally = false; ///< ended with status 0 (the report written whole)
+    std::string text;
+};
+
+/** Runs `body` in a forked child (for limits or libraries that must not touch
+    this process) and returns the text it gave. The child ends with status 0
+    once the text is written, 3 when it could not be; `body` may end the child
+    with a status of its own. */
+ChildReport runInChild(const std::function<std::string()>& body);
 
 /** A fresh empty folder that deletes itself with the object. */
 class ScratchFolder
