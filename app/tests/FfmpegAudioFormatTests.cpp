@@ -9,8 +9,6 @@
 
 #include <random>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #define ORV_TEST_STRINGIFY_VALUE(x) #x
 #define ORV_TEST_STRINGIFY(x) ORV_TEST_STRINGIFY_VALUE(x)
