@@ -95,12 +95,30 @@ void AudioEngine::watchAudioDevice()
 void AudioEngine::audioDeviceLost()
 {
     deviceProblem = deviceLostText;
-    // The position stays, so Play goes on from there once a device is back.
-    // (The transport waits up to a second for a last block that never comes.)
     jumpSource.cancelJump();
-    transport.stop();
+    // The transport's stop() waits up to a second for a last block, which a
+    // lost device never asks for. Once the device is closed no block can
+    // come, and handing the transport its source again drops the play state
+    // at once. The position stays, so Play goes on from there once a device
+    // is back.
+    const double position = transport.getCurrentPosition();
     deviceManager.closeAudioDevice();
+    if (transport.isPlaying())
+    {
+        attachFileToTransport();
+        transport.setPosition(position);
+    }
     tellListeners([](Listener& l) { l.playStateChanged(); });
+}
+
+void AudioEngine::attachFileToTransport()
+{
+    // A reader that appeared although the analysis found the file unreadable
+    // reports its own rate; the transport must correct for the real one.
+    const double fileRate = readerSource != nullptr
+                                ? readerSource->getAudioFormatReader()->sampleRate
+                                : analysis->getAudioFileInfo().sampleRate;
+    transport.setSource(readerSource.get(), 0, nullptr, fileRate);
 }
 
 void AudioEngine::loadAndAnalyseFile(const juce::File& file)
@@ -119,8 +137,6 @@ void AudioEngine::loadAndAnalyseFile(const juce::File& file)
         lastOutcome = window.getOutcome();
     }
 
-    const AudioFileInfo info = analysis->getAudioFileInfo();
-
     // Through the same checks as the analysis: a refused file gets no reader,
     // and a truncated one plays the data it holds.
     std::unique_ptr<juce::AudioFormatReader> reader = openCheckedAudioFile(file).reader;
@@ -132,12 +148,7 @@ void AudioEngine::loadAndAnalyseFile(const juce::File& file)
     jumpTimes = analysis->getJumpTimes();
     jumpTargets = analysis->getJumpTargets();
 
-    // A reader that appeared although the analysis found the file unreadable
-    // reports its own rate; the transport must correct for the real one.
-    const double fileRate = readerSource != nullptr
-                                ? readerSource->getAudioFormatReader()->sampleRate
-                                : info.sampleRate;
-    transport.setSource(readerSource.get(), 0, nullptr, fileRate);
+    attachFileToTransport();
     jumpSource.setSource(&transport);
     player.setSource(&jumpSource);
 }

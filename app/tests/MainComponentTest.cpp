@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -696,7 +697,22 @@ TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
     device->stopCalling();
     const double stoppedAt = engine.getPositionSeconds();
 
-    ASSERT_TRUE(pumpUntil([&] { return !engine.isPlaying(); }, 8000)) << "a frozen cursor";
+    // The loss is handled without waiting for a block the device will never
+    // ask for: the window keeps answering (a wait for the transport's last
+    // block held it for a whole second).
+    juce::uint32 lastTurn = juce::Time::getMillisecondCounter();
+    juce::uint32 longestTurn = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            const juce::uint32 now = juce::Time::getMillisecondCounter();
+            longestTurn = std::max(longestTurn, now - lastTurn);
+            lastTurn = now;
+            return !engine.isPlaying();
+        },
+        8000))
+        << "a frozen cursor";
+    EXPECT_LT(longestTurn, 700u) << "the message thread waited for the lost device";
     ASSERT_TRUE(pumpUntil([&] { return panel.getPlayButton().getButtonText() == "Play"; }, 2000));
     EXPECT_TRUE(display.getNotice().startsWith("The sound output device stopped"))
         << display.getNotice();
