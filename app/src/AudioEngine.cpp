@@ -17,8 +17,9 @@ constexpr int positionIntervalMs = 20;
 // machine under load.
 constexpr juce::uint32 deviceSilenceLimitMs = 1500;
 
-const juce::String deviceLostText =
-    "The sound output device stopped, so playback stopped. Press Play to try again.";
+const juce::String deviceLostText = "The sound output device stopped";
+const juce::String playbackStoppedText = ", so playback stopped";
+const juce::String deviceLostAdvice = ". Press Play to try again.";
 const juce::String noDeviceText = "No sound output device could be opened";
 const juce::String noDeviceAdvice =
     ", so nothing can be played; press Play to try again once one is there.";
@@ -94,7 +95,9 @@ void AudioEngine::watchAudioDevice()
 
 void AudioEngine::audioDeviceLost()
 {
-    deviceProblem = deviceLostText;
+    // A device can also go while nothing plays (the window merely open).
+    deviceProblem =
+        deviceLostText + (transport.isPlaying() ? playbackStoppedText : "") + deviceLostAdvice;
     jumpSource.cancelJump();
     // The transport's stop() waits up to a second for a last block, which a
     // lost device never asks for. Once the device is closed no block can

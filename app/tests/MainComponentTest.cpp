@@ -714,8 +714,8 @@ TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
         << "a frozen cursor";
     EXPECT_LT(longestTurn, 700u) << "the message thread waited for the lost device";
     ASSERT_TRUE(pumpUntil([&] { return panel.getPlayButton().getButtonText() == "Play"; }, 2000));
-    EXPECT_TRUE(display.getNotice().startsWith("The sound output device stopped"))
-        << display.getNotice();
+    EXPECT_EQ(display.getNotice(),
+              "The sound output device stopped, so playback stopped. Press Play to try again.");
     EXPECT_FALSE(display.isCursorVisible());
     EXPECT_FALSE(panel.getJumpButton().isEnabled());
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
@@ -728,6 +728,28 @@ TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
     EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
     ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > stoppedAt + 0.3; }, 5000));
     EXPECT_EQ(panel.getPlayButton().getButtonText(), "Stop");
+    panel.getPlayButton().onClick();
+    EXPECT_FALSE(engine.isPlaying());
+}
+
+TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsSaidWithoutAStoppedPlayback)
+{
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+    auto* device =
+        dynamic_cast<PacedNullAudioDevice*>(engine.getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    device->stopCalling();
+
+    ASSERT_TRUE(pumpUntil([&] { return !engine.hasAudioDevice(); }, 8000));
+    EXPECT_EQ(display.getNotice(), "The sound output device stopped. Press Play to try again.");
+    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Play");
+
+    panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
     panel.getPlayButton().onClick();
     EXPECT_FALSE(engine.isPlaying());
 }
