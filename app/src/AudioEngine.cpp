@@ -17,8 +17,9 @@ constexpr int positionIntervalMs = 20;
 // machine under load.
 constexpr juce::uint32 deviceSilenceLimitMs = 1500;
 
-const juce::String deviceLostText =
-    "The sound output device stopped, so playback stopped. Press Play to try again.";
+const juce::String deviceLostText = "The sound output device stopped";
+const juce::String playbackStoppedText = ", so playback stopped";
+const juce::String deviceLostAdvice = ". Press Play to try again.";
 const juce::String noDeviceText = "No sound output device could be opened";
 const juce::String noDeviceAdvice =
     ", so nothing can be played; press Play to try again once one is there.";
@@ -94,13 +95,33 @@ void AudioEngine::watchAudioDevice()
 
 void AudioEngine::audioDeviceLost()
 {
-    deviceProblem = deviceLostText;
-    // The position stays, so Play goes on from there once a device is back.
-    // (The transport waits up to a second for a last block that never comes.)
+    // A device can also go while nothing plays (the window merely open).
+    deviceProblem =
+        deviceLostText + (transport.isPlaying() ? playbackStoppedText : "") + deviceLostAdvice;
     jumpSource.cancelJump();
-    transport.stop();
+    // The transport's stop() waits up to a second for a last block, which a
+    // lost device never asks for. Once the device is closed no block can
+    // come, and handing the transport its source again drops the play state
+    // at once. The position stays, so Play goes on from there once a device
+    // is back.
+    const double position = transport.getCurrentPosition();
     deviceManager.closeAudioDevice();
+    if (transport.isPlaying())
+    {
+        attachFileToTransport();
+        transport.setPosition(position);
+    }
     tellListeners([](Listener& l) { l.playStateChanged(); });
+}
+
+void AudioEngine::attachFileToTransport()
+{
+    // A reader that appeared although the analysis found the file unreadable
+    // reports its own rate; the transport must correct for the real one.
+    const double fileRate = readerSource != nullptr
+                                ? readerSource->getAudioFormatReader()->sampleRate
+                                : analysis->getAudioFileInfo().sampleRate;
+    transport.setSource(readerSource.get(), 0, nullptr, fileRate);
 }
 
 void AudioEngine::loadAndAnalyseFile(const juce::File& file)
@@ -119,8 +140,6 @@ void AudioEngine::loadAndAnalyseFile(const juce::File& file)
         lastOutcome = window.getOutcome();
     }
 
-    const AudioFileInfo info = analysis->getAudioFileInfo();
-
     // Through the same checks as the analysis: a refused file gets no reader,
     // and a truncated one plays the data it holds.
     std::unique_ptr<juce::AudioFormatReader> reader = openCheckedAudioFile(file).reader;
@@ -132,12 +151,7 @@ void AudioEngine::loadAndAnalyseFile(const juce::File& file)
     jumpTimes = analysis->getJumpTimes();
     jumpTargets = analysis->getJumpTargets();
 
-    // A reader that appeared although the analysis found the file unreadable
-    // reports its own rate; the transport must correct for the real one.
-    const double fileRate = readerSource != nullptr
-                                ? readerSource->getAudioFormatReader()->sampleRate
-                                : info.sampleRate;
-    transport.setSource(readerSource.get(), 0, nullptr, fileRate);
+    attachFileToTransport();
     jumpSource.setSource(&transport);
     player.setSource(&jumpSource);
 }

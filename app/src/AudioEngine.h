@@ -141,6 +141,8 @@ private:
     bool openAudioDevice();
     void watchAudioDevice();
     void audioDeviceLost();
+    /** Gives the transport the loaded file (or none), at 0 s and stopped. */
+    void attachFileToTransport();
     bool hasAnalysedBeats() const { return !analysis->getBeatTimes().empty(); }
     template <typename Call>
     void tellListeners(Call call);

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -696,10 +697,25 @@ TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
     device->stopCalling();
     const double stoppedAt = engine.getPositionSeconds();
 
-    ASSERT_TRUE(pumpUntil([&] { return !engine.isPlaying(); }, 8000)) << "a frozen cursor";
+    // The loss is handled without waiting for a block the device will never
+    // ask for: the window keeps answering (a wait for the transport's last
+    // block held it for a whole second).
+    juce::uint32 lastTurn = juce::Time::getMillisecondCounter();
+    juce::uint32 longestTurn = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            const juce::uint32 now = juce::Time::getMillisecondCounter();
+            longestTurn = std::max(longestTurn, now - lastTurn);
+            lastTurn = now;
+            return !engine.isPlaying();
+        },
+        8000))
+        << "a frozen cursor";
+    EXPECT_LT(longestTurn, 700u) << "the message thread waited for the lost device";
     ASSERT_TRUE(pumpUntil([&] { return panel.getPlayButton().getButtonText() == "Play"; }, 2000));
-    EXPECT_TRUE(display.getNotice().startsWith("The sound output device stopped"))
-        << display.getNotice();
+    EXPECT_EQ(display.getNotice(),
+              "The sound output device stopped, so playback stopped. Press Play to try again.");
     EXPECT_FALSE(display.isCursorVisible());
     EXPECT_FALSE(panel.getJumpButton().isEnabled());
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
@@ -712,6 +728,28 @@ TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
     EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
     ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > stoppedAt + 0.3; }, 5000));
     EXPECT_EQ(panel.getPlayButton().getButtonText(), "Stop");
+    panel.getPlayButton().onClick();
+    EXPECT_FALSE(engine.isPlaying());
+}
+
+TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsSaidWithoutAStoppedPlayback)
+{
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+    auto* device =
+        dynamic_cast<PacedNullAudioDevice*>(engine.getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    device->stopCalling();
+
+    ASSERT_TRUE(pumpUntil([&] { return !engine.hasAudioDevice(); }, 8000));
+    EXPECT_EQ(display.getNotice(), "The sound output device stopped. Press Play to try again.");
+    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Play");
+
+    panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
     panel.getPlayButton().onClick();
     EXPECT_FALSE(engine.isPlaying());
 }
