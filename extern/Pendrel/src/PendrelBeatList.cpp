@@ -1,5 +1,7 @@
 #include "PendrelBeatList.h"
 
+#include "PendrelParameters.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -13,9 +15,26 @@ namespace
 // equal times; the tolerance only absorbs rounding in callers' own lists.
 constexpr float sameTimeTolerance = 0.00001f;
 
+static_assert(60.0f / pendrelLowestBpm < barRestartGapSeconds,
+              "a beat at the slowest tempo must not restart the bar counting");
+
 bool isDownbeat(const PendrelBeat& beat)
 {
     return beat.beatInBar == 1;
+}
+
+/** Numbers the count beats from beats on as the closing beats of a bar of barLength
+    (0: unknown, they count up to 0), or of a bar one longer than count when they would
+    not fit into it. */
+void leadInto(PendrelBeat* beats, std::size_t count, int32_t barLength)
+{
+    const auto pickups = static_cast<int32_t>(count);
+    const int32_t length = barLength != 0 && barLength <= pickups ? pickups + 1 : barLength;
+    for (int32_t i = 0; i < pickups; ++i)
+    {
+        beats[static_cast<std::size_t>(i)].beatInBar = length - pickups + 1 + i;
+        beats[static_cast<std::size_t>(i)].beatsInBar = length;
+    }
 }
 
 } // namespace
@@ -29,8 +48,14 @@ void buildBeatList(const std::vector<float>& beatTimes, const std::vector<float>
     // Both lists ascend, so one forward pass over the downbeats finds every match.
     std::size_t nextDownbeat = 0;
     int32_t counter = 0;
+    std::vector<std::size_t> partStarts{0};
     for (const float t : beatTimes)
     {
+        if (!beats.empty() && t - beats.back().time > barRestartGapSeconds)
+        {
+            partStarts.push_back(beats.size());
+            counter = 0;
+        }
         while (nextDownbeat < downbeatTimes.size() &&
                downbeatTimes[nextDownbeat] < t - sameTimeTolerance)
             ++nextDownbeat;
@@ -44,13 +69,39 @@ void buildBeatList(const std::vector<float>& beatTimes, const std::vector<float>
 
         beats.push_back({t, counter, 0});
     }
+    if (beats.empty())
+        return;
+    partStarts.push_back(beats.size());
 
-    numberBeatsInBars(beats);
+    const std::size_t numParts = partStarts.size() - 1;
+    for (std::size_t p = 0; p < numParts; ++p)
+        numberBeatsInBars(beats.data() + partStarts[p], partStarts[p + 1] - partStarts[p]);
+
+    // A part without a downbeat, shorter than a bar, does not know its bar length;
+    // when another part does, its beats close a bar of the length of the part before
+    // (or, before the first such part, after it), as pickups do.
+    const auto knownLength = [&](std::size_t p) { return beats[partStarts[p]].beatsInBar; };
+    for (std::size_t p = 0; p < numParts; ++p)
+    {
+        if (knownLength(p) != 0)
+            continue;
+        int32_t length = 0;
+        for (std::size_t q = p; q-- > 0 && length == 0;)
+            length = knownLength(q);
+        for (std::size_t q = p + 1; q < numParts && length == 0; ++q)
+            length = knownLength(q);
+        if (length != 0)
+            leadInto(beats.data() + partStarts[p], partStarts[p + 1] - partStarts[p], length);
+    }
 }
 
 void numberBeatsInBars(std::vector<PendrelBeat>& beats)
 {
-    const std::size_t n = beats.size();
+    numberBeatsInBars(beats.data(), beats.size());
+}
+
+void numberBeatsInBars(PendrelBeat* beats, std::size_t n)
+{
     if (n == 0)
         return;
 
@@ -97,19 +148,8 @@ void numberBeatsInBars(std::vector<PendrelBeat>& beats)
     // otherwise hand beatInBar 1 to a beat the decoder did not mark as a
     // downbeat, or 0 and below. Without any downbeat the length is unknown
     // and the pickups count up to 0.
-    const auto pickups = static_cast<int32_t>(firstDownbeat);
-    if (pickups > 0)
-    {
-        int32_t length = firstDownbeat < n ? beats[firstDownbeat].beatsInBar : 0;
-        if (firstDownbeat < n && length <= pickups)
-            length = pickups + 1;
-
-        for (int32_t i = 0; i < pickups; ++i)
-        {
-            beats[static_cast<std::size_t>(i)].beatInBar = length - pickups + 1 + i;
-            beats[static_cast<std::size_t>(i)].beatsInBar = length;
-        }
-    }
+    if (firstDownbeat > 0)
+        leadInto(beats, firstDownbeat, firstDownbeat < n ? beats[firstDownbeat].beatsInBar : 0);
 }
 
 } // namespace orvale
