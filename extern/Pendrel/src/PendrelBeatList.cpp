@@ -37,6 +37,22 @@ void leadInto(PendrelBeat* beats, std::size_t count, int32_t barLength)
     }
 }
 
+/** The length of the last whole bar of n numbered beats: the one before their last
+    downbeat; 0 with fewer than two downbeats. */
+int32_t wholeBarLength(const PendrelBeat* beats, std::size_t n)
+{
+    std::size_t last = n;
+    for (std::size_t i = n; i-- > 0;)
+    {
+        if (!isDownbeat(beats[i]))
+            continue;
+        if (last < n)
+            return beats[last - 1].beatsInBar;
+        last = i;
+    }
+    return 0;
+}
+
 } // namespace
 
 void buildBeatList(const std::vector<float>& beatTimes, const std::vector<float>& downbeatTimes,
@@ -77,21 +93,36 @@ void buildBeatList(const std::vector<float>& beatTimes, const std::vector<float>
     for (std::size_t p = 0; p < numParts; ++p)
         numberBeatsInBars(beats.data() + partStarts[p], partStarts[p + 1] - partStarts[p]);
 
-    // A part without a downbeat, shorter than a bar, does not know its bar length;
-    // when another part does, its beats close a bar of the length of the part before
-    // (or, before the first such part, after it), as pickups do.
-    const auto knownLength = [&](std::size_t p) { return beats[partStarts[p]].beatsInBar; };
+    // A part with fewer than two downbeats holds no whole bar: the gap cuts its one
+    // bar short as the end of the audio does, or it is shorter than a bar. When
+    // another part holds a whole bar, such a part takes the length of the nearest
+    // one before it (or, leading the file, after it): its bar is evened out to that
+    // length unless it counted more, and the beats before its downbeat, or all of
+    // them without one, close a bar of that length as pickups do.
+    std::vector<int32_t> wholeBar(numParts, 0);
+    for (std::size_t p = 0; p < numParts; ++p)
+        wholeBar[p] =
+            wholeBarLength(beats.data() + partStarts[p], partStarts[p + 1] - partStarts[p]);
     for (std::size_t p = 0; p < numParts; ++p)
     {
-        if (knownLength(p) != 0)
+        if (wholeBar[p] != 0)
             continue;
         int32_t length = 0;
         for (std::size_t q = p; q-- > 0 && length == 0;)
-            length = knownLength(q);
+            length = wholeBar[q];
         for (std::size_t q = p + 1; q < numParts && length == 0; ++q)
-            length = knownLength(q);
-        if (length != 0)
-            leadInto(beats.data() + partStarts[p], partStarts[p + 1] - partStarts[p], length);
+            length = wholeBar[q];
+        if (length == 0)
+            continue;
+        PendrelBeat* part = beats.data() + partStarts[p];
+        const std::size_t n = partStarts[p + 1] - partStarts[p];
+        std::size_t downbeat = 0;
+        while (downbeat < n && !isDownbeat(part[downbeat]))
+            ++downbeat;
+        if (downbeat < n && part[downbeat].beatsInBar < length)
+            for (std::size_t i = downbeat; i < n; ++i)
+                part[i].beatsInBar = length;
+        leadInto(part, downbeat, downbeat < n ? part[downbeat].beatsInBar : length);
     }
 }
 

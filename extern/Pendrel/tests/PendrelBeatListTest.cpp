@@ -99,8 +99,15 @@ std::vector<BeatListCase> beatListCases()
          {0.0f, 7.5f, 9.0f},
          {1, 2, 3, 2, 3, 4, 1, 2, 3, 1, 2, 3},
          {3, 3, 3, 4, 4, 4, 3, 3, 3, 3, 3, 3}},
-        // A part shorter than a bar closes a bar of the length of the part before
-        // it, or, leading the file, of the part after it.
+        // A part without a whole bar takes the bar length of the part before it,
+        // or, leading the file, of the part after it: a bar cut short by the gap is
+        // evened out to it, and beats before a downbeat, or all without one, close
+        // a bar of it.
+        {"aBarCutShortByAGap",
+         {0.5f, 1.0f, 1.5f, 8.0f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f},
+         {1.5f, 8.5f, 10.5f},
+         {3, 4, 1, 4, 1, 2, 3, 4, 1},
+         {4, 4, 4, 4, 4, 4, 4, 4, 4}},
         {"aPartWithoutADownbeatAfterAGap",
          {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 8.0f, 8.5f},
          {0.0f, 2.0f},
