@@ -63,9 +63,9 @@ constexpr float musicBeatActivation = 0.075f;
     no noise reaches once every two seconds. Measured as for musicBeatActivation:
     stationary white, pink and brown noise peaking at -6 to -50 dBFS, 20 s and 60 s,
     six draws each (360 files), at most 0.24 (pink noise at -15 dBFS). Music below
-    it is judged by its regularity: metronome tracks (0.19 to 0.30), a few of the
-    plain synthesised songs (0.36 to 0.39) and 33 of the 172 real validation songs,
-    the drum takes among them (0.12 to 0.39); every generated song and every song of
+    it is judged by its regularity: most metronome tracks (from 0.13), 12 of 102
+    plain synthesised songs (from 0.35) and 21 of the 172 real validation songs,
+    the drum takes among them (from 0.10); every generated song and every song of
     the tempo sweep reaches it. */
 constexpr float musicClearBeatActivation = 0.4f;
 
