@@ -6,6 +6,7 @@
 
 #include "Algorithms/Vector.h"
 
+#include <OrvTest/Metronome.h>
 #include <OrvTest/StationaryNoise.h>
 
 #include <gtest/gtest.h>
@@ -339,8 +340,8 @@ TEST(PendrelNoMusic, quietStretchesAreRunsOfMoreThanFourSecondsWithoutAHeardFram
 }
 
 // A tracked file with silence in it: no beat in the silence at the start, at
-// the end or inside, while the music keeps a beat at every click. A pause of
-// two seconds is part of the music and keeps the beats laid across it.
+// the end or inside, while the music keeps a beat at every click, and its bars.
+// A pause of two seconds is part of the music and keeps the beats laid across it.
 TEST(PendrelNoMusic, silenceInsideAFileGetsNoBeatsAndTheMusicKeepsItsBeats)
 {
     struct Part
@@ -399,6 +400,40 @@ TEST(PendrelNoMusic, silenceInsideAFileGetsNoBeatsAndTheMusicKeepsItsBeats)
                 EXPECT_GT(inside, 0) << "the pause from " << from << " s lost its beats";
             else
                 EXPECT_EQ(inside, 0) << "beats in the silence from " << from << " s";
+        }
+        // The bars are counted afresh after the silence: none runs on across it
+        // into a bar longer than the tracker's bars of three or four.
+        for (const PendrelBeat& b : beats)
+        {
+            EXPECT_TRUE(b.beatsInBar == 3 || b.beatsInBar == 4) << b.beatsInBar << " at " << b.time;
+            EXPECT_GE(b.beatInBar, 1) << b.time;
+            EXPECT_LE(b.beatInBar, b.beatsInBar) << b.time;
+        }
+    }
+}
+
+// The bars are counted afresh after a stretch without music: music that comes
+// back in the middle of a bar has its first beats lead into its first downbeat
+// instead of running on the bar before the gap into a bar of six or more.
+TEST(PendrelNoMusic, barsAreCountedAfreshAfterASilence)
+{
+    for (const int firstBeat : {2, 3, 4})
+    {
+        SCOPED_TRACE("music back on beat " + std::to_string(firstBeat));
+        metronome::Metronome before;
+        before.seconds = 12.0;
+        metronome::Metronome after = before;
+        after.firstBeat = firstBeat;
+        PendrelStatus status = PendrelStatus::noBeats;
+        const auto beats = analyseWhole(
+            join({before.render(2), makeSilence(10.0), after.render(2)}), sampleRate, &status);
+        ASSERT_EQ(status, PendrelStatus::ok);
+        ASSERT_GE(beats.size(), 30u);
+        for (const PendrelBeat& b : beats)
+        {
+            EXPECT_TRUE(b.beatsInBar == 3 || b.beatsInBar == 4) << b.beatsInBar << " at " << b.time;
+            EXPECT_GE(b.beatInBar, 1) << b.time;
+            EXPECT_LE(b.beatInBar, b.beatsInBar) << b.time;
         }
     }
 }

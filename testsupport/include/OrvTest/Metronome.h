@@ -13,7 +13,7 @@
    noise through a narrow resonance, or a rim-like click of a few milliseconds;
    the bar's first click is accented by pitch (a fifth up), by level (8 dB
    louder) or both. Beat k falls at leadIn + k * 60 / bpm seconds and is the
-   bar's first when k is a multiple of beatsPerBar.
+   bar's first when k + firstBeat - 1 is a multiple of beatsPerBar.
 
    @code
    Metronome metronome{180.0, 4};
@@ -46,6 +46,7 @@ struct Metronome
     Accent accent = Accent::both;
     double seconds = 20.0;
     double leadIn = 0.3; ///< seconds before the first click
+    int firstBeat = 1;   ///< the first click's place in its bar (1: a bar's first)
     float peak = 0.5f;   ///< of the whole track
     unsigned seed = 1;   ///< of the noise in the woodblock and rim clicks
     double sampleRate = 44100.0;
@@ -70,7 +71,9 @@ struct Metronome
         const std::vector<double> times = beatTimes();
         for (std::size_t k = 0; k < times.size(); ++k)
         {
-            const bool first = k % static_cast<std::size_t>(beatsPerBar) == 0;
+            const bool first = (k + static_cast<std::size_t>(firstBeat) - 1) %
+                                   static_cast<std::size_t>(beatsPerBar) ==
+                               0;
             const std::vector<double> c = click(first, random);
             const auto start = static_cast<std::size_t>(std::llround(times[k] * sampleRate));
             for (std::size_t i = 0; i < c.size() && start + i < numSamples; ++i)
