@@ -85,6 +85,44 @@ std::vector<BeatListCase> beatListCases()
          {2, 3, 4, 1, 2},
          {4, 4, 4, 2, 2}},
         {"noBeats", {}, {}, {}, {}},
+        // Beats more than two seconds apart were decoded in separate parts around a
+        // stretch without music: each part counts its own bars, and the pickups
+        // after the gap lead into the next part's first downbeat instead of
+        // running on the bar before the gap into a bar of nine.
+        {"countingRestartsAfterAGap",
+         {0.0f, 0.5f, 1.0f, 1.5f, 10.0f, 10.5f, 11.0f, 11.5f, 12.0f},
+         {0.0f, 10.5f},
+         {1, 2, 3, 4, 4, 1, 2, 3, 4},
+         {4, 4, 4, 4, 4, 4, 4, 4, 4}},
+        {"threePickupsAfterAGapBeforeThreeBeatBars",
+         {0.0f, 0.5f, 1.0f, 6.0f, 6.5f, 7.0f, 7.5f, 8.0f, 8.5f, 9.0f, 9.5f, 10.0f},
+         {0.0f, 7.5f, 9.0f},
+         {1, 2, 3, 2, 3, 4, 1, 2, 3, 1, 2, 3},
+         {3, 3, 3, 4, 4, 4, 3, 3, 3, 3, 3, 3}},
+        // A part without a whole bar takes the bar length of the part before it,
+        // or, leading the file, of the part after it: a bar cut short by the gap is
+        // evened out to it, and beats before a downbeat, or all without one, close
+        // a bar of it.
+        {"aBarCutShortByAGap",
+         {0.5f, 1.0f, 1.5f, 8.0f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f},
+         {1.5f, 8.5f, 10.5f},
+         {3, 4, 1, 4, 1, 2, 3, 4, 1},
+         {4, 4, 4, 4, 4, 4, 4, 4, 4}},
+        {"aPartWithoutADownbeatAfterAGap",
+         {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 8.0f, 8.5f},
+         {0.0f, 2.0f},
+         {1, 2, 3, 4, 1, 3, 4},
+         {4, 4, 4, 4, 4, 4, 4}},
+        {"aPartWithoutADownbeatBeforeAGap",
+         {0.0f, 0.5f, 0.9f, 8.0f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f},
+         {8.0f, 9.5f},
+         {2, 3, 4, 1, 2, 3, 1, 2, 3},
+         {4, 4, 4, 3, 3, 3, 3, 3, 3}},
+        {"aGapOfTheSlowestBeatKeepsTheBar",
+         {0.0f, 1.2f, 2.4f, 3.6f, 4.8f},
+         {0.0f, 4.8f},
+         {1, 2, 3, 4, 1},
+         {4, 4, 4, 4, 4}},
     };
 }
 

@@ -6,6 +6,9 @@
 
 #include "Algorithms/Vector.h"
 
+#include <OrvTest/Metronome.h>
+#include <OrvTest/StationaryNoise.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,15 +86,37 @@ std::vector<std::vector<float>> makeSine(double seconds, float peak)
                       });
 }
 
+/** count frames drawn at random from [first, end), in order. */
+std::vector<std::uint64_t> atRandom(std::uint64_t first, std::uint64_t end, int count)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::uint64_t> frame(first, end - 1);
+    std::vector<std::uint64_t> frames;
+    for (int i = 0; i < count; ++i)
+        frames.push_back(frame(random));
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+using stationarynoise::Colour;
+
+/** Stereo stationary noise, each channel its own draw. */
+std::vector<std::vector<float>> noise(Colour colour, double peakDbfs, double seconds, unsigned seed)
+{
+    return stationarynoise::StationaryNoise{colour, peakDbfs, seconds, seed, sampleRate}.render(2);
+}
+
 } // namespace
 
 // The rule on made-up activations: heard beats must come at least once every two
-// seconds, away from the edges where an abrupt start or end looks like an onset.
+// seconds, away from the edges where an abrupt start or end looks like an onset,
+// and either come at a steady spacing or be heard clearly.
 TEST(PendrelNoMusic, ruleCountsHeardBeatsAwayFromTheEdges)
 {
     const std::uint64_t frames = 2020; // 2000 frames inside the edges: 10 heard beats needed
     const float heard = musicBeatActivation;
     const float unheard = musicBeatActivation * 0.9f;
+    const float clear = musicClearBeatActivation;
     struct Case
     {
         const char* what;
@@ -105,8 +130,17 @@ TEST(PendrelNoMusic, ruleCountsHeardBeatsAwayFromTheEdges)
          false},
         {"beats every 0.5 s", activationsWith(frames, 0.01f, every(10, 50, 2010), heard), true},
         {"just too weak", activationsWith(frames, 0.01f, every(10, 50, 2010), unheard), false},
-        {"10 beats", activationsWith(frames, 0.01f, every(10, 200, 2010), heard), true},
-        {"9 beats", activationsWith(frames, 0.01f, every(210, 200, 2010), heard), false},
+        {"10 clear beats", activationsWith(frames, 0.01f, every(10, 200, 2010), clear), true},
+        {"9 clear beats", activationsWith(frames, 0.01f, every(210, 200, 2010), clear), false},
+        // Heard, but neither regular nor clear: what the network makes of the swells
+        // of noise.
+        {"10 beats at random", activationsWith(frames, 0.01f, atRandom(10, 2010, 10), heard),
+         false},
+        {"beats at random", activationsWith(frames, 0.01f, atRandom(10, 2010, 40), 0.3f), false},
+        {"clear beats at random", activationsWith(frames, 0.01f, atRandom(10, 2010, 40), clear),
+         true},
+        {"beats every 0.33 s",
+         activationsWith(frames, 0.01f, every(10, 33, 2010), musicBeatActivation), true},
         {"edges only, too short", activationsWith(20, 0.01f, every(0, 1, 20), 0.9f), false},
         {"one beat in a short signal", activationsWith(21, 0.01f, {10}, heard), true},
     };
@@ -115,6 +149,54 @@ TEST(PendrelNoMusic, ruleCountsHeardBeatsAwayFromTheEdges)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(pendrelHearsMusic(c.activations), c.music);
     }
+}
+
+// The regularity: near 1 for beats at one spacing from a beat at 240 BPM to a bar
+// at 60 BPM, whatever their height; low for beats at random, at a longer spacing, or
+// a slow swell; none for a signal shorter than two of the slowest beats.
+TEST(PendrelNoMusic, regularityIsHighOnlyForBeatsAtOneSpacing)
+{
+    const std::uint64_t frames = 3000;
+    Vector<float> swells(frames * pendrelActivationColumns);
+    for (std::uint64_t f = 0; f < frames; ++f)
+    {
+        const auto v = static_cast<float>(0.1 + 0.08 * std::sin(static_cast<double>(f) * 0.003));
+        swells[f * 3] = v;
+        swells[f * 3 + 1] = 0.0f;
+        swells[f * 3 + 2] = 1.0f - v;
+    }
+    struct Case
+    {
+        const char* what;
+        Vector<float> activations;
+        float low;
+        float high;
+    };
+    const Case cases[] = {
+        {"every 0.5 s", activationsWith(frames, 0.01f, every(10, 50, 2990), 0.1f), 0.9f, 1.0f},
+        {"every 1.19 s (50 BPM)", activationsWith(frames, 0.01f, every(10, 119, 2990), 0.5f), 0.8f,
+         1.0f},
+        {"every 0.25 s (240 BPM)", activationsWith(frames, 0.01f, every(10, 25, 2990), 0.9f), 0.9f,
+         1.0f},
+        {"every 2 s (a bar of four at 120 BPM)",
+         activationsWith(frames, 0.01f, every(10, 200, 2990), 0.9f), 0.7f, 1.0f},
+        {"every 4.5 s", activationsWith(frames, 0.01f, every(10, 450, 2990), 0.9f), 0.0f, 0.1f},
+        {"at random", activationsWith(frames, 0.01f, atRandom(10, 2990, 60), 0.9f), 0.0f, 0.35f},
+        {"slow swells", std::move(swells), 0.0f, 0.35f},
+        {"flat", activationsWith(frames, 0.01f, {}, 0.0f), 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const float regularity = pendrelBeatRegularity(c.activations);
+        EXPECT_GE(regularity, c.low);
+        EXPECT_LE(regularity, c.high);
+    }
+    const std::uint64_t shortest = 2 * musicEdgeFrames + regularityFewestFrames;
+    EXPECT_EQ(pendrelBeatRegularity(activationsWith(shortest - 1, 0.01f, every(10, 50, 200), 0.5f)),
+              -1.0f);
+    EXPECT_GT(pendrelBeatRegularity(activationsWith(shortest, 0.01f, every(10, 50, 250), 0.5f)),
+              musicBeatRegularity);
 }
 
 // Silence, DC and noise get no beats, and the caller's list is emptied.
@@ -136,6 +218,11 @@ TEST(PendrelNoMusic, signalsWithoutMusicGetNoBeats)
         {"silence, 2 s", makeSignal(2.0, [] { return 0.0f; })},
         {"DC 1.0, 1 s", makeSignal(1.0, [] { return 1.0f; })},
         {"white noise, full scale, 3 s", makeWhiteNoise(3.0, 1.0f)},
+        // The network hears beats in the swells of these, but at no steady spacing.
+        {"pink noise, -30 dBFS", noise(Colour::pink, -30.0, 20.0, 1)},
+        {"pink noise, -15 dBFS, 60 s", noise(Colour::pink, -15.0, 60.0, 2)},
+        {"brown noise, -10 dBFS", noise(Colour::brown, -10.0, 20.0, 3)},
+        {"white noise, -15 dBFS", noise(Colour::white, -15.0, 20.0, 4)},
     };
     for (const auto& c : cases)
     {
@@ -253,8 +340,8 @@ TEST(PendrelNoMusic, quietStretchesAreRunsOfMoreThanFourSecondsWithoutAHeardFram
 }
 
 // A tracked file with silence in it: no beat in the silence at the start, at
-// the end or inside, while the music keeps a beat at every click. A pause of
-// two seconds is part of the music and keeps the beats laid across it.
+// the end or inside, while the music keeps a beat at every click, and its bars.
+// A pause of two seconds is part of the music and keeps the beats laid across it.
 TEST(PendrelNoMusic, silenceInsideAFileGetsNoBeatsAndTheMusicKeepsItsBeats)
 {
     struct Part
@@ -313,6 +400,40 @@ TEST(PendrelNoMusic, silenceInsideAFileGetsNoBeatsAndTheMusicKeepsItsBeats)
                 EXPECT_GT(inside, 0) << "the pause from " << from << " s lost its beats";
             else
                 EXPECT_EQ(inside, 0) << "beats in the silence from " << from << " s";
+        }
+        // The bars are counted afresh after the silence: none runs on across it
+        // into a bar longer than the tracker's bars of three or four.
+        for (const PendrelBeat& b : beats)
+        {
+            EXPECT_TRUE(b.beatsInBar == 3 || b.beatsInBar == 4) << b.beatsInBar << " at " << b.time;
+            EXPECT_GE(b.beatInBar, 1) << b.time;
+            EXPECT_LE(b.beatInBar, b.beatsInBar) << b.time;
+        }
+    }
+}
+
+// The bars are counted afresh after a stretch without music: music that comes
+// back in the middle of a bar has its first beats lead into its first downbeat
+// instead of running on the bar before the gap into a bar of six or more.
+TEST(PendrelNoMusic, barsAreCountedAfreshAfterASilence)
+{
+    for (const int firstBeat : {2, 3, 4})
+    {
+        SCOPED_TRACE("music back on beat " + std::to_string(firstBeat));
+        metronome::Metronome before;
+        before.seconds = 12.0;
+        metronome::Metronome after = before;
+        after.firstBeat = firstBeat;
+        PendrelStatus status = PendrelStatus::noBeats;
+        const auto beats = analyseWhole(
+            join({before.render(2), makeSilence(10.0), after.render(2)}), sampleRate, &status);
+        ASSERT_EQ(status, PendrelStatus::ok);
+        ASSERT_GE(beats.size(), 30u);
+        for (const PendrelBeat& b : beats)
+        {
+            EXPECT_TRUE(b.beatsInBar == 3 || b.beatsInBar == 4) << b.beatsInBar << " at " << b.time;
+            EXPECT_GE(b.beatInBar, 1) << b.time;
+            EXPECT_LE(b.beatInBar, b.beatsInBar) << b.time;
         }
     }
 }
