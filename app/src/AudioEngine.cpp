@@ -71,6 +71,11 @@ bool AudioEngine::openAudioDevice()
     if (hasAudioDevice())
     {
         deviceProblem.clear();
+        // The new device may run at another rate than the one the file was
+        // attached for.
+        jumpSource.cancelJump();
+        if (hasFile())
+            reattachFileToTransport();
         return true;
     }
     deviceProblem = noDeviceText + (error.isNotEmpty() ? " (" + error + ")" : "") + noDeviceAdvice;
@@ -104,13 +109,9 @@ void AudioEngine::audioDeviceLost()
     // come, and handing the transport its source again drops the play state
     // at once. The position stays, so Play goes on from there once a device
     // is back.
-    const double position = transport.getCurrentPosition();
     deviceManager.closeAudioDevice();
     if (transport.isPlaying())
-    {
-        attachFileToTransport();
-        transport.setPosition(position);
-    }
+        reattachFileToTransport();
     tellListeners([](Listener& l) { l.playStateChanged(); });
 }
 
@@ -121,7 +122,22 @@ void AudioEngine::attachFileToTransport()
     const double fileRate = readerSource != nullptr
                                 ? readerSource->getAudioFormatReader()->sampleRate
                                 : analysis->getAudioFileInfo().sampleRate;
-    transport.setSource(readerSource.get(), 0, nullptr, fileRate);
+    // Told a rate to correct for, the transport resamples even at equal rates,
+    // and its resampler reads ahead of the position a jump is measured from,
+    // so the splice would come early. At the device's own rate the file plays
+    // straight through, sample for sample.
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const bool atDeviceRate = device != nullptr && device->getCurrentSampleRate() == fileRate;
+    transport.setSource(readerSource.get(), 0, nullptr, atDeviceRate ? 0.0 : fileRate);
+}
+
+void AudioEngine::reattachFileToTransport()
+{
+    // Counted in the file's own samples, the place survives a change of rate.
+    const juce::int64 position = readerSource != nullptr ? readerSource->getNextReadPosition() : 0;
+    attachFileToTransport();
+    if (readerSource != nullptr)
+        readerSource->setNextReadPosition(position);
 }
 
 void AudioEngine::loadAndAnalyseFile(const juce::File& file)

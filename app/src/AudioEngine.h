@@ -27,6 +27,14 @@
    moves step to section starts at once. Stopping, loading and every cue move
    drop a scheduled jump, so it can never land later or in another file.
 
+   Precision: when the device runs at the file's rate (the common case), the
+   file plays without resampling and a jump is exact to the sample: the audio
+   goes on from the target at exactly the sample where the replaced one was
+   due. At any other rate the transport resamples, and a jump splices early
+   by its resampler's look-ahead, three samples of the file's rate, give or
+   take one of rounding between the rates (about 0.1 ms at 44.1 kHz). The
+   file is attached again, keeping its place, whenever a device opens.
+
    Without an audio device (no sound card, no sound server) files load and
    are analysed, but nothing plays and no jump is scheduled; the engine says
    why in getAudioDeviceProblem(). Play tries to open the default device again,
@@ -141,8 +149,11 @@ private:
     bool openAudioDevice();
     void watchAudioDevice();
     void audioDeviceLost();
-    /** Gives the transport the loaded file (or none), at 0 s and stopped. */
+    /** Gives the transport the loaded file (or none), at 0 s and stopped;
+        resampled only when the open device runs at another rate. */
     void attachFileToTransport();
+    /** The same, stopped but keeping the play position. */
+    void reattachFileToTransport();
     bool hasAnalysedBeats() const { return !analysis->getBeatTimes().empty(); }
     template <typename Call>
     void tellListeners(Call call);
