@@ -12,10 +12,12 @@ namespace
 {
 constexpr int positionIntervalMs = 20;
 
-// An open device that has asked for no block this long has stopped. Sound
-// cards ask every few tens of milliseconds; the limit leaves room for a
-// machine under load.
-constexpr juce::uint32 deviceSilenceLimitMs = 1500;
+// A playing device that has asked for no block this long has stopped. Sound
+// cards ask every few tens of milliseconds, but ALSA's thread waits up to 2 s
+// for room in the device's buffer before it asks again (so it does, for
+// seconds, while a sound server is starting); the limit lies well beyond
+// that wait.
+constexpr juce::uint32 deviceSilenceLimitMs = 3000;
 
 const juce::String deviceLostText = "The sound output device stopped";
 const juce::String playbackStoppedText = ", so playback stopped";
@@ -88,7 +90,11 @@ void AudioEngine::watchAudioDevice()
         return;
     const uint64_t blocks = deviceWatch.getBlockCount();
     const juce::uint32 now = juce::Time::getMillisecondCounter();
-    if (blocks != blocksSeen)
+    // A device is judged only while it plays: a stall then freezes what the
+    // user hears and sees, while an idle one may merely be waiting for a
+    // sound server that is still starting. A stopped device is found once
+    // Play is pressed.
+    if (blocks != blocksSeen || !transport.isPlaying())
     {
         blocksSeen = blocks;
         lastBlockSeenMs = now;

@@ -38,9 +38,13 @@
    Without an audio device (no sound card, no sound server) files load and
    are analysed, but nothing plays and no jump is scheduled; the engine says
    why in getAudioDeviceProblem(). Play tries to open the default device again,
-   so playback comes back with the device. A device that stops calling while
-   open (a sound server that went away) is noticed within a second or two:
-   playback stops where it was, the device is closed and the problem said.
+   so playback comes back with the device. A device that stops calling during
+   playback (a sound server that went away) is noticed after three seconds,
+   beyond the longest wait of ALSA's thread: playback stops where it was, the
+   device is closed and the problem said. An idle device is not judged by its
+   silence (one may wait for seconds on a sound server that is starting); a
+   device that stopped meanwhile is found once Play is pressed. A device the
+   system no longer lists is dropped at once.
    Listeners hear of each change of the device as of a change of the play state.
 
    Everything here runs on the message thread. Listeners hear of starts and

@@ -451,6 +451,29 @@ TEST_F(AudioEngineTest, jumpGoesOnFromTheTargetExactlyWhereTheJumpPointWasDue)
     }
 }
 
+// ALSA's thread waits up to 2 s for room in the device's buffer before it asks
+// for the next block: a playing device silent that long has not stopped.
+TEST_F(AudioEngineTest, playingDeviceThatStallsAsLongAsAlsaWaitsIsNotTakenForLost)
+{
+    makePacedEngine();
+    engine->loadAndAnalyseFile(writeSong("song.wav", 10.0));
+    engine->togglePlayback();
+    ASSERT_TRUE(playUntil(0.2));
+    auto* device = pacedDevice(*engine);
+    ASSERT_NE(device, nullptr);
+
+    device->stopCalling();
+    const juce::uint32 stallEnds = juce::Time::getMillisecondCounter() + 2300;
+    pumpUntil([&] { return juce::Time::getMillisecondCounter() > stallEnds; }, patience);
+    device->resumeCalling();
+
+    const double resumedAt = position();
+    ASSERT_TRUE(playUntil(resumedAt + 0.3)) << engine->getAudioDeviceProblem();
+    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_EQ(pacedDevice(*engine), device);
+    EXPECT_TRUE(engine->getAudioDeviceProblem().isEmpty()) << engine->getAudioDeviceProblem();
+}
+
 TEST_F(AudioEngineTest, cancelledAnalysisStillLoadsTheFileAndIgnoresJumps)
 {
     makePacedEngine();

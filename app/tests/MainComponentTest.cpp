@@ -732,7 +732,10 @@ TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
     EXPECT_FALSE(engine.isPlaying());
 }
 
-TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsSaidWithoutAStoppedPlayback)
+// An idle device is not judged by its silence: a sound server that is still
+// starting can keep a freshly opened device waiting for seconds. One that has
+// really stopped is found once Play is pressed.
+TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsFoundOncePlayIsPressed)
 {
     auto& panel = openWindow();
     auto& engine = panel.getEngine();
@@ -742,14 +745,24 @@ TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsSaidWithoutAStoppedPla
     ASSERT_NE(device, nullptr);
     device->stopCalling();
 
-    ASSERT_TRUE(pumpUntil([&] { return !engine.hasAudioDevice(); }, 8000));
-    EXPECT_EQ(display.getNotice(), "The sound output device stopped. Press Play to try again.");
-    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Play");
+    // Longer than any wait of ALSA's thread, and than the limit for a playing device.
+    const juce::uint32 idleUntil = juce::Time::getMillisecondCounter() + 3600;
+    pumpUntil([&] { return juce::Time::getMillisecondCounter() > idleUntil; }, 5000);
+    EXPECT_TRUE(engine.hasAudioDevice()) << "an idle device was taken for lost";
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
 
     panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
     panel.getPlayButton().onClick();
     ASSERT_TRUE(engine.isPlaying());
+    ASSERT_TRUE(pumpUntil([&] { return !engine.hasAudioDevice(); }, 8000));
+    EXPECT_EQ(display.getNotice(),
+              "The sound output device stopped, so playback stopped. Press Play to try again.");
+    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Play");
+
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
     EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
+    ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > 0.2; }, 5000));
     panel.getPlayButton().onClick();
     EXPECT_FALSE(engine.isPlaying());
 }
