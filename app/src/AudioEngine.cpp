@@ -22,9 +22,12 @@ constexpr juce::uint32 deviceSilenceLimitMs = 3000;
 const juce::String deviceLostText = "The sound output device stopped";
 const juce::String playbackStoppedText = ", so playback stopped";
 const juce::String deviceLostAdvice = ". Press Play to try again.";
+const juce::String deviceLostAdviceWithoutFile = ". Load a file and press Play to try again.";
 const juce::String noDeviceText = "No sound output device could be opened";
 const juce::String noDeviceAdvice =
     ", so nothing can be played; press Play to try again once one is there.";
+const juce::String noDeviceAdviceWithoutFile =
+    ", so nothing can be played; once one is there, load a file and press Play.";
 } // namespace
 
 AudioEngine::AudioEngine(std::unique_ptr<juce::AudioIODeviceType> deviceType)
@@ -80,8 +83,18 @@ bool AudioEngine::openAudioDevice()
             reattachFileToTransport();
         return true;
     }
-    deviceProblem = noDeviceText + (error.isNotEmpty() ? " (" + error + ")" : "") + noDeviceAdvice;
+    deviceProblem = noDeviceText + (error.isNotEmpty() ? " (" + error + ")" : "");
+    deviceProblemAdvice = {noDeviceAdvice, noDeviceAdviceWithoutFile};
     return false;
+}
+
+juce::String AudioEngine::getAudioDeviceProblem() const
+{
+    // "Play" is disabled until a file is loaded, so the advice depends on one.
+    if (deviceProblem.isEmpty())
+        return {};
+    return deviceProblem +
+           (hasFile() ? deviceProblemAdvice.withFile : deviceProblemAdvice.withoutFile);
 }
 
 void AudioEngine::watchAudioDevice()
@@ -107,8 +120,8 @@ void AudioEngine::watchAudioDevice()
 void AudioEngine::audioDeviceLost()
 {
     // A device can also go while nothing plays (the window merely open).
-    deviceProblem =
-        deviceLostText + (transport.isPlaying() ? playbackStoppedText : "") + deviceLostAdvice;
+    deviceProblem = deviceLostText + (transport.isPlaying() ? playbackStoppedText : "");
+    deviceProblemAdvice = {deviceLostAdvice, deviceLostAdviceWithoutFile};
     jumpSource.cancelJump();
     // The transport's stop() waits up to a second for a last block, which a
     // lost device never asks for. Once the device is closed no block can

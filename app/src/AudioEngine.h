@@ -100,8 +100,9 @@ public:
     bool isJumpPending() const;
     /** True when an audio device is open. */
     bool hasAudioDevice() const;
-    /** Why nothing can be played, in a sentence for the user; empty while a device is open. */
-    juce::String getAudioDeviceProblem() const { return deviceProblem; }
+    /** Why nothing can be played, in a sentence for the user (with what to do,
+        which depends on whether a file is loaded); empty while a device is open. */
+    juce::String getAudioDeviceProblem() const;
     /** The device manager, for tests that stand in for a sound card. */
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     /** True once a file has been loaded for playback. */
@@ -179,7 +180,12 @@ private:
 
     // The device calls the player through this, so a device that stops calling is seen.
     WatchedAudioCallback deviceWatch{player};
+    // The cause, and what to do about it with and without a file loaded.
     juce::String deviceProblem;
+    struct
+    {
+        juce::String withFile, withoutFile;
+    } deviceProblemAdvice;
     uint64_t blocksSeen = 0;
     juce::uint32 lastBlockSeenMs = 0;
 };

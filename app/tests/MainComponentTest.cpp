@@ -653,10 +653,17 @@ TEST_F(SoundDeviceTest, missingDeviceIsSaidAndPlayWorksOnceItIsBack)
     auto& display = panel.getThumbnail();
     ASSERT_FALSE(engine.hasAudioDevice());
     EXPECT_TRUE(display.getNotice().startsWith("No sound output device")) << display.getNotice();
+    // "Play" is disabled without a file, so the notice does not send the user to it.
+    EXPECT_FALSE(panel.getPlayButton().isEnabled());
+    EXPECT_TRUE(display.getNotice().endsWith(
+        ", so nothing can be played; once one is there, load a file and press Play."))
+        << display.getNotice();
 
     panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
     EXPECT_TRUE(display.getNotice().contains("No sound output device")) << display.getNotice();
+    EXPECT_TRUE(display.getNotice().endsWith("press Play to try again once one is there."))
+        << display.getNotice();
 
     ASSERT_NE(window->getPeer(), nullptr);
     pressPlay();
@@ -763,6 +770,37 @@ TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsFoundOncePlayIsPressed
     ASSERT_TRUE(engine.isPlaying());
     EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
     ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > 0.2; }, 5000));
+    panel.getPlayButton().onClick();
+    EXPECT_FALSE(engine.isPlaying());
+}
+
+// "Play" is disabled until a file is loaded: the notice only advises it then.
+TEST_F(SoundDeviceTest, deviceThatGoesWithoutAFileAdvisesLoadingOne)
+{
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+    ASSERT_TRUE(engine.hasAudioDevice());
+    auto* type = dynamic_cast<PacedNullAudioDeviceType*>(
+        engine.getDeviceManager().getAvailableDeviceTypes().getFirst());
+    ASSERT_NE(type, nullptr);
+
+    PacedNullAudioDeviceType::setPresent(false);
+    type->announceDeviceListChange();
+    ASSERT_TRUE(pumpUntil([&] { return !display.getNotice().isEmpty(); }, 2000));
+    EXPECT_FALSE(engine.hasAudioDevice());
+    EXPECT_EQ(display.getNotice(),
+              "The sound output device stopped. Load a file and press Play to try again.");
+    EXPECT_FALSE(panel.getPlayButton().isEnabled());
+
+    panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
+    EXPECT_EQ(display.getNotice(), "The sound output device stopped. Press Play to try again.");
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
+
+    PacedNullAudioDeviceType::setPresent(true);
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
     panel.getPlayButton().onClick();
     EXPECT_FALSE(engine.isPlaying());
 }

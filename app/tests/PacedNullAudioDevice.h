@@ -35,6 +35,9 @@ public:
         all types in the process; tests set it back when they are done. */
     static void setPresent(bool present) noexcept;
     static bool isPresent() noexcept;
+    /** Tells the device manager that the list of devices changed, as the system
+        does when a sound card goes or comes. */
+    void announceDeviceListChange() { callDeviceChangeListeners(); }
 
     /** Nothing to scan: there is always the one device. */
     void scanForDevices() override {}
