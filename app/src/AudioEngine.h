@@ -31,9 +31,9 @@
    file plays without resampling and a jump is exact to the sample: the audio
    goes on from the target at exactly the sample where the replaced one was
    due. At any other rate the transport resamples, and a jump splices early
-   by its resampler's look-ahead, three samples of the file's rate, give or
-   take one of rounding between the rates (about 0.1 ms at 44.1 kHz). The
-   file is attached again, keeping its place, whenever a device opens.
+   by its resampler's look-ahead: three to four samples of the file's rate
+   (under 0.1 ms for a file at 44.1 kHz). The file is attached again, keeping
+   its place, whenever a device opens.
 
    Without an audio device (no sound card, no sound server) files load and
    are analysed, but nothing plays and no jump is scheduled; the engine says
