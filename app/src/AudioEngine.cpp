@@ -12,17 +12,22 @@ namespace
 {
 constexpr int positionIntervalMs = 20;
 
-// An open device that has asked for no block this long has stopped. Sound
-// cards ask every few tens of milliseconds; the limit leaves room for a
-// machine under load.
-constexpr juce::uint32 deviceSilenceLimitMs = 1500;
+// A playing device that has asked for no block this long has stopped. Sound
+// cards ask every few tens of milliseconds, but ALSA's thread waits up to 2 s
+// for room in the device's buffer before it asks again (so it does, for
+// seconds, while a sound server is starting); the limit lies well beyond
+// that wait.
+constexpr juce::uint32 deviceSilenceLimitMs = 3000;
 
 const juce::String deviceLostText = "The sound output device stopped";
 const juce::String playbackStoppedText = ", so playback stopped";
 const juce::String deviceLostAdvice = ". Press Play to try again.";
+const juce::String deviceLostAdviceWithoutFile = ". Load a file and press Play to try again.";
 const juce::String noDeviceText = "No sound output device could be opened";
 const juce::String noDeviceAdvice =
     ", so nothing can be played; press Play to try again once one is there.";
+const juce::String noDeviceAdviceWithoutFile =
+    ", so nothing can be played; once one is there, load a file and press Play.";
 } // namespace
 
 AudioEngine::AudioEngine(std::unique_ptr<juce::AudioIODeviceType> deviceType)
@@ -71,10 +76,25 @@ bool AudioEngine::openAudioDevice()
     if (hasAudioDevice())
     {
         deviceProblem.clear();
+        // The new device may run at another rate than the one the file was
+        // attached for.
+        jumpSource.cancelJump();
+        if (hasFile())
+            reattachFileToTransport();
         return true;
     }
-    deviceProblem = noDeviceText + (error.isNotEmpty() ? " (" + error + ")" : "") + noDeviceAdvice;
+    deviceProblem = noDeviceText + (error.isNotEmpty() ? " (" + error + ")" : "");
+    deviceProblemAdvice = {noDeviceAdvice, noDeviceAdviceWithoutFile};
     return false;
+}
+
+juce::String AudioEngine::getAudioDeviceProblem() const
+{
+    // "Play" is disabled until a file is loaded, so the advice depends on one.
+    if (deviceProblem.isEmpty())
+        return {};
+    return deviceProblem +
+           (hasFile() ? deviceProblemAdvice.withFile : deviceProblemAdvice.withoutFile);
 }
 
 void AudioEngine::watchAudioDevice()
@@ -83,7 +103,11 @@ void AudioEngine::watchAudioDevice()
         return;
     const uint64_t blocks = deviceWatch.getBlockCount();
     const juce::uint32 now = juce::Time::getMillisecondCounter();
-    if (blocks != blocksSeen)
+    // A device is judged only while it plays: a stall then freezes what the
+    // user hears and sees, while an idle one may merely be waiting for a
+    // sound server that is still starting. A stopped device is found once
+    // Play is pressed.
+    if (blocks != blocksSeen || !transport.isPlaying())
     {
         blocksSeen = blocks;
         lastBlockSeenMs = now;
@@ -96,21 +120,17 @@ void AudioEngine::watchAudioDevice()
 void AudioEngine::audioDeviceLost()
 {
     // A device can also go while nothing plays (the window merely open).
-    deviceProblem =
-        deviceLostText + (transport.isPlaying() ? playbackStoppedText : "") + deviceLostAdvice;
+    deviceProblem = deviceLostText + (transport.isPlaying() ? playbackStoppedText : "");
+    deviceProblemAdvice = {deviceLostAdvice, deviceLostAdviceWithoutFile};
     jumpSource.cancelJump();
     // The transport's stop() waits up to a second for a last block, which a
     // lost device never asks for. Once the device is closed no block can
     // come, and handing the transport its source again drops the play state
     // at once. The position stays, so Play goes on from there once a device
     // is back.
-    const double position = transport.getCurrentPosition();
     deviceManager.closeAudioDevice();
     if (transport.isPlaying())
-    {
-        attachFileToTransport();
-        transport.setPosition(position);
-    }
+        reattachFileToTransport();
     tellListeners([](Listener& l) { l.playStateChanged(); });
 }
 
@@ -121,7 +141,22 @@ void AudioEngine::attachFileToTransport()
     const double fileRate = readerSource != nullptr
                                 ? readerSource->getAudioFormatReader()->sampleRate
                                 : analysis->getAudioFileInfo().sampleRate;
-    transport.setSource(readerSource.get(), 0, nullptr, fileRate);
+    // Told a rate to correct for, the transport resamples even at equal rates,
+    // and its resampler reads ahead of the position a jump is measured from,
+    // so the splice would come early. At the device's own rate the file plays
+    // straight through, sample for sample.
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const bool atDeviceRate = device != nullptr && device->getCurrentSampleRate() == fileRate;
+    transport.setSource(readerSource.get(), 0, nullptr, atDeviceRate ? 0.0 : fileRate);
+}
+
+void AudioEngine::reattachFileToTransport()
+{
+    // Counted in the file's own samples, the place survives a change of rate.
+    const juce::int64 position = readerSource != nullptr ? readerSource->getNextReadPosition() : 0;
+    attachFileToTransport();
+    if (readerSource != nullptr)
+        readerSource->setNextReadPosition(position);
 }
 
 void AudioEngine::loadAndAnalyseFile(const juce::File& file)

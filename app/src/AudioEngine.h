@@ -27,12 +27,24 @@
    moves step to section starts at once. Stopping, loading and every cue move
    drop a scheduled jump, so it can never land later or in another file.
 
+   Precision: when the device runs at the file's rate (the common case), the
+   file plays without resampling and a jump is exact to the sample: the audio
+   goes on from the target at exactly the sample where the replaced one was
+   due. At any other rate the transport resamples, and a jump splices early
+   by its resampler's look-ahead: three to four samples of the file's rate
+   (under 0.1 ms for a file at 44.1 kHz). The file is attached again, keeping
+   its place, whenever a device opens.
+
    Without an audio device (no sound card, no sound server) files load and
    are analysed, but nothing plays and no jump is scheduled; the engine says
    why in getAudioDeviceProblem(). Play tries to open the default device again,
-   so playback comes back with the device. A device that stops calling while
-   open (a sound server that went away) is noticed within a second or two:
-   playback stops where it was, the device is closed and the problem said.
+   so playback comes back with the device. A device that stops calling during
+   playback (a sound server that went away) is noticed after three seconds,
+   beyond the longest wait of ALSA's thread: playback stops where it was, the
+   device is closed and the problem said. An idle device is not judged by its
+   silence (one may wait for seconds on a sound server that is starting); a
+   device that stopped meanwhile is found once Play is pressed. A device the
+   system no longer lists is dropped at once.
    Listeners hear of each change of the device as of a change of the play state.
 
    Everything here runs on the message thread. Listeners hear of starts and
@@ -88,8 +100,9 @@ public:
     bool isJumpPending() const;
     /** True when an audio device is open. */
     bool hasAudioDevice() const;
-    /** Why nothing can be played, in a sentence for the user; empty while a device is open. */
-    juce::String getAudioDeviceProblem() const { return deviceProblem; }
+    /** Why nothing can be played, in a sentence for the user (with what to do,
+        which depends on whether a file is loaded); empty while a device is open. */
+    juce::String getAudioDeviceProblem() const;
     /** The device manager, for tests that stand in for a sound card. */
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     /** True once a file has been loaded for playback. */
@@ -141,8 +154,11 @@ private:
     bool openAudioDevice();
     void watchAudioDevice();
     void audioDeviceLost();
-    /** Gives the transport the loaded file (or none), at 0 s and stopped. */
+    /** Gives the transport the loaded file (or none), at 0 s and stopped;
+        resampled only when the open device runs at another rate. */
     void attachFileToTransport();
+    /** The same, stopped but keeping the play position. */
+    void reattachFileToTransport();
     bool hasAnalysedBeats() const { return !analysis->getBeatTimes().empty(); }
     template <typename Call>
     void tellListeners(Call call);
@@ -164,7 +180,12 @@ private:
 
     // The device calls the player through this, so a device that stops calling is seen.
     WatchedAudioCallback deviceWatch{player};
+    // The cause, and what to do about it with and without a file loaded.
     juce::String deviceProblem;
+    struct
+    {
+        juce::String withFile, withoutFile;
+    } deviceProblemAdvice;
     uint64_t blocksSeen = 0;
     juce::uint32 lastBlockSeenMs = 0;
 };

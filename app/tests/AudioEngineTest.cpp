@@ -191,6 +191,7 @@ protected:
             engine->removeListener(&listener);
         engine.reset();
         gui.reset();
+        PacedNullAudioDeviceType::setPresent(true);
     }
 
     void makeEngine(std::unique_ptr<juce::AudioIODeviceType> type)
@@ -368,6 +369,109 @@ TEST_F(AudioEngineTest, jumpAndCueButtonsFollowTheAnalysis)
 
     engine->stopPlayback();
     EXPECT_EQ(position(), 0.0);
+}
+
+// Every sample of a stereo 16-bit file says where it lies: the left channel
+// counts the index modulo 16,384, the right one how many times it wrapped.
+// Values this far within full scale survive the 16-bit file exactly, and the
+// chain from the file to the device changes no value at a gain of 1, so every
+// sample the device pulls can be traced back to its place in the file.
+juce::AudioBuffer<float> makeSelfIndexingSignal(int numSamples)
+{
+    juce::AudioBuffer<float> audio(2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        audio.setSample(0, i, float(i % 16384 - 8192) / 32768.0f);
+        audio.setSample(1, i, float(i / 16384) / 32768.0f);
+    }
+    return audio;
+}
+
+int64_t indexOfSample(const juce::AudioBuffer<float>& audio, int i)
+{
+    const auto low = juce::roundToInt(audio.getSample(0, i) * 32768.0f) + 8192;
+    const auto high = juce::roundToInt(audio.getSample(1, i) * 32768.0f);
+    return int64_t(high) * 16384 + low;
+}
+
+PacedNullAudioDevice* pacedDevice(AudioEngine& engine)
+{
+    return dynamic_cast<PacedNullAudioDevice*>(engine.getDeviceManager().getCurrentAudioDevice());
+}
+
+// What the device plays across a jump, traced sample for sample: the file runs
+// on up to the sample before the jump point and goes on from the target
+// exactly at the sample where the jump point was due, with no sample skipped
+// or doubled. Also when the device opens only after the file was loaded (the
+// file is then attached again for the device's rate).
+TEST_F(AudioEngineTest, jumpGoesOnFromTheTargetExactlyWhereTheJumpPointWasDue)
+{
+    for (const bool deviceAtLoad : {true, false})
+    {
+        SCOPED_TRACE(deviceAtLoad ? "device open at load" : "device opened by Play");
+        PacedNullAudioDeviceType::setPresent(deviceAtLoad);
+        makePacedEngine();
+        const auto file = folder.file("indexed.wav");
+        ASSERT_TRUE(testaudio::writeWav(file, makeSelfIndexingSignal(int(6 * rate)), rate));
+        engine->loadAndAnalyseFile(file);
+        ASSERT_TRUE(engine->hasFile());
+        PacedNullAudioDeviceType::setPresent(true);
+
+        engine->togglePlayback();
+        ASSERT_TRUE(engine->isPlaying());
+        ASSERT_TRUE(playUntil(0.2));
+        auto* device = pacedDevice(*engine);
+        ASSERT_NE(device, nullptr);
+        constexpr int recorded = int(1.5 * rate);
+        device->startCapture(recorded);
+
+        // Half a sample past whole samples, so the times name them exactly.
+        constexpr int64_t fromSample = 54321;
+        constexpr int64_t toSample = 190000;
+        ASSERT_LT(position(), double(fromSample) / rate - 0.2);
+        engine->scheduleJump((double(fromSample) + 0.5) / rate,
+                             float((double(toSample) + 0.5) / rate));
+        ASSERT_TRUE(engine->isJumpPending());
+        ASSERT_TRUE(pumpUntil([&] { return device->isCaptureFull(); }, patience));
+        EXPECT_FALSE(engine->isJumpPending());
+
+        const auto& played = device->getCapture();
+        std::vector<int> breaks;
+        for (int i = 1; i < recorded; ++i)
+            if (indexOfSample(played, i) != indexOfSample(played, i - 1) + 1)
+                breaks.push_back(i);
+        ASSERT_EQ(breaks.size(), 1u) << "the file did not play straight on both sides of the jump";
+        const int splice = breaks[0];
+        EXPECT_EQ(indexOfSample(played, splice - 1) + 1, fromSample)
+            << "the target came in place of another sample than the jump point";
+        EXPECT_EQ(indexOfSample(played, splice), toSample);
+
+        engine->removeListener(&listener);
+        engine.reset();
+    }
+}
+
+// ALSA's thread waits up to 2 s for room in the device's buffer before it asks
+// for the next block: a playing device silent that long has not stopped.
+TEST_F(AudioEngineTest, playingDeviceThatStallsAsLongAsAlsaWaitsIsNotTakenForLost)
+{
+    makePacedEngine();
+    engine->loadAndAnalyseFile(writeSong("song.wav", 10.0));
+    engine->togglePlayback();
+    ASSERT_TRUE(playUntil(0.2));
+    auto* device = pacedDevice(*engine);
+    ASSERT_NE(device, nullptr);
+
+    device->stopCalling();
+    const juce::uint32 stallEnds = juce::Time::getMillisecondCounter() + 2300;
+    pumpUntil([&] { return juce::Time::getMillisecondCounter() > stallEnds; }, patience);
+    device->resumeCalling();
+
+    const double resumedAt = position();
+    ASSERT_TRUE(playUntil(resumedAt + 0.3)) << engine->getAudioDeviceProblem();
+    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_EQ(pacedDevice(*engine), device);
+    EXPECT_TRUE(engine->getAudioDeviceProblem().isEmpty()) << engine->getAudioDeviceProblem();
 }
 
 TEST_F(AudioEngineTest, cancelledAnalysisStillLoadsTheFileAndIgnoresJumps)

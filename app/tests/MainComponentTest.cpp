@@ -653,10 +653,17 @@ TEST_F(SoundDeviceTest, missingDeviceIsSaidAndPlayWorksOnceItIsBack)
     auto& display = panel.getThumbnail();
     ASSERT_FALSE(engine.hasAudioDevice());
     EXPECT_TRUE(display.getNotice().startsWith("No sound output device")) << display.getNotice();
+    // "Play" is disabled without a file, so the notice does not send the user to it.
+    EXPECT_FALSE(panel.getPlayButton().isEnabled());
+    EXPECT_TRUE(display.getNotice().endsWith(
+        ", so nothing can be played; once one is there, load a file and press Play."))
+        << display.getNotice();
 
     panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
     EXPECT_TRUE(panel.getPlayButton().isEnabled());
     EXPECT_TRUE(display.getNotice().contains("No sound output device")) << display.getNotice();
+    EXPECT_TRUE(display.getNotice().endsWith("press Play to try again once one is there."))
+        << display.getNotice();
 
     ASSERT_NE(window->getPeer(), nullptr);
     pressPlay();
@@ -732,7 +739,10 @@ TEST_F(SoundDeviceTest, deviceThatStopsMidPlayIsSaidAndPlayGoesOnFromThere)
     EXPECT_FALSE(engine.isPlaying());
 }
 
-TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsSaidWithoutAStoppedPlayback)
+// An idle device is not judged by its silence: a sound server that is still
+// starting can keep a freshly opened device waiting for seconds. One that has
+// really stopped is found once Play is pressed.
+TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsFoundOncePlayIsPressed)
 {
     auto& panel = openWindow();
     auto& engine = panel.getEngine();
@@ -742,11 +752,52 @@ TEST_F(SoundDeviceTest, deviceThatStopsWhileNothingPlaysIsSaidWithoutAStoppedPla
     ASSERT_NE(device, nullptr);
     device->stopCalling();
 
-    ASSERT_TRUE(pumpUntil([&] { return !engine.hasAudioDevice(); }, 8000));
-    EXPECT_EQ(display.getNotice(), "The sound output device stopped. Press Play to try again.");
-    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Play");
+    // Longer than any wait of ALSA's thread, and than the limit for a playing device.
+    const juce::uint32 idleUntil = juce::Time::getMillisecondCounter() + 3600;
+    pumpUntil([&] { return juce::Time::getMillisecondCounter() > idleUntil; }, 5000);
+    EXPECT_TRUE(engine.hasAudioDevice()) << "an idle device was taken for lost";
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
 
     panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
+    ASSERT_TRUE(pumpUntil([&] { return !engine.hasAudioDevice(); }, 8000));
+    EXPECT_EQ(display.getNotice(),
+              "The sound output device stopped, so playback stopped. Press Play to try again.");
+    EXPECT_EQ(panel.getPlayButton().getButtonText(), "Play");
+
+    panel.getPlayButton().onClick();
+    ASSERT_TRUE(engine.isPlaying());
+    EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();
+    ASSERT_TRUE(pumpUntil([&] { return engine.getPositionSeconds() > 0.2; }, 5000));
+    panel.getPlayButton().onClick();
+    EXPECT_FALSE(engine.isPlaying());
+}
+
+// "Play" is disabled until a file is loaded: the notice only advises it then.
+TEST_F(SoundDeviceTest, deviceThatGoesWithoutAFileAdvisesLoadingOne)
+{
+    auto& panel = openWindow();
+    auto& engine = panel.getEngine();
+    auto& display = panel.getThumbnail();
+    ASSERT_TRUE(engine.hasAudioDevice());
+    auto* type = dynamic_cast<PacedNullAudioDeviceType*>(
+        engine.getDeviceManager().getAvailableDeviceTypes().getFirst());
+    ASSERT_NE(type, nullptr);
+
+    PacedNullAudioDeviceType::setPresent(false);
+    type->announceDeviceListChange();
+    ASSERT_TRUE(pumpUntil([&] { return !display.getNotice().isEmpty(); }, 2000));
+    EXPECT_FALSE(engine.hasAudioDevice());
+    EXPECT_EQ(display.getNotice(),
+              "The sound output device stopped. Load a file and press Play to try again.");
+    EXPECT_FALSE(panel.getPlayButton().isEnabled());
+
+    panel.filesDropped({writeSong("song.wav", 10.0).getFullPathName()}, 0, 0);
+    EXPECT_EQ(display.getNotice(), "The sound output device stopped. Press Play to try again.");
+    EXPECT_TRUE(panel.getPlayButton().isEnabled());
+
+    PacedNullAudioDeviceType::setPresent(true);
     panel.getPlayButton().onClick();
     ASSERT_TRUE(engine.isPlaying());
     EXPECT_TRUE(display.getNotice().isEmpty()) << display.getNotice();

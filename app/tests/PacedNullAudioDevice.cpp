@@ -1,5 +1,6 @@
 #include "PacedNullAudioDevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -93,6 +94,36 @@ void PacedNullAudioDevice::stop()
     stopped->audioDeviceStopped();
 }
 
+void PacedNullAudioDevice::startCapture(int numSamples)
+{
+    captureLength.store(0);
+    captured.setSize(2, std::max(numSamples, 0));
+    captured.clear();
+    capturedCount.store(0);
+    captureLength.store(captured.getNumSamples());
+}
+
+bool PacedNullAudioDevice::isCaptureFull() const noexcept
+{
+    const int length = captureLength.load();
+    return length > 0 && capturedCount.load() >= length;
+}
+
+void PacedNullAudioDevice::capture(int numSamples)
+{
+    const int length = captureLength.load();
+    const int done = capturedCount.load();
+    const int n = std::min(numSamples, length - done);
+    if (n <= 0)
+        return;
+    // The callback wrote through raw pointers, so the buffer may still take
+    // itself for clear: copied as plain memory.
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::copy(captured.getWritePointer(channel, done),
+                                          buffer.getReadPointer(channel), n);
+    capturedCount.store(done + n);
+}
+
 void PacedNullAudioDevice::run()
 {
     using clock = std::chrono::steady_clock;
@@ -106,11 +137,15 @@ void PacedNullAudioDevice::run()
         if (silenced.load())
         {
             wait(10);
+            // After a stall the card plays on at its pace, without a burst
+            // of the blocks it missed.
+            due = clock::now();
             continue;
         }
         buffer.clear();
         callback->audioDeviceIOCallbackWithContext(nullptr, 0, channels, 2, blockSize, {});
         blocksRendered.fetch_add(1);
+        capture(blockSize);
 
         // Deadlines run on from the previous one, so a late wake-up is made
         // up by the next block rather than slowing the clock down.

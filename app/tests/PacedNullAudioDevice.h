@@ -12,8 +12,10 @@
    null plug-in cannot serve: it takes blocks as fast as they come.
 
    A test can take the device away (setPresent (false): none is listed or
-   made) and make an open one stop calling without a word (stopCalling()), as
-   ALSA's thread does when the sound server goes away.
+   made), make an open one stop calling without a word (stopCalling()), as
+   ALSA's thread does when the sound server goes away, and let it go on again
+   (resumeCalling()), as after a stall. It can also record what the device
+   pulls (startCapture()), as a sound card would play it.
 
    For tests only; the program never registers it.
 
@@ -33,6 +35,9 @@ public:
         all types in the process; tests set it back when they are done. */
     static void setPresent(bool present) noexcept;
     static bool isPresent() noexcept;
+    /** Tells the device manager that the list of devices changed, as the system
+        does when a sound card goes or comes. */
+    void announceDeviceListChange() { callDeviceChangeListeners(); }
 
     /** Nothing to scan: there is always the one device. */
     void scanForDevices() override {}
@@ -88,8 +93,20 @@ public:
     /** Stops calling the callback, without telling it and while still claiming
         to play: a sound server gone from under an open device. */
     void stopCalling() noexcept { silenced.store(true); }
+    /** Calls again after stopCalling(), at the pace of a sound card from then on. */
+    void resumeCalling() noexcept { silenced.store(false); }
+
+    /** Records the next numSamples samples of both channels the device pulls
+        (dropping an earlier recording); call while no recording is running. */
+    void startCapture(int numSamples);
+    /** True once the recording holds all the samples asked for. */
+    bool isCaptureFull() const noexcept;
+    /** The recording, once full. */
+    const juce::AudioBuffer<float>& getCapture() const noexcept { return captured; }
 
 private:
+    void capture(int numSamples);
+
     void run() override;
 
     bool opened = false;
@@ -98,4 +115,10 @@ private:
     juce::AudioIODeviceCallback* callback = nullptr;
     std::atomic<int64_t> blocksRendered{0};
     std::atomic<bool> silenced{false};
+
+    // Written by the audio thread up to capturedCount while it is below
+    // captureLength; the test reads the buffer only once it is full.
+    juce::AudioBuffer<float> captured;
+    std::atomic<int> captureLength{0};
+    std::atomic<int> capturedCount{0};
 };
