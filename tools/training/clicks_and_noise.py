@@ -139,14 +139,16 @@ def make_training_song(seed, length_range=(20.0, 60.0), tempo_range=(60.0, 220.0
     """A training song for the network: a metronome track (any timbre, accent, pitch and
     decay, 4/4 or 3/4, some over stationary noise) or, in a quarter of the songs,
     stationary noise alone with no beat at all. Returns (stereo float32 samples, beats,
-    description)."""
+    description). Neither counts as a song with drums: training weighs their "no beat"
+    frames like those of drum-less songs (with the weight of songs with drums the
+    network followed fewer metronomes at their beat)."""
     rng = np.random.default_rng(seed)
     seconds = rng.uniform(*length_range)
     n = int(seconds * RATE)
     if rng.random() < 0.25:
         colour = NOISE_COLOURS[int(rng.integers(len(NOISE_COLOURS)))]
         audio = np.stack([coloured_noise(rng, colour, n) for _ in range(2)], axis=1)
-        meta = {"style": "noise", "drums": True, "meters": [], "noise": colour,
+        meta = {"style": "noise", "drums": False, "meters": [], "noise": colour,
                 "length": round(seconds, 3)}
         return audio.astype(np.float32), [], meta
     bpm = math.exp(rng.uniform(math.log(tempo_range[0]), math.log(tempo_range[1])))
@@ -176,7 +178,7 @@ def make_training_song(seed, length_range=(20.0, 60.0), tempo_range=(60.0, 220.0
         below = rng.uniform(15.0, 40.0)
         audio = audio + 10 ** (-below / 20) * np.stack(
             [coloured_noise(rng, noise, n) for _ in range(2)], axis=1)
-    meta = {"style": "clicks", "drums": True, "meters": [meter], "tempo": round(bpm, 2),
+    meta = {"style": "clicks", "drums": False, "meters": [meter], "tempo": round(bpm, 2),
             "tempo_mode": "steady", "timbre": timbre, "accent": accent,
             "pitch": round(pitch, 3), "decay": round(decay, 3), "noise": noise,
             "length": round(seconds, 3)}
