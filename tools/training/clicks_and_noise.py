@@ -77,20 +77,23 @@ def coloured_noise(rng, colour, n):
     return white / np.max(np.abs(white))
 
 
-def click(timbre, rng, accented, accent):
-    """One click; accented by a fifth up ("pitch"), 8 dB louder ("level") or both."""
+def click(timbre, rng, accented, accent, pitch=1.0, decay=1.0):
+    """One click; accented by a fifth up ("pitch"), 8 dB louder ("level") or both.
+    pitch and decay scale the timbre's frequency and its decay times (training
+    songs vary them; the checks keep 1)."""
     up = accented and accent in ("pitch", "both")
     level = 1.0 if (accented and accent in ("level", "both")) or accent == "pitch" else 0.4
     if timbre in ("sine", "square"):
         hz = (1500.0 if up else 1000.0) if timbre == "sine" else (1200.0 if up else 800.0)
-        t = np.arange(int(0.03 * RATE)) / RATE
+        hz *= pitch
+        t = np.arange(int(0.03 * decay * RATE)) / RATE
         wave_ = np.sin(2 * math.pi * hz * t)
         if timbre == "square":
             wave_ = np.sign(wave_)
-        env = np.exp(-t / 0.008) * np.minimum(1.0, t / 0.0005)
+        env = np.exp(-t / (0.008 * decay)) * np.minimum(1.0, t / 0.0005)
     elif timbre == "woodblock":
         # Noise through a resonance: a two-pole band-pass at 900 or 1350 Hz.
-        hz = 1350.0 if up else 900.0
+        hz = (1350.0 if up else 900.0) * pitch
         n = int(0.05 * RATE)
         t = np.arange(n) / RATE
         x = rng.uniform(-1, 1, n) * np.exp(-t / 0.004)
@@ -100,13 +103,13 @@ def click(timbre, rng, accented, accent):
         for i in range(n):
             y[i] = x[i] - a1 * (y[i - 1] if i else 0) - a2 * (y[i - 2] if i > 1 else 0)
         wave_ = y / np.max(np.abs(y))
-        env = np.exp(-t / 0.015)
+        env = np.exp(-t / (0.015 * decay))
     else:  # rim: a very short bright click with a bit of noise
-        hz = 3000.0 if up else 2000.0
-        n = int(0.012 * RATE)
+        hz = (3000.0 if up else 2000.0) * pitch
+        n = int(0.012 * decay * RATE)
         t = np.arange(n) / RATE
         wave_ = 0.7 * np.sin(2 * math.pi * hz * t) + 0.3 * rng.uniform(-1, 1, n)
-        env = np.exp(-t / 0.002)
+        env = np.exp(-t / (0.002 * decay))
     return level * wave_ * env
 
 
@@ -130,6 +133,56 @@ def make_click_track(seed, bpm, meter):
     peak = 10 ** (rng.uniform(-12, -1) / 20)
     mix *= peak / np.max(np.abs(mix))
     return np.stack([mix, mix], axis=1), beats, timbre, accent
+
+
+def make_training_song(seed, length_range=(20.0, 60.0), tempo_range=(60.0, 220.0)):
+    """A training song for the network: a metronome track (any timbre, accent, pitch and
+    decay, 4/4 or 3/4, some over stationary noise) or, in a quarter of the songs,
+    stationary noise alone with no beat at all. Returns (stereo float32 samples, beats,
+    description). Neither counts as a song with drums: training weighs their "no beat"
+    frames like those of drum-less songs (with the weight of songs with drums the
+    network followed fewer metronomes at their beat)."""
+    rng = np.random.default_rng(seed)
+    seconds = rng.uniform(*length_range)
+    n = int(seconds * RATE)
+    if rng.random() < 0.25:
+        colour = NOISE_COLOURS[int(rng.integers(len(NOISE_COLOURS)))]
+        audio = np.stack([coloured_noise(rng, colour, n) for _ in range(2)], axis=1)
+        meta = {"style": "noise", "drums": False, "meters": [], "noise": colour,
+                "length": round(seconds, 3)}
+        return audio.astype(np.float32), [], meta
+    bpm = math.exp(rng.uniform(math.log(tempo_range[0]), math.log(tempo_range[1])))
+    meter = 3 if rng.random() < 0.5 else 4
+    timbre = TIMBRES[int(rng.integers(len(TIMBRES)))]
+    accent = ACCENTS[int(rng.integers(len(ACCENTS)))]
+    pitch = math.exp(rng.uniform(math.log(0.6), math.log(1.6)))
+    decay = rng.uniform(0.6, 1.8)
+    beat = 60.0 / bpm
+    lead = rng.uniform(0.05, 2.0)
+    mix = np.zeros(n)
+    beats = []
+    k = 0
+    while lead + k * beat < seconds - 0.2:
+        t = lead + k * beat
+        c = click(timbre, rng, k % meter == 0, accent, pitch, decay)
+        s = int(round(t * RATE))
+        mix[s:s + len(c)] += c[:max(0, n - s)]
+        beats.append((t, k % meter + 1))
+        k += 1
+    mix /= np.max(np.abs(mix))
+    audio = np.stack([mix, mix], axis=1)
+    noise = None
+    if rng.random() < 0.3:
+        # Clicks over a steady hiss or rumble 15 to 40 dB below their peak.
+        noise = NOISE_COLOURS[int(rng.integers(len(NOISE_COLOURS)))]
+        below = rng.uniform(15.0, 40.0)
+        audio = audio + 10 ** (-below / 20) * np.stack(
+            [coloured_noise(rng, noise, n) for _ in range(2)], axis=1)
+    meta = {"style": "clicks", "drums": False, "meters": [meter], "tempo": round(bpm, 2),
+            "tempo_mode": "steady", "timbre": timbre, "accent": accent,
+            "pitch": round(pitch, 3), "decay": round(decay, 3), "noise": noise,
+            "length": round(seconds, 3)}
+    return audio.astype(np.float32), beats, meta
 
 
 def track_list(seeds, draws):

@@ -11,11 +11,13 @@ run can be resumed.
 Usage: make_dataset.py --out DIR --first-seed N --count N --soundfont SF [SF ...]
                        --features PATH/pendrel-features [--augment] [--keep-audio]
                        [--min-length S] [--max-length S] [--jobs N]
-                       [--tempo-ranges LOW:HIGH ...] [--no-drums] [--plain]
+                       [--tempo-ranges LOW:HIGH ...] [--no-drums] [--plain | --clicks]
 
 --plain makes plainsong.py's synthesised songs (sine-sweep kicks, noise hats,
 sine chords) instead of rendering songgen's arrangements; they take the same
-degradations and features.
+degradations and features. --clicks makes clicks_and_noise.py's training songs
+instead: metronome tracks of many timbres and accents (some over stationary
+noise) and stationary noise alone, without a beat.
 """
 
 import argparse
@@ -30,6 +32,7 @@ from multiprocessing import Pool
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import clicks_and_noise  # noqa: E402
 import plainsong  # noqa: E402
 import songgen  # noqa: E402
 from rendering import RATE, finish_song, read_wav, render_midi  # noqa: E402
@@ -49,7 +52,7 @@ def make_one(job):
     if os.path.exists(base + ".feat") and os.path.exists(base + ".json"):
         return name, 0.0, 0.0
     t0 = time.time()
-    if args.plain:
+    if args.plain or args.clicks:
         return make_plain(seed, args, base, t0)
     song_range = None
     if args.tempo_ranges:
@@ -81,12 +84,14 @@ def make_one(job):
 
 
 def make_plain(seed, args, base, t0):
-    """A plainsong training song: synthesised here, so no soundfont and no MIDI."""
-    song_range = (60.0, 200.0)
+    """A plainsong or metronome training song: synthesised here, so no soundfont and
+    no MIDI."""
+    song_range = (60.0, 220.0) if args.clicks else (60.0, 200.0)
     if args.tempo_ranges:
         song_range = args.tempo_ranges[seed % len(args.tempo_ranges)]
-    audio, beats, meta = plainsong.make_plain_training_song(
-        seed, (args.min_length, args.max_length), song_range)
+    make = clicks_and_noise.make_training_song if args.clicks else \
+        plainsong.make_plain_training_song
+    audio, beats, meta = make(seed, (args.min_length, args.max_length), song_range)
     rng = np.random.default_rng(seed + 7919)
     with tempfile.TemporaryDirectory(dir=args.out) as tmp:
         audio, notes, features, feature_seconds = finish_song(rng, audio, args, base, tmp)
@@ -120,9 +125,14 @@ def main():
     p.add_argument("--plain", action="store_true",
                    help="plain synthesised songs (plainsong.py) instead of rendered arrangements; "
                         "--soundfont is then not used")
+    p.add_argument("--clicks", action="store_true",
+                   help="metronome tracks and stationary noise (clicks_and_noise.py) instead of "
+                        "rendered arrangements; --soundfont is then not used")
     args = p.parse_args()
-    if not args.plain and not args.soundfont:
-        p.error("--soundfont is needed unless --plain is given")
+    if args.plain and args.clicks:
+        p.error("--plain and --clicks are two kinds of song: give one")
+    if not (args.plain or args.clicks) and not args.soundfont:
+        p.error("--soundfont is needed unless --plain or --clicks is given")
     os.makedirs(args.out, exist_ok=True)
     jobs = [(s, args) for s in range(args.first_seed, args.first_seed + args.count)]
     t0 = time.time()

@@ -37,6 +37,9 @@ import numpy as np
 import torch
 
 FEATURES = 320
+# Kinds of training song that a continuation teaches the network anew (synthesised
+# plain songs, metronome tracks, stationary noise): the anchor holds every other song.
+UNANCHORED_STYLES = ("plain", "clicks", "noise")
 UNITS = 25
 LAYERS = 3
 HEADER = 16  # "PNDRFEAT", frame count, values per frame
@@ -104,6 +107,9 @@ def fast_beat_frames(times, frames, above_bpm):
 
 
 def load_beats(path):
+    # A song without a beat (stationary noise) has an empty beat file.
+    if os.path.getsize(path) == 0:
+        return np.zeros(0), np.zeros(0, dtype=int)
     data = np.loadtxt(path, ndmin=2)
     return data[:, 0], data[:, 1].astype(int)
 
@@ -238,8 +244,8 @@ def main():
                     help="how much more often a frame of a real song is drawn than one of a "
                          "generated song")
     ap.add_argument("--anchor-weight", type=float, default=0.0,
-                    help="weight of a term that keeps the output on songs other than plainsong's "
-                         "close to the starting network's (its KL divergence from it)")
+                    help="weight of a term that keeps the output on songs other than the "
+                         "synthesised kinds (plain, clicks, noise) close to the starting network's (its KL divergence from it)")
     ap.add_argument("--anchor-beat-emphasis", type=float, default=0.0,
                     help="frames count 1 + this times the starting network's beat probability "
                          "in the anchor, so its beats are held harder than the rest")
@@ -325,7 +331,7 @@ def main():
             for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
                 drums = bool(train.meta[s].get("drums", True))
                 class_weights[i, :] = weights_by_drums[drums]
-                anchored[i] = train.meta[s].get("style") != "plain"
+                anchored[i] = train.meta[s].get("style") not in UNANCHORED_STYLES
                 o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
                 xb[i] = read_crop(train.feats[s], o, args.frames)
                 yb[i] = train.ys[s][o:o + args.frames]
