@@ -1,5 +1,5 @@
-# Sourced by fine-tune.sh and plain-fine-tune.sh: what both need to render their
-# songs. Expects HERE (this folder), ROOT (the repository), DATA (the work folder)
+# Sourced by fine-tune.sh, plain-fine-tune.sh and clicks-fine-tune.sh: what they need
+# to render their songs. Expects HERE (this folder), ROOT (the repository), DATA (the work folder)
 # and JOBS (rendering processes per song set); builds the feature tool on load.
 BUILD="$ROOT/build-training"
 PY=/usr/bin/python3
