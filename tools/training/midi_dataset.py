@@ -26,7 +26,7 @@ file's own text (track names, lyrics, markers) is never used.
 Usage: midi_dataset.py --out DIR --split {train,val,test} --features PATH
                        --soundfont SF [SF ...] [--corpus DIR] [--augment]
                        [--keep-audio] [--limit N] [--jobs N]
-                       [--mute-drums] [--tempo-below BPM]
+                       [--mute-drums] [--tempo-below BPM] [--source groove|lakh-clean-midi]
        midi_dataset.py --check-only [--corpus DIR] [--summary FILE] [--jobs N]
        midi_dataset.py --show PATH [--corpus DIR]
        midi_dataset.py --self-test
@@ -759,6 +759,8 @@ def main():
     p.add_argument("--augment", action="store_true")
     p.add_argument("--keep-audio", action="store_true")
     p.add_argument("--limit", type=int, default=0)
+    p.add_argument("--source", choices=("groove", "lakh-clean-midi"),
+                   help="only the songs of this part of the corpus")
     p.add_argument("--jobs", type=int, default=4)
     p.add_argument("--check-only", action="store_true")
     p.add_argument("--summary")
@@ -782,7 +784,8 @@ def main():
     if not (args.out and args.split and args.features and args.soundfont):
         p.error("--out, --split, --features and --soundfont are needed to render")
     os.makedirs(args.out, exist_ok=True)
-    rows = [r for r in rows if split_of(r[0]) == args.split]
+    rows = [r for r in rows if split_of(r[0]) == args.split
+            and (not args.source or r[1] == args.source)]
     t0 = time.time()
     records = examine_all(rows, args.corpus, args.jobs,
                           1.0 if args.mute_drums else MUTE_DRUMS_SHARE)

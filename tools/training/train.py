@@ -13,10 +13,12 @@ validation score) so a usable model exists whenever training must stop.
 Usage: train.py --train DIR --val DIR --out DIR [--epochs N] [--steps N]
                 [--batch N] [--frames N] [--lr X] [--seed N] [--hours H]
                 [--threads N] [--val-songs N] [--init CHECKPOINT | --init-json MODEL]
-                [--nobeat-weight W] [--nobeat-weight-drumless W]
+                [--nobeat-weight W] [--nobeat-weight-drumless W] [--nobeat-weight-noise W]
                 [--offbeat-weight W] [--offbeat-below BPM] [--offbeat-drumless-only]
-                [--fastbeat-weight W] [--fastbeat-above BPM] [--real-weight W]
-                [--anchor-weight W] [--anchor-beat-emphasis K] [--stop-after N]
+                [--fastbeat-weight W] [--fastbeat-above BPM]
+                [--real-weight W] [--clicks-weight W]
+                [--anchor-weight W] [--anchor-only | --anchor-only-real]
+                [--anchor-beat-emphasis K] [--stop-after N]
 """
 
 import argparse
@@ -229,6 +231,9 @@ def main():
     ap.add_argument("--nobeat-weight", type=float, default=1.0, help="loss weight of class 2")
     ap.add_argument("--nobeat-weight-drumless", type=float,
                     help="loss weight of class 2 in songs without drums (default: --nobeat-weight)")
+    ap.add_argument("--nobeat-weight-noise", type=float,
+                    help="loss weight of class 2 in songs of noise alone (default: "
+                         "--nobeat-weight-drumless)")
     ap.add_argument("--offbeat-weight", type=float, default=1.0,
                     help="extra loss weight of class 2 at the frames midway between two beats")
     ap.add_argument("--offbeat-below", type=float, default=100.0,
@@ -243,9 +248,18 @@ def main():
     ap.add_argument("--real-weight", type=float, default=1.0,
                     help="how much more often a frame of a real song is drawn than one of a "
                          "generated song")
+    ap.add_argument("--clicks-weight", type=float, default=1.0,
+                    help="how much more often a frame of a metronome track or of noise is drawn "
+                         "than one of a generated song")
     ap.add_argument("--anchor-weight", type=float, default=0.0,
                     help="weight of a term that keeps the output on songs other than the "
                          "synthesised kinds (plain, clicks, noise) close to the starting network's (its KL divergence from it)")
+    ap.add_argument("--anchor-only", action="store_true",
+                    help="songs the anchor holds are learnt from the anchor alone, not from "
+                         "their beat lists")
+    ap.add_argument("--anchor-only-real", action="store_true",
+                    help="as --anchor-only for the real songs alone (those rendered from the "
+                         "MIDI corpus); generated songs are learnt from both")
     ap.add_argument("--anchor-beat-emphasis", type=float, default=0.0,
                     help="frames count 1 + this times the starting network's beat probability "
                          "in the anchor, so its beats are held harder than the rest")
@@ -254,6 +268,10 @@ def main():
                          "(0: train them all)")
     ap.add_argument("--val-songs", type=int, default=30, help="songs scored after each epoch")
     args = ap.parse_args()
+    if (args.anchor_only or args.anchor_only_real) and args.anchor_weight <= 0:
+        ap.error("--anchor-only and --anchor-only-real need an --anchor-weight above 0")
+    if args.anchor_only and args.anchor_only_real:
+        ap.error("give --anchor-only or --anchor-only-real, not both")
     os.makedirs(args.out, exist_ok=True)
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
@@ -302,6 +320,10 @@ def main():
         else args.nobeat_weight_drumless
     weights_by_drums = {True: torch.tensor([1.0, 1.0, args.nobeat_weight]),
                         False: torch.tensor([1.0, 1.0, drumless_weight])}
+    # Noise alone has no beat to lose: a heavier "no beat" there teaches the network not
+    # to hear the regular beat it learnt from metronomes in the swells of noise.
+    noise_weight = torch.tensor([1.0, 1.0, drumless_weight if args.nobeat_weight_noise is None
+                                 else args.nobeat_weight_noise])
     say("config %s" % json.dumps(vars(args)))
     best = -1.0
     start = time.time()
@@ -309,9 +331,12 @@ def main():
         n = train.rescan()
         val.rescan()
         lengths = np.array([len(x) - args.frames for x in train.feats], dtype=float)
-        # A crop starts at any frame of any song alike; --real-weight can favour real songs.
+        # A crop starts at any frame of any song alike; --real-weight and --clicks-weight can
+        # favour real songs and metronome tracks.
         prob = np.maximum(lengths, 1) * np.array(
-            [args.real_weight if "source" in m else 1.0 for m in train.meta])
+            [args.real_weight if "source" in m else
+             args.clicks_weight if m.get("style") in ("clicks", "noise") else 1.0
+             for m in train.meta])
         prob /= prob.sum()
         # Cosine decay of the learning rate over the planned epochs, or over the time
         # limit when one is given.
@@ -330,8 +355,12 @@ def main():
             anchored = torch.zeros(args.batch, dtype=torch.bool)
             for i, s in enumerate(rng.choice(n, size=args.batch, p=prob)):
                 drums = bool(train.meta[s].get("drums", True))
-                class_weights[i, :] = weights_by_drums[drums]
+                class_weights[i, :] = noise_weight if train.meta[s].get("style") == "noise" \
+                    else weights_by_drums[drums]
                 anchored[i] = train.meta[s].get("style") not in UNANCHORED_STYLES
+                if anchored[i] and (args.anchor_only or
+                                    (args.anchor_only_real and "source" in train.meta[s])):
+                    class_weights[i, :] = 0.0
                 o = int(rng.integers(0, max(1, len(train.feats[s]) - args.frames)))
                 xb[i] = read_crop(train.feats[s], o, args.frames)
                 yb[i] = train.ys[s][o:o + args.frames]
