@@ -5,12 +5,12 @@
 # forget the rest: renders a smaller set of fine-tune.sh's kinds of songs, plain
 # songs, fast songs with and without drums, drum takes and real songs in a third
 # soundfont, and the click and noise songs; runs one continuation that draws the
-# click and noise songs six times as often as the others, learns the real songs from
-# the anchor alone (the starting network's output, its beats held hardest) and the
-# generated ones from their beats and the anchor. The accents of the clicks, a fifth
-# up in pitch above all, are learnt only with many steps on them at a higher rate
-# than plain-fine-tune.sh's: 240 steps at 0.001. Not kept: the result still loses a
-# few songs of the tempo sweep without drums (README).
+# click and noise songs six times as often as the others and holds the output on
+# every song of the older kinds close to the starting network's (--anchor-weight,
+# its beats held harder). The accents of the clicks, a fifth up in pitch above all,
+# are learnt only with many steps on them at a higher rate than plain-fine-tune.sh's:
+# 240 steps at 0.001. Not kept: the result still loses a few songs of the tempo
+# sweep (README).
 #
 # Usage: tools/training/clicks-fine-tune.sh
 # Settings (environment): DATA (work folder, default /work/data/clicks-fine-tune),
@@ -54,7 +54,7 @@ $PY "$HERE/train.py" --val "$DATA/val-real" --out "$DATA/clicks" --init-json "$I
     --epochs 6 --steps 40 --batch 64 --frames 500 --threads "$THREADS" --lr 0.001 --seed 4 \
     --val-songs 5 --nobeat-weight 4 --nobeat-weight-drumless 1 --nobeat-weight-noise 4 \
     --offbeat-weight 3 --offbeat-drumless-only --real-weight 2 --clicks-weight 6 \
-    --fastbeat-weight 1.5 --anchor-weight 3 --anchor-only-real --anchor-beat-emphasis 10 \
+    --fastbeat-weight 1.5 --anchor-weight 3 --anchor-beat-emphasis 10 \
     --train "$DATA/train" "$DATA/train-slow" "$DATA/train-fast" "$DATA/train-slow-real" \
     "$DATA/train-plain" "$DATA/train-clicks" "$DATA/train-fast2" "$DATA/train-fast-drums" \
     "$DATA/train-fast-drums2" "$DATA/train-groove" "$DATA/train-real-ms" >"$DATA/logs/clicks.log" 2>&1
