@@ -254,10 +254,11 @@ def main():
     ap.add_argument("--anchor-weight", type=float, default=0.0,
                     help="weight of a term that keeps the output on songs other than the "
                          "synthesised kinds (plain, clicks, noise) close to the starting network's (its KL divergence from it)")
-    ap.add_argument("--anchor-only", action="store_true",
+    only = ap.add_mutually_exclusive_group()
+    only.add_argument("--anchor-only", action="store_true",
                     help="songs the anchor holds are learnt from the anchor alone, not from "
                          "their beat lists")
-    ap.add_argument("--anchor-only-real", action="store_true",
+    only.add_argument("--anchor-only-real", action="store_true",
                     help="as --anchor-only for the real songs alone (those rendered from the "
                          "MIDI corpus); generated songs are learnt from both")
     ap.add_argument("--anchor-beat-emphasis", type=float, default=0.0,
@@ -270,8 +271,6 @@ def main():
     args = ap.parse_args()
     if (args.anchor_only or args.anchor_only_real) and args.anchor_weight <= 0:
         ap.error("--anchor-only and --anchor-only-real need an --anchor-weight above 0")
-    if args.anchor_only and args.anchor_only_real:
-        ap.error("give --anchor-only or --anchor-only-real, not both")
     os.makedirs(args.out, exist_ok=True)
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
